@@ -1,0 +1,41 @@
+# Set-up and everyday commands. Everything installs what it needs first.
+JOBS ?= $(shell nproc)
+ARGS ?=
+RELEASE := build/release
+TESTDIR := build/asan
+FUZZDIR := build/fuzz
+export XDG_RUNTIME_DIR ?= /tmp/sylvo-runtime-$(shell id -u)
+
+.PHONY: deps release run test bench fuzz clean
+
+deps:
+	@./scripts/install-deps.sh
+
+release: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVO_TESTS=OFF -DSYLVO_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
+	./$(RELEASE)/sylvo $(ARGS)
+
+test: deps
+	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSYLVO_SANITIZE=ON
+	cmake --build $(TESTDIR) -j $(JOBS)
+	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
+	cd $(TESTDIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVO_FUZZ=ON -DSYLVO_TESTS=OFF
+	cmake --build $(FUZZDIR) -j $(JOBS)
+	./fuzz/run.sh $(FUZZDIR)/fuzz
+
+clean:
+	rm -rf build

@@ -1,0 +1,16 @@
+// The one program: the modeller, and batch conversion from the command line.
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Every text format of the core writes numbers with a '.' decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+
+    std::printf("Sylvo - interactive modeller for plants and organic forms\n");
+    if (argc > 1) {
+        std::printf("Usage: %s [file.svr]\n", argv[0]);
+        return 1;
+    }
+    return 0;
+}
