@@ -553,72 +553,87 @@ char* Text_token_get()
     return t->word;
 }
 
+namespace {
+// Seeks to a number and takes its optional sign; null at the end of input.
+char* number_start(bool* negative)
+{
+    Text_token_seek();
+    if (Text_reader->ended)
+        return nullptr;
+    char* p = Text_reader->pos;
+    *negative = false;
+    if (*p == '+' || *p == '-')
+        *negative = *p++ == '-';
+    return p;
+}
+
+// Digits after "0x" (or "0i"/"0d" with base 10), accumulated as value * base + digit.
+template <typename T>
+T digits_accumulate(char*& p, int base)
+{
+    T value = 0;
+    for (int d; (d = base == 16 ? hex_value(*p) : (is_digit(*p) ? *p - '0' : -1)) >= 0; ++p)
+        value = value * static_cast<T>(base) + static_cast<T>(d);
+    return value;
+}
+} // namespace
+
 int Text_int_get()
 {
-    TextReader* t = Text_reader;
-    Text_token_seek();
-    if (t->ended)
+    bool negative;
+    char* p = number_start(&negative);
+    if (!p)
         return 0;
-    char* p = t->pos;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
     unsigned value;
     if (p[0] == '0' && p[1] == 'x') {
         p += 2;
-        value = 0;
-        for (int d; (d = hex_value(*p)) >= 0; ++p)
-            value = value * 16u + static_cast<unsigned>(d);
+        value = digits_accumulate<unsigned>(p, 16);
     } else {
         value = static_cast<unsigned>(int_clamp(std::strtol(p, nullptr, 10)));
         while (is_digit(*p))
             ++p;
     }
-    t->pos = p;
+    Text_reader->pos = p;
     Text_token_seek();
     // Wrapping arithmetic: "-0x80000000" and friends stay defined.
     return static_cast<int>(negative ? 0u - value : value);
 }
 
-int Text_int_item_get()
+namespace {
+// A number between optional commas: "1, 2, 3", "1 2 3" and "1,2,3" read alike.
+template <typename T>
+T item_get(T (*number_get)())
 {
     TextReader* t = Text_reader;
     Text_token_seek();
     if (t->ended)
-        return 0;
+        return T();
     if (*t->pos == ',') {
         ++t->pos;
         Text_token_seek();
     }
-    int v = Text_int_get();
+    T v = number_get();
     if (!t->ended && *t->pos == ',')
         ++t->pos;
     return v;
 }
+} // namespace
+
+int Text_int_item_get() { return item_get(Text_int_get); }
 
 float Text_float_get()
 {
-    TextReader* t = Text_reader;
-    Text_token_seek();
-    if (t->ended)
+    bool negative;
+    char* p = number_start(&negative);
+    if (!p)
         return 0.0f;
-    char* p = t->pos;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
     double value;
     if (p[0] == '0' && p[1] == 'x') {
         p += 2;
-        float f = 0.0f;
-        for (int d; (d = hex_value(*p)) >= 0; ++p)
-            f = f * 16.0f + static_cast<float>(d);
-        value = f;
+        value = digits_accumulate<float>(p, 16);
     } else if (p[0] == '0' && (p[1] == 'i' || p[1] == 'd')) {
         p += 2;
-        float f = 0.0f;
-        for (; is_digit(*p); ++p)
-            f = f * 10.0f + static_cast<float>(*p - '0');
-        value = f;
+        value = digits_accumulate<float>(p, 10);
     } else {
         char* start = p;
         if (*p == '+' || *p == '-')
@@ -638,26 +653,12 @@ float Text_float_get()
         }
         value = decimal_value(start, p);
     }
-    t->pos = p;
+    Text_reader->pos = p;
     Text_token_seek();
     return static_cast<float>(negative ? -value : value);
 }
 
-float Text_float_item_get()
-{
-    TextReader* t = Text_reader;
-    Text_token_seek();
-    if (t->ended)
-        return 0.0f;
-    if (*t->pos == ',') {
-        ++t->pos;
-        Text_token_seek();
-    }
-    float v = Text_float_get();
-    if (!t->ended && *t->pos == ',')
-        ++t->pos;
-    return v;
-}
+float Text_float_item_get() { return item_get(Text_float_get); }
 
 int Text_bool_get()
 {
