@@ -92,6 +92,38 @@ void free_formula(SF_func*& f)
     f = nullptr;
 }
 
+// Owner stamping shared by the kinds that carry offset, kind and flags.
+template <class V>
+int stamp(V* v, void* owner, int16_t kind, int flags)
+{
+    if (!v)
+        return 0;
+    v->offset = byte_offset(v, owner);
+    v->kind = kind;
+    v->owner_flags = static_cast<int16_t>(flags);
+    return 1;
+}
+
+template <class V>
+int stamp_offset(V* v, void* owner)
+{
+    if (!v)
+        return 0;
+    v->offset = byte_offset(v, owner);
+    return 1;
+}
+
+// A group operation: the member operation on each member in order, results
+// combined with a logical and.
+template <class V, class Op>
+int each(V* group, int members, Op op)
+{
+    int ok = 1;
+    for (int i = 0; i < members; ++i)
+        ok &= op(&group[i]) ? 1 : 0;
+    return ok;
+}
+
 float int_set_position(const IValue* v)
 {
     // Setting an integer uses its own spacing of positions.
@@ -107,27 +139,17 @@ float int_set_position(const IValue* v)
 
 int SD_ivalue_init(IValue* v, void* owner, int flags)
 {
-    if (!v)
-        return 0;
-    v->offset = byte_offset(v, owner);
-    v->kind = SD_KIND_IVALUE;
-    v->owner_flags = static_cast<int16_t>(flags);
-    return SD_ivalue_normalise(v);
+    return stamp(v, owner, SD_KIND_IVALUE, flags) && SD_ivalue_normalise(v);
 }
 
 int SD_ivalue2_init(IValue* pair, void* owner, int flags)
 {
-    int a = SD_ivalue_init(&pair[0], owner, flags);
-    int b = SD_ivalue_init(&pair[1], owner, flags);
-    return a && b;
+    return each(pair, 2, [&](IValue* v) { return SD_ivalue_init(v, owner, flags); });
 }
 
 int SD_ivalue_set_owner(IValue* v, void* owner)
 {
-    if (!v)
-        return 0;
-    v->offset = byte_offset(v, owner);
-    return 1;
+    return stamp_offset(v, owner);
 }
 
 int SD_ivalue_clear(IValue* v)
@@ -140,9 +162,7 @@ int SD_ivalue_clear(IValue* v)
 
 int SD_ivalue2_clear(IValue* pair)
 {
-    int a = SD_ivalue_clear(&pair[0]);
-    int b = SD_ivalue_clear(&pair[1]);
-    return a && b;
+    return each(pair, 2, SD_ivalue_clear);
 }
 
 int SD_ivalue_free(IValue* v)
@@ -257,34 +277,22 @@ int SD_ivalue_normalise(IValue* v)
 
 int SD_fvalue_attach(FValue* v, void* owner, int flags)
 {
-    if (!v)
-        return 0;
-    v->offset = byte_offset(v, owner);
-    v->kind = SD_KIND_FVALUE;
-    v->owner_flags = static_cast<int16_t>(flags);
-    return 1;
+    return stamp(v, owner, SD_KIND_FVALUE, flags);
 }
 
 int SD_fvalue_init(FValue* v, void* owner, int flags)
 {
-    if (!SD_fvalue_attach(v, owner, flags))
-        return 0;
-    return SD_fvalue_normalise(v);
+    return SD_fvalue_attach(v, owner, flags) && SD_fvalue_normalise(v);
 }
 
 int SD_fvalue2_init(FValue* pair, void* owner, int flags)
 {
-    int a = SD_fvalue_init(&pair[0], owner, flags);
-    int b = SD_fvalue_init(&pair[1], owner, flags);
-    return a && b;
+    return each(pair, 2, [&](FValue* v) { return SD_fvalue_init(v, owner, flags); });
 }
 
 int SD_fvalue_set_owner(FValue* v, void* owner)
 {
-    if (!v)
-        return 0;
-    v->offset = byte_offset(v, owner);
-    return 1;
+    return stamp_offset(v, owner);
 }
 
 int SD_fvalue_clear(FValue* v)
@@ -298,9 +306,7 @@ int SD_fvalue_clear(FValue* v)
 
 int SD_fvalue2_clear(FValue* pair)
 {
-    int a = SD_fvalue_clear(&pair[0]);
-    int b = SD_fvalue_clear(&pair[1]);
-    return a && b;
+    return each(pair, 2, SD_fvalue_clear);
 }
 
 int SD_fvalue_free(FValue* v)
@@ -462,59 +468,53 @@ const FValue* member(const SD_FVec3* v, int i)
     return i == 0 ? &v->x : i == 1 ? &v->y : &v->z;
 }
 
+// op(member i, i) for x, y and z; and of the results.
+template <class Op>
+int each_member(SD_FVec3* v, Op op)
+{
+    if (!v)
+        return 0;
+    int ok = 1;
+    for (int i = 0; i < 3; ++i)
+        ok &= op(member(v, i), i) ? 1 : 0;
+    return ok;
+}
+
 } // namespace
 
 int SD_fvec3_free(SD_FVec3* v)
 {
-    if (!v)
-        return 0;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_free(member(v, i));
-    return ok;
+    return each_member(v, [](FValue* f, int) { return SD_fvalue_free(f); });
 }
 
 int SD_fvec3_clear(SD_FVec3* v)
 {
-    if (!v)
-        return 0;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_clear(member(v, i));
-    return ok;
+    return each_member(v, [](FValue* f, int) { return SD_fvalue_clear(f); });
 }
 
 int SD_fvec3pair_clear(SD_FVec3* pair)
 {
-    int a = SD_fvec3_clear(&pair[0]);
-    int b = SD_fvec3_clear(&pair[1]);
-    return a && b;
+    return each(pair, 2, SD_fvec3_clear);
 }
 
 int SD_fvec3_interpolate(SD_FVec3* v, void* const* owners, const float* times, int offset, int count,
                          int n, int clamp)
 {
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_interpolate(member(v, i), owners, times, offset + i * kFValueSize, count, n, clamp);
-    return ok;
+    return each_member(v, [&](FValue* f, int i) {
+        return SD_fvalue_interpolate(f, owners, times, offset + i * kFValueSize, count, n, clamp);
+    });
 }
 
 int SD_fvec3_set_sample(SD_FVec3* v, int index)
 {
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_set_sample(member(v, i), index);
-    return ok;
+    return each_member(v, [&](FValue* f, int) { return SD_fvalue_set_sample(f, index); });
 }
 
 int SD_fvec3_adopt(SD_FVec3* dst, SD_FVec3* src)
 {
     if (!dst || !src)
         return 1;
-    for (int i = 0; i < 3; ++i)
-        SD_fvalue_adopt(member(dst, i), member(src, i));
-    return 1;
+    return each_member(dst, [&](FValue* f, int i) { return SD_fvalue_adopt(f, member(src, i)); });
 }
 
 int SD_fvec3_copy_settings(SD_FVec3* dst, const SD_FVec3* src)
@@ -523,10 +523,7 @@ int SD_fvec3_copy_settings(SD_FVec3* dst, const SD_FVec3* src)
         return 0;
     if (!dst)
         return 1;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_copy_settings(member(dst, i), member(src, i));
-    return ok;
+    return each_member(dst, [&](FValue* f, int i) { return SD_fvalue_copy_settings(f, member(src, i)); });
 }
 
 int SD_fvec3_replace_settings(SD_FVec3* dst, const SD_FVec3* src)
@@ -535,31 +532,22 @@ int SD_fvec3_replace_settings(SD_FVec3* dst, const SD_FVec3* src)
         return 0;
     if (!dst)
         return 1;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_replace_settings(member(dst, i), member(src, i));
-    return ok;
+    return each_member(dst, [&](FValue* f, int i) { return SD_fvalue_replace_settings(f, member(src, i)); });
 }
 
 int SD_fvec3_copy(SD_FVec3* dst, const SD_FVec3* src)
 {
     if (!dst || !src)
         return 0;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_fvalue_copy(member(dst, i), member(src, i));
-    return ok;
+    return each_member(dst, [&](FValue* f, int i) { return SD_fvalue_copy(f, member(src, i)); });
 }
 
 // ---------------------------------------------------------------- Range
 
 int SD_range_init(Range* r, void* owner, int flags)
 {
-    if (!r)
+    if (!stamp(r, owner, SD_KIND_RANGE, flags))
         return 0;
-    r->offset = byte_offset(r, owner);
-    r->kind = SD_KIND_RANGE;
-    r->owner_flags = static_cast<int16_t>(flags);
     for (int i = 0; i < 3; ++i) {
         r->begin_weights[i] = r->default_weights[i];
         r->end_weights[i] = r->default_weights[i];
@@ -569,10 +557,7 @@ int SD_range_init(Range* r, void* owner, int flags)
 
 int SD_range_set_owner(Range* r, void* owner)
 {
-    if (!r)
-        return 0;
-    r->offset = byte_offset(r, owner);
-    return 1;
+    return stamp_offset(r, owner);
 }
 
 int SD_range_clear(Range* r)
@@ -587,9 +572,7 @@ int SD_range_clear(Range* r)
 
 int SD_range2_clear(Range* pair)
 {
-    int a = SD_range_clear(&pair[0]);
-    int b = SD_range_clear(&pair[1]);
-    return a && b;
+    return each(pair, 2, SD_range_clear);
 }
 
 int SD_range_free(Range* r)
@@ -768,10 +751,7 @@ int SD_range3_free(SD_Range3* r)
 {
     if (!r)
         return 0;
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_range_free(&r->r[i]);
-    return ok;
+    return each(r->r, 3, SD_range_free);
 }
 
 int SD_range3_interpolate(SD_Range3* r, void* const* owners, const float* times, int offset, int count,
@@ -786,8 +766,5 @@ int SD_range3_interpolate(SD_Range3* r, void* const* owners, const float* times,
 
 int SD_range3_set_sample(SD_Range3* r, int index)
 {
-    int ok = 1;
-    for (int i = 0; i < 3; ++i)
-        ok &= SD_range_set_sample(&r->r[i], index);
-    return ok;
+    return each(r->r, 3, [&](Range* m) { return SD_range_set_sample(m, index); });
 }
