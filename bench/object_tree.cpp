@@ -74,35 +74,22 @@ void BM_TreeCreateDestroy(benchmark::State& state)
 }
 BENCHMARK(BM_TreeCreateDestroy)->Unit(benchmark::kMillisecond);
 
-void BM_M4Mult(benchmark::State& state)
+template <void (*Mult)(float*, const float*, const float*)>
+void BM_Product(benchmark::State& state)
 {
     M4 a, b, out;
     M4_rotate_xyz(a, M4_identity, 0.3, 0.2, 0.1);
     M4_translate_from(b, M4_identity, 1, 2, 3);
     for (auto _ : state) {
-        M4_mult(out, a, b);
+        Mult(out, a, b);
         benchmark::DoNotOptimize(out);
-        M4_mult(b, out, a);
+        Mult(b, out, a);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(2 * state.iterations());
 }
-BENCHMARK(BM_M4Mult);
-
-void BM_M4MultAffine(benchmark::State& state)
-{
-    M4 a, b, out;
-    M4_rotate_xyz(a, M4_identity, 0.3, 0.2, 0.1);
-    M4_translate_from(b, M4_identity, 1, 2, 3);
-    for (auto _ : state) {
-        M4_mult_affine(out, a, b);
-        benchmark::DoNotOptimize(out);
-        M4_mult_affine(b, out, a);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(2 * state.iterations());
-}
-BENCHMARK(BM_M4MultAffine);
+BENCHMARK(BM_Product<M4_mult>)->Name("M4_mult");
+BENCHMARK(BM_Product<M4_mult_affine>)->Name("M4_mult_affine");
 
 } // namespace
 

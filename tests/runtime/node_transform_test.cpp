@@ -12,6 +12,9 @@
 
 namespace {
 
+using ref::near_matrix;
+using ref::near_vec;
+
 constexpr double kPi = 3.14159265358979323846;
 
 constexpr char kPath[] = "Base|AG|GFX|CM";
@@ -39,26 +42,6 @@ struct Tree {
         return slot->child;
     }
 };
-
-::testing::AssertionResult near_matrix(const float* got, const ref::Mat& want, double tol = 2e-4)
-{
-    for (int i = 0; i < 16; ++i) {
-        if (!(std::fabs(got[i] - want.at(i)) <= tol * std::fmax(1.0, std::fabs(want.at(i)))))
-            return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want.at(i);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult near_vec(const float* got, double x, double y, double z, double tol = 2e-4)
-{
-    const double want[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(got[i] - want[i]) <= tol * std::fmax(1.0, std::fabs(want[i]))))
-            return ::testing::AssertionFailure() << "(" << got[0] << ", " << got[1] << ", " << got[2] << ") vs (" << x
-                                                 << ", " << y << ", " << z << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // ---------------------------------------------------------- hand-worked
 
