@@ -94,6 +94,30 @@ void report_cut_short(const char* path)
         read_error(path);
 }
 
+// A pair that cannot be added fails the table: report, close, release.
+SD_NameTable* table_fail(SD_NameTable* table, const char* path)
+{
+    read_error(path);
+    Text_close();
+    SD_nametable_free(table);
+    return nullptr;
+}
+
+// Adds the names of the rgb file, if it opens; 0 (file still open) when a
+// pair cannot be added.
+int rgb_file_read(SD_NameTable* table, const std::string& rgb, bool verbose)
+{
+    if (rgb.empty() || !Text_file_exists(rgb.c_str()) || !Text_open(rgb.c_str()))
+        return 1;
+    if (verbose)
+        std::printf("reading: %s\n", rgb.c_str());
+    if (!rgb_names_read(table, verbose))
+        return 0;
+    report_cut_short(rgb.c_str());
+    Text_close();
+    return 1;
+}
+
 } // namespace
 
 int SD_colorfile_search(const char* dirs, char* out, int out_size)
@@ -126,29 +150,18 @@ SD_NameTable* SD_colortable_create()
         while (!Text_eof() && *Text_word_peek()) {
             std::string name = Text_word_get();
             std::string value = Text_word_get();
-            if (!SD_nametable_add(table, name.c_str(), value.c_str())) {
-                read_error(pairs);
-                Text_close();
-                SD_nametable_free(table);
-                return nullptr;
-            }
+            if (!SD_nametable_add(table, name.c_str(), value.c_str()))
+                return table_fail(table, pairs);
         }
         report_cut_short(pairs);
         Text_close();
     }
 
     std::string rgb = rgb_file_choose(true);
-    if (rgb.empty() || !Text_file_exists(rgb.c_str()) || !Text_open(rgb.c_str()))
-        return table;
-    if (!rgb_names_read(table, false)) {
-        read_error(rgb.c_str());
-        Text_close();
-        SD_nametable_free(table);
-        return nullptr;
-    }
-    report_cut_short(rgb.c_str());
-    Text_close();
-    Material_colors_read(rgb.c_str());
+    if (!rgb_file_read(table, rgb, false))
+        return table_fail(table, rgb.c_str());
+    if (!rgb.empty())
+        Material_colors_read(rgb.c_str());
     return table;
 }
 
@@ -158,17 +171,7 @@ SD_NameTable* SD_colortable_read()
     if (!table)
         return nullptr;
     std::string rgb = rgb_file_choose(false);
-    if (rgb.empty() || !Text_file_exists(rgb.c_str()) || !Text_open(rgb.c_str()))
-        return table;
-    std::printf("reading: %s\n", rgb.c_str());
-    if (!rgb_names_read(table, true)) {
-        read_error(rgb.c_str());
-        Text_close();
-        SD_nametable_free(table);
-        return nullptr;
-    }
-    report_cut_short(rgb.c_str());
-    Text_close();
+    if (!rgb_file_read(table, rgb, true))
+        return table_fail(table, rgb.c_str());
     return table;
 }
-
