@@ -24,42 +24,50 @@ double fn_floor(double v) { return std::floor(v); }
 double fn_abs(double v) { return std::fabs(v); }
 double fn_clamp(double v) { return SF_clamp(0.0, 1.0, v); }
 
+// A function of one double in the shape of a parameter's shaping function.
+// One instance per function, so entries sharing a function share the pointer.
+template <double (*F)(double)>
+double shape(double v, SF_func*)
+{
+    return F(v);
+}
+
 constexpr float kPi = 3.14159274f;
 
 const SD_FuncEntry kBuiltinFunctions[SD_FUNC_BUILTIN_COUNT] = {
     {0, -200, 200, nullptr, "id", 3},
-    {0, -kPi, kPi, fn_sin, "sin", 3},
-    {0, -kPi, kPi, fn_cos, "cos", 3},
-    {0, -kPi, kPi, fn_tan, "tan", 3},
-    {0, -1, 1, SD_safe_asin, "asin", 3},
-    {0, -1, 1, SD_safe_acos, "acos", 3},
-    {0, -1, 1, fn_atan, "atan", 3},
-    {0, -kPi, kPi, fn_sinh, "sinh", 3},
-    {0, -kPi, kPi, fn_cosh, "cosh", 3},
-    {0, -kPi, kPi, fn_tanh, "tanh", 3},
-    {0, -1, 1, fn_exp, "exp", 3},
-    {0, -1, 1, SF_exp2, "exp2", 3},
-    {1, 0, 1000, SD_safe_log, "log", 2},
-    {1, 0, 100, SF_sqr, "sqr", 2},
-    {1, 0, 100, SD_safe_sqrt, "sqrt", 2},
-    {1, 0, 100, fn_ceil, "ceil", 1},
-    {1, -1, 1, fn_floor, "floor", 3},
-    {0, -5, 5, SF_rndabs, "rndabs", 2},
-    {0, -5, 5, SF_rnd, "rnd", 2},
-    {0, -5, 5, fn_abs, "abs", 2},
-    {1, -10, 10, SF_phi, "phi", 4},
-    {0, 0, 1000, SF_var_chdrn_get, "chdrn", 4},
-    {1, 1, 100, SF_var_iter_get, "iter", 0},
-    {1, -10, 10, SF_var_rec_get, "rec", 0},
-    {0, 0, 1, SF_var_scene_time_get, "ftime", 4},
-    {0, 0, 1000, SF_var_frame_get, "frame", 4},
-    {1, 0.899999976f, 1.10000002f, SF_phi, "phi", 4},
-    {1, -10, 10, SF_pi, "pi", 4},
-    {0, -10, 10, SF_rad, "rad", 4},
-    {0, 0, 1, SF_smooth, "smooth", 3},
-    {0, 0, 1, fn_ceil, "ceil", 3},
-    {0, 0, 1, fn_floor, "floor", 3},
-    {0, 0, 1, fn_clamp, "clamp", 3},
+    {0, -kPi, kPi, shape<fn_sin>, "sin", 3},
+    {0, -kPi, kPi, shape<fn_cos>, "cos", 3},
+    {0, -kPi, kPi, shape<fn_tan>, "tan", 3},
+    {0, -1, 1, shape<SD_safe_asin>, "asin", 3},
+    {0, -1, 1, shape<SD_safe_acos>, "acos", 3},
+    {0, -1, 1, shape<fn_atan>, "atan", 3},
+    {0, -kPi, kPi, shape<fn_sinh>, "sinh", 3},
+    {0, -kPi, kPi, shape<fn_cosh>, "cosh", 3},
+    {0, -kPi, kPi, shape<fn_tanh>, "tanh", 3},
+    {0, -1, 1, shape<fn_exp>, "exp", 3},
+    {0, -1, 1, shape<SF_exp2>, "exp2", 3},
+    {1, 0, 1000, shape<SD_safe_log>, "log", 2},
+    {1, 0, 100, shape<SF_sqr>, "sqr", 2},
+    {1, 0, 100, shape<SD_safe_sqrt>, "sqrt", 2},
+    {1, 0, 100, shape<fn_ceil>, "ceil", 1},
+    {1, -1, 1, shape<fn_floor>, "floor", 3},
+    {0, -5, 5, shape<SF_rndabs>, "rndabs", 2},
+    {0, -5, 5, shape<SF_rnd>, "rnd", 2},
+    {0, -5, 5, shape<fn_abs>, "abs", 2},
+    {1, -10, 10, shape<SF_phi>, "phi", 4},
+    {0, 0, 1000, shape<SF_var_chdrn_get>, "chdrn", 4},
+    {1, 1, 100, shape<SF_var_iter_get>, "iter", 0},
+    {1, -10, 10, shape<SF_var_rec_get>, "rec", 0},
+    {0, 0, 1, shape<SF_var_scene_time_get>, "ftime", 4},
+    {0, 0, 1000, shape<SF_var_frame_get>, "frame", 4},
+    {1, 0.899999976f, 1.10000002f, shape<SF_phi>, "phi", 4},
+    {1, -10, 10, shape<SF_pi>, "pi", 4},
+    {0, -10, 10, shape<SF_rad>, "rad", 4},
+    {0, 0, 1, shape<SF_smooth>, "smooth", 3},
+    {0, 0, 1, shape<fn_ceil>, "ceil", 3},
+    {0, 0, 1, shape<fn_floor>, "floor", 3},
+    {0, 0, 1, shape<fn_clamp>, "clamp", 3},
 };
 
 // Entries made at run time start from this template.
@@ -146,7 +154,7 @@ SD_FuncEntry* SD_functable_find(const SD_FuncTable* table, const char* name)
     return nullptr;
 }
 
-const char* SD_functable_name(const SD_FuncTable* table, SD_func1 function)
+const char* SD_functable_name(const SD_FuncTable* table, SD_ShapeFn function)
 {
     if (table)
         for (int i = 0; i < table->count; ++i)
@@ -173,7 +181,7 @@ SD_FuncEntry* SD_functable_next(const SD_FuncTable* table)
     return nullptr;
 }
 
-SD_FuncEntry* SD_funcentry_new(SD_func1 function, const char* name)
+SD_FuncEntry* SD_funcentry_new(SD_ShapeFn function, const char* name)
 {
     auto* e = static_cast<SD_FuncEntry*>(Mem_malloc(sizeof(SD_FuncEntry)));
     if (!e)
@@ -185,7 +193,7 @@ SD_FuncEntry* SD_funcentry_new(SD_func1 function, const char* name)
     return e;
 }
 
-int SD_functable_add_function(SD_FuncTable* table, SD_func1 function, const char* name, float value,
+int SD_functable_add_function(SD_FuncTable* table, SD_ShapeFn function, const char* name, float value,
                               float min, float max)
 {
     if (!table)
@@ -244,8 +252,32 @@ const char* SD_funcentry_name(const SD_FuncEntry* entry)
     return entry ? entry->name : nullptr;
 }
 
-SD_func1 SD_funcentry_function(const SD_FuncEntry* entry)
+SD_ShapeFn SD_funcentry_function(const SD_FuncEntry* entry)
 {
     return entry ? entry->function : nullptr;
 }
 
+
+int SD_functable_to_fvalue(const SD_FuncEntry* entry, FValue* parameter)
+{
+    if (!entry || !parameter)
+        return 0;
+    parameter->value = entry->value;
+    parameter->min = entry->min;
+    parameter->max = entry->max;
+    parameter->func = entry->function;
+    parameter->func_code = entry->code;
+    return 1;
+}
+
+int SD_functable_to_range(const SD_FuncEntry* entry, Range* parameter)
+{
+    if (!entry || !parameter)
+        return 0;
+    parameter->begin = parameter->end = entry->value;
+    parameter->begin_min = parameter->end_min = entry->min;
+    parameter->begin_max = parameter->end_max = entry->max;
+    parameter->func = entry->function;
+    parameter->func_code = entry->code;
+    return 1;
+}

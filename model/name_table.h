@@ -2,10 +2,9 @@
 // The built-in name tables made at start-up: name/value text tables (colour
 // names, type names, primitive table) and the table of the 33 built-in
 // parameter functions.
-#include <cstdint>
+#include "model/param.h"
 
-struct FValue;
-struct Range;
+#include <cstdint>
 
 // Name/value text pairs. Both slot arrays follow the slot-table rules: they
 // grow together by 4, emptied pairs stay as holes and count never shrinks.
@@ -31,8 +30,8 @@ int SD_nametable_rename(SD_NameTable* table, const char* name, const char* newna
 SD_NameTable* SD_nametable_copy(const SD_NameTable* table);
 int SD_nametable_count(const SD_NameTable* table);
 
-// A function of one double, the form of every built-in parameter function.
-typedef double (*SD_func1)(double);
+// Built-in functions have the form of a parameter's shaping function
+// (SD_ShapeFn) and ignore its formula argument.
 
 constexpr int SD_FUNC_NAME_SIZE = 32;
 
@@ -40,7 +39,7 @@ struct SD_FuncEntry {
     float value;  // default value of a parameter with this function
     float min;    // and the range that goes with it
     float max;
-    SD_func1 function;  // none for "id"
+    SD_ShapeFn function;  // none for "id"
     char name[SD_FUNC_NAME_SIZE];
     int16_t code;  // copied into the parameter's function code
 };
@@ -61,21 +60,21 @@ void SD_functable_free(SD_FuncTable* table);
 // First entry of that name ("PHI" is looked up as "phi"), or null.
 SD_FuncEntry* SD_functable_find(const SD_FuncTable* table, const char* name);
 // Name of the first entry with that function; "undefined" when none.
-const char* SD_functable_name(const SD_FuncTable* table, SD_func1 function);
+const char* SD_functable_name(const SD_FuncTable* table, SD_ShapeFn function);
 int SD_functable_to_fvalue(const SD_FuncEntry* entry, FValue* parameter);
 int SD_functable_to_range(const SD_FuncEntry* entry, Range* parameter);
 // Iteration with one cursor shared by every function table.
 SD_FuncEntry* SD_functable_first(const SD_FuncTable* table);
 SD_FuncEntry* SD_functable_next(const SD_FuncTable* table);
 
-SD_FuncEntry* SD_funcentry_new(SD_func1 function, const char* name);
-int SD_functable_add_function(SD_FuncTable* table, SD_func1 function, const char* name, float value,
+SD_FuncEntry* SD_funcentry_new(SD_ShapeFn function, const char* name);
+int SD_functable_add_function(SD_FuncTable* table, SD_ShapeFn function, const char* name, float value,
                               float min, float max);
 int SD_functable_remove(SD_FuncTable* table, SD_FuncEntry* entry);
 int SD_functable_remove_named(SD_FuncTable* table, const char* name);
 int SD_functable_contains(const SD_FuncTable* table, const char* name);
 const char* SD_funcentry_name(const SD_FuncEntry* entry);
-SD_func1 SD_funcentry_function(const SD_FuncEntry* entry);
+SD_ShapeFn SD_funcentry_function(const SD_FuncEntry* entry);
 // The built-in entry at index (0 .. 32), or null.
 const SD_FuncEntry* SD_funcentry_builtin(int index);
 

@@ -139,6 +139,7 @@ double e_sqrt(double v) { return std::sqrt(v); }
 double e_ceil(double v) { return std::ceil(v); }
 double e_floor(double v) { return std::floor(v); }
 double e_abs(double v) { return std::fabs(v); }
+double s_abs(double v, SF_func*) { return std::fabs(v); }
 
 const FuncRow kFunctions[SD_FUNC_BUILTIN_COUNT] = {
     {"id", 0, -200, 200, 3, nullptr},
@@ -207,7 +208,7 @@ TEST(FuncTable, ThirtyThreeBuiltinsWithRangesCodesAndFunctions)
         for (double v : {-1.5, -0.3, 0.4, 0.75, 2.2}) {
             bool outside = (i == 4 || i == 5) ? std::fabs(v) > 1 : (i == 12 || i == 14) ? v < 0 : false;
             double want = outside ? 0.0 : r.expect(v); // the guarded functions give 0 there
-            EXPECT_DOUBLE_EQ(e->function(v), want) << "at " << v;
+            EXPECT_DOUBLE_EQ(e->function(v, nullptr), want) << "at " << v;
         }
     }
     SF_chdrn = 0;
@@ -222,8 +223,8 @@ TEST(FuncTable, RandomEntriesDrawFromTheSharedGenerator)
 {
     SD_FuncTable* t = SD_functable_create();
     SF_random_seed(1);
-    double a = SD_functable_find(t, "rndabs")->function(2.0);
-    double b = SD_functable_find(t, "rnd")->function(2.0);
+    double a = SD_functable_find(t, "rndabs")->function(2.0, nullptr);
+    double b = SD_functable_find(t, "rnd")->function(2.0, nullptr);
     SF_random_seed(1);
     EXPECT_DOUBLE_EQ(a, SF_rndabs(2.0));
     EXPECT_DOUBLE_EQ(b, SF_rnd(2.0));
@@ -258,8 +259,9 @@ TEST(FuncTable, LookupsByNameAndFunctionTakeTheFirstMatch)
     EXPECT_STREQ(SD_functable_name(t, SD_funcentry_builtin(26)->function), "phi");
     EXPECT_STREQ(SD_functable_name(t, SD_funcentry_builtin(29)->function), "smooth");
     EXPECT_STREQ(SD_functable_name(t, nullptr), "id");
-    EXPECT_STREQ(SD_functable_name(t, e_abs), "undefined");
-    EXPECT_STREQ(SD_functable_name(nullptr, e_abs), "undefined");
+    EXPECT_STREQ(SD_functable_name(t, SF_func_eval), "undefined"); // a parsed formula
+    EXPECT_STREQ(SD_functable_name(t, s_abs), "undefined");
+    EXPECT_STREQ(SD_functable_name(nullptr, s_abs), "undefined");
     SD_functable_free(t);
 }
 
@@ -267,7 +269,7 @@ TEST(FuncTable, EntriesMadeAtRunTime)
 {
     SD_FuncTable* t = SD_functable_create();
     EXPECT_EQ(t->capacity, 36);
-    ASSERT_EQ(SD_functable_add_function(t, e_abs, "myabs", 1, -2, 2), 1);
+    ASSERT_EQ(SD_functable_add_function(t, s_abs, "myabs", 1, -2, 2), 1);
     EXPECT_EQ(SD_functable_contains(t, "myabs"), 1);
     SD_FuncEntry* e = SD_functable_find(t, "myabs");
     ASSERT_NE(e, nullptr);
@@ -275,9 +277,9 @@ TEST(FuncTable, EntriesMadeAtRunTime)
     EXPECT_EQ(e->min, -2.0f);
     EXPECT_EQ(e->max, 2.0f);
     EXPECT_EQ(e->code, 3); // from the spare template
-    EXPECT_EQ(SD_funcentry_function(e), e_abs);
+    EXPECT_EQ(SD_funcentry_function(e), s_abs);
     EXPECT_STREQ(SD_funcentry_name(e), "myabs");
-    EXPECT_STREQ(SD_functable_name(t, e_abs), "myabs");
+    EXPECT_STREQ(SD_functable_name(t, s_abs), "myabs");
 
     SD_FuncEntry* fresh = SD_funcentry_new(nullptr, "blank");
     EXPECT_EQ(fresh->value, 0.0f);
@@ -296,7 +298,7 @@ TEST(FuncTable, EntriesMadeAtRunTime)
     EXPECT_EQ(SD_funcentry_function(nullptr), nullptr);
 
     // The hole of "sin" is reused first.
-    ASSERT_EQ(SD_functable_add_function(t, e_abs, "again", 0, 0, 1), 1);
+    ASSERT_EQ(SD_functable_add_function(t, s_abs, "again", 0, 0, 1), 1);
     EXPECT_STREQ(t->items[1]->name, "again");
 
     // Iteration skips holes.
@@ -310,6 +312,39 @@ TEST(FuncTable, EntriesMadeAtRunTime)
     SD_FuncTable* u = SD_functable_create();
     EXPECT_STREQ(SD_functable_find(u, "sin")->name, "sin");
     SD_functable_free(u);
+}
+
+TEST(FuncTable, EntryGivesParameterItsRangeFunctionAndCode)
+{
+    SD_FuncTable* t = SD_functable_create();
+    const SD_FuncEntry* log = SD_functable_find(t, "log");
+    FValue f = {};
+    f.value = 55;
+    f.style = 3;
+    EXPECT_EQ(SD_functable_to_fvalue(log, &f), 1);
+    EXPECT_EQ(f.value, 1.0f);
+    EXPECT_EQ(f.min, 0.0f);
+    EXPECT_EQ(f.max, 1000.0f);
+    EXPECT_EQ(f.func, log->function);
+    EXPECT_EQ(f.func_code, 2);
+    EXPECT_EQ(f.style, 3);
+    EXPECT_DOUBLE_EQ(f.func(std::exp(2.0), nullptr), 2.0);
+
+    const SD_FuncEntry* rad = SD_functable_find(t, "rad");
+    Range r = {};
+    r.begin = 5;
+    r.end = 6;
+    EXPECT_EQ(SD_functable_to_range(rad, &r), 1);
+    EXPECT_EQ(r.begin, 0.0f);
+    EXPECT_EQ(r.end, 0.0f);
+    EXPECT_EQ(r.begin_min, -10.0f);
+    EXPECT_EQ(r.end_min, -10.0f);
+    EXPECT_EQ(r.begin_max, 10.0f);
+    EXPECT_EQ(r.end_max, 10.0f);
+    EXPECT_EQ(r.func, rad->function);
+    EXPECT_EQ(r.func_code, 4);
+    EXPECT_EQ(SD_functable_to_fvalue(nullptr, &f), 0);
+    SD_functable_free(t);
 }
 
 } // namespace
