@@ -328,18 +328,25 @@ void positions_even(PointList* out, const PointList* src)
         set3(out->points[j], static_cast<double>(j) / (n - 1), 0, 0);
 }
 
+// The zero-filled result of a position operation: the source's points plus m
+// more (a negative m adds none). *m and *sc get the counts used.
+PointList* positions_new(const PointList* list, int* m, int* sc)
+{
+    if (*m < 0)
+        *m = 0;
+    *sc = has_points(list) ? list->count : 0;
+    return zeroed_list(static_cast<long long>(*m) + *sc);
+}
+
 } // namespace
 
 PointList* Points_refine(const PointList* list, int m)
 {
-    if (m < 0)
-        m = 0;
-    const int sc = has_points(list) ? list->count : 0;
-    const long long total = static_cast<long long>(m) + sc;
-    PointList* out = zeroed_list(total);
-    if (!out || total == 0)
+    int sc;
+    PointList* out = positions_new(list, &m, &sc);
+    if (!out || out->count == 0)
         return out;
-    const int n = static_cast<int>(total);
+    const int n = out->count;
     if (!has_rise(list)) {
         positions_even(out, list);
         return out;
@@ -386,14 +393,11 @@ PointList* Points_refine(const PointList* list, int m)
 
 PointList* Points_distribute(const PointList* list, int m)
 {
-    if (m < 0)
-        m = 0;
-    const int sc = has_points(list) ? list->count : 0;
-    const long long total = static_cast<long long>(m) + sc;
-    PointList* out = zeroed_list(total);
-    if (!out || total == 0)
+    int sc;
+    PointList* out = positions_new(list, &m, &sc);
+    if (!out || out->count == 0)
         return out;
-    const int n = static_cast<int>(total);
+    const int n = out->count;
     if (sc < 2) {
         positions_even(out, list);
         return out;
