@@ -60,19 +60,38 @@ int bench_root(cro_object* obj, int value, cro_object* parent, void* param)
     return r;
 }
 
-void BM_TreeCreateDestroy(benchmark::State& state)
+// Creation and destruction are timed apart; each reports objects per second.
+void BM_TreeCreate(benchmark::State& state)
 {
     int objects = 0;
     for (auto _ : state) {
         cro_object* root = cro_object_create(bench_root);
+        state.PauseTiming();
         objects = cro_number(root, 1);
+        cro_destroy(root);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = objects;
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects) * state.iterations(),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TreeCreate)->Unit(benchmark::kMillisecond);
+
+void BM_TreeDestroy(benchmark::State& state)
+{
+    int objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cro_object* root = cro_object_create(bench_root);
+        objects = cro_number(root, 1);
+        state.ResumeTiming();
         cro_destroy(root);
     }
     state.counters["objects"] = objects;
     state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects) * state.iterations(),
         benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TreeCreateDestroy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeDestroy)->Unit(benchmark::kMillisecond);
 
 template <void (*Mult)(float*, const float*, const float*)>
 void BM_Product(benchmark::State& state)
