@@ -61,8 +61,9 @@ struct ImageDeleter {
 using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 
 // Runs a program found on PATH with an argument vector (no shell); returns
-// its exit status (-1 when it could not run) and its standard output.
-inline int run_program(const std::vector<std::string>& args, std::string* out = nullptr)
+// its exit status (-1 when it could not run) and its standard output (and
+// error output too when merge_errors is set).
+inline int run_program(const std::vector<std::string>& args, std::string* out = nullptr, bool merge_errors = false)
 {
     int pipefd[2];
     if (::pipe(pipefd) != 0)
@@ -70,6 +71,8 @@ inline int run_program(const std::vector<std::string>& args, std::string* out = 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    if (merge_errors)
+        posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
     posix_spawn_file_actions_addclose(&actions, pipefd[0]);
     posix_spawn_file_actions_addclose(&actions, pipefd[1]);
     std::vector<char*> argv;
