@@ -1,6 +1,7 @@
 #include "render/texture_path.h"
 
 #include "render/image.h"
+#include "runtime/formula.h"
 
 #include <cerrno>
 #include <cmath>
@@ -17,10 +18,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-// The formula language's frame variable; absent when the formula module is
-// not linked in (the frame is then 0).
-double SF_var_frame_get(double) __attribute__((weak));
 
 namespace {
 
@@ -71,7 +68,7 @@ const char* env_value(const char* name)
 
 long current_frame()
 {
-    double frame = SF_var_frame_get ? SF_var_frame_get(0.0) : 0.0;
+    double frame = SF_var_frame_get(0.0);
     if (!std::isfinite(frame) || std::fabs(frame) > 1e15)
         return 0;
     return static_cast<long>(frame);
