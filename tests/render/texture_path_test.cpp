@@ -1,5 +1,7 @@
 #include "render/texture_path.h"
 
+#include "runtime/formula.h"
+
 #include "tests/render/image_test_util.h"
 #include "tests/support/paths.h"
 
@@ -80,6 +82,10 @@ TEST(TexturePath, FindsAsGivenThenInEachDirectory)
     const char* missing = "missing.ppm";
     EXPECT_EQ(TextureFind(missing), missing); // the very name
     EXPECT_EQ(std::string(TextureFind("bark%03d.ppm")), a + "/bark000.ppm");
+    write_bytes(b + "/bark012.ppm", "x");
+    SF_frame = 12.7; // the integer part picks the frame
+    EXPECT_EQ(std::string(TextureFind("bark%03d.ppm")), b + "/bark012.ppm");
+    SF_frame = 0.0;
     EXPECT_EQ(std::string(TextureFind("100%.ppm")), a + "/100%.ppm");
     EXPECT_EQ(std::string(TextureDirFind("only_b.ppm")), b + "/");
     EXPECT_EQ(TextureDirFind("missing.ppm"), nullptr);
