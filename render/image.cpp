@@ -32,6 +32,30 @@ size_t pixel_index(const Image* image, int x, int y)
     return static_cast<size_t>(x) + static_cast<size_t>(y % rows) * static_cast<size_t>(image->width);
 }
 
+void free_planes(Image* image)
+{
+    g_free(image->pixels);
+    g_free(image->depth);
+    g_free(image->normals);
+    image->pixels = nullptr;
+    image->depth = nullptr;
+    image->normals = nullptr;
+}
+
+// Forgets (without releasing) what a record owns: planes, streams, buffers.
+void forget_owned(Image* image)
+{
+    image->pixels = nullptr;
+    image->depth = nullptr;
+    image->normals = nullptr;
+    image->read_stream = nullptr;
+    image->write_stream = nullptr;
+    image->sgi_stream = nullptr;
+    for (auto& row : image->channel_rows)
+        row = nullptr;
+    image->stream_name[0] = '\0';
+}
+
 void close_streams(Image* image)
 {
     if (image->read_stream) {
@@ -128,14 +152,7 @@ Image* Image_init(Image* image)
 {
     if (!image)
         return nullptr;
-    image->pixels = nullptr;
-    image->depth = nullptr;
-    image->normals = nullptr;
-    image->read_stream = nullptr;
-    image->write_stream = nullptr;
-    image->sgi_stream = nullptr;
-    for (auto& row : image->channel_rows)
-        row = nullptr;
+    forget_owned(image);
     image->kind = 0;
     image->row_current = -2;
     image->max_value = 255;
@@ -143,7 +160,6 @@ Image* Image_init(Image* image)
     std::memset(image->box, 0, sizeof image->box);
     std::memset(image->point, 0, sizeof image->point);
     image->name[0] = '\0';
-    image->stream_name[0] = '\0';
     return image;
 }
 
@@ -151,12 +167,7 @@ void Image_clear(Image* image)
 {
     if (!image)
         return;
-    g_free(image->pixels);
-    g_free(image->depth);
-    g_free(image->normals);
-    image->pixels = nullptr;
-    image->depth = nullptr;
-    image->normals = nullptr;
+    free_planes(image);
     close_streams(image);
 }
 
@@ -176,14 +187,7 @@ Image* Image_copy(const Image* image)
     if (!copy)
         return nullptr;
     std::memcpy(copy, image, sizeof(Image));
-    copy->pixels = nullptr;
-    copy->depth = nullptr;
-    copy->normals = nullptr;
-    copy->read_stream = nullptr;
-    copy->write_stream = nullptr;
-    copy->sgi_stream = nullptr;
-    for (auto& row : copy->channel_rows)
-        row = nullptr;
+    forget_owned(copy);
     if (!image->pixels)
         return copy;
     if (!Image_size_set_rows(copy, image->width, image->height, image->rows_kept)) {
@@ -205,12 +209,7 @@ int Image_size_set_rows(Image* image, int width, int height, int rows_kept)
 {
     if (!image)
         return 0;
-    g_free(image->pixels);
-    g_free(image->depth);
-    g_free(image->normals);
-    image->pixels = nullptr;
-    image->depth = nullptr;
-    image->normals = nullptr;
+    free_planes(image);
     rows_kept = rows_or_one(rows_kept);
     bool ok = width >= 0 && height >= 0 && width <= INT16_MAX && height <= INT16_MAX && rows_kept <= INT16_MAX;
     size_t n = ok ? plane_count(width, rows_kept) : 0;
@@ -229,12 +228,7 @@ int Image_size_set_rows(Image* image, int width, int height, int rows_kept)
         }
     }
     if (!ok) {
-        g_free(image->pixels);
-        g_free(image->depth);
-        g_free(image->normals);
-        image->pixels = nullptr;
-        image->depth = nullptr;
-        image->normals = nullptr;
+        free_planes(image);
         image->width = image->height = image->rows_kept = 0;
         return 0;
     }

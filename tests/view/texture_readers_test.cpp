@@ -48,15 +48,19 @@ std::string rgba_of(const std::string& file)
     return bytes;
 }
 
+// A picture that ImageMagick makes from the source, and the channel count
+// that the reader should give it.
+struct Variant {
+    std::vector<std::string> options;
+    std::string out;
+    int channels;
+};
+
 TEST(TextureReaders, QtReadsBottomRowFirstWithAlpha)
 {
     std::string dir = sylvo_test::scratch_dir();
     std::string src = make_source(dir);
-    struct Case {
-        std::vector<std::string> options;
-        std::string out;
-        int channels;
-    } cases[] = {
+    const Variant cases[] = {
         {{}, dir + "/a.png", 3},
         {{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"}, dir + "/b.png", 4},
         {{}, dir + "/c.bmp", 3},
@@ -78,11 +82,7 @@ TEST(TextureReaders, MagickChannelsByPictureType)
 {
     std::string dir = sylvo_test::scratch_dir();
     std::string src = make_source(dir);
-    struct Case {
-        std::vector<std::string> options;
-        std::string out;
-        int channels;
-    } cases[] = {
+    const Variant cases[] = {
         {{}, dir + "/a.jpg", 3},
         {{"-colorspace", "Gray"}, dir + "/g.tif", 1},
         {{}, dir + "/p.gif", 3},
