@@ -1,5 +1,5 @@
 #pragma once
-// One fuzz input through every formula parser: the text of x, the text of x
+// Every line of a fuzz input through every formula parser: the text of x, the text of x
 // with references, the text of x, y and z. A parse that succeeds is
 // evaluated, copied and evaluated again. Returns false when an invariant of
 // the parsers breaks (the fuzzer traps on it, the corpus test fails).
@@ -79,13 +79,23 @@ inline bool check_xyz(const std::string& text)
     return good;
 }
 
+// Each line of the input is one formula text.
 inline bool run_one(const uint8_t* data, size_t size)
 {
-    // Texts reach the parsers as C strings: an embedded NUL ends them.
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text.resize(std::strlen(text.c_str()));
+    std::string input(reinterpret_cast<const char*>(data), size);
     SF_ref_resolver_set(reference_value);
-    bool good = check_x(text, false) && check_x(text, true) && check_xyz(text);
+    bool good = true;
+    size_t start = 0;
+    while (good && start <= input.size()) {
+        size_t stop = input.find('\n', start);
+        if (stop == std::string::npos)
+            stop = input.size();
+        std::string text = input.substr(start, stop - start);
+        // Texts reach the parsers as C strings: an embedded NUL ends them.
+        text.resize(std::strlen(text.c_str()));
+        good = check_x(text, false) && check_x(text, true) && check_xyz(text);
+        start = stop + 1;
+    }
     SF_ref_resolver_set(nullptr);
     return good;
 }
