@@ -33,6 +33,25 @@ bool corner_indices_valid(const MeshFace& f, int32_t count)
     return true;
 }
 
+// A copy of a vertex or face array with the same capacity; NULL when memory runs out.
+template <typename Array>
+Array* array_copy(const Array* src)
+{
+    auto* a = static_cast<Array*>(Mem_calloc(1, sizeof(Array)));
+    if (!a)
+        return nullptr;
+    size_t bytes = static_cast<size_t>(src->capacity) * sizeof(*src->items);
+    a->items = static_cast<decltype(a->items)>(Mem_malloc(bytes ? bytes : 1));
+    if (!a->items) {
+        Mem_free(a);
+        return nullptr;
+    }
+    std::memcpy(a->items, src->items, bytes);
+    a->count = src->count;
+    a->capacity = src->capacity;
+    return a;
+}
+
 } // namespace
 
 MeshVertexArray* MeshVertexArray_new()
@@ -166,39 +185,8 @@ Mesh* Mesh_copy(const Mesh* mesh)
     if (!c)
         return nullptr;
     std::memcpy(c->name, mesh->name, sizeof c->name);
-    bool ok = true;
-    if (mesh->vertices) {
-        const MeshVertexArray* s = mesh->vertices;
-        c->vertices = static_cast<MeshVertexArray*>(Mem_calloc(1, sizeof(MeshVertexArray)));
-        if (c->vertices) {
-            c->vertices->items = static_cast<MeshVertex*>(Mem_malloc(static_cast<size_t>(s->capacity) * sizeof(MeshVertex)));
-            if (c->vertices->items) {
-                std::memcpy(c->vertices->items, s->items, static_cast<size_t>(s->capacity) * sizeof(MeshVertex));
-                c->vertices->count = s->count;
-                c->vertices->capacity = s->capacity;
-            } else {
-                ok = false;
-            }
-        } else {
-            ok = false;
-        }
-    }
-    if (ok && mesh->faces) {
-        const MeshFaceArray* s = mesh->faces;
-        c->faces = static_cast<MeshFaceArray*>(Mem_calloc(1, sizeof(MeshFaceArray)));
-        if (c->faces) {
-            c->faces->items = static_cast<MeshFace*>(Mem_malloc(static_cast<size_t>(s->capacity) * sizeof(MeshFace)));
-            if (c->faces->items) {
-                std::memcpy(c->faces->items, s->items, static_cast<size_t>(s->capacity) * sizeof(MeshFace));
-                c->faces->count = s->count;
-                c->faces->capacity = s->capacity;
-            } else {
-                ok = false;
-            }
-        } else {
-            ok = false;
-        }
-    }
+    bool ok = (!mesh->vertices || (c->vertices = array_copy(mesh->vertices))) &&
+              (!mesh->faces || (c->faces = array_copy(mesh->faces)));
     if (ok && mesh->materials && !(c->materials = MeshMaterialList_copy(mesh->materials)))
         ok = false;
     if (ok && mesh->modulated_materials && !(c->modulated_materials = MeshMaterialList_copy(mesh->modulated_materials)))
