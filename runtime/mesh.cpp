@@ -52,6 +52,18 @@ Array* array_copy(const Array* src)
     return a;
 }
 
+// fn(entry) for every entry from index 1 on, or only for those in use.
+template <typename Fn>
+void entries_each(Mesh* mesh, bool used_only, Fn&& fn)
+{
+    if (!mesh || !mesh->vertices)
+        return;
+    MeshVertexArray* v = mesh->vertices;
+    for (int32_t i = 1; i < v->count; ++i)
+        if (!used_only || v->items[i].used)
+            fn(v->items[i]);
+}
+
 } // namespace
 
 MeshVertexArray* MeshVertexArray_new()
@@ -246,60 +258,29 @@ void Mesh_normalize(Mesh* mesh)
 
 void Mesh_translate(Mesh* mesh, double dx, double dy, double dz)
 {
-    if (!mesh || !mesh->vertices)
-        return;
-    MeshVertexArray* v = mesh->vertices;
-    for (int32_t i = 1; i < v->count; ++i) {
-        if (!v->items[i].used)
-            continue;
-        float* p = v->items[i].position;
-        p[0] = static_cast<float>(p[0] + dx);
-        p[1] = static_cast<float>(p[1] + dy);
-        p[2] = static_cast<float>(p[2] + dz);
-    }
+    entries_each(mesh, true, [&](MeshVertex& e) { V3_translate(e.position, dx, dy, dz); });
 }
 
 void Mesh_positions_scale(Mesh* mesh, double factor)
 {
-    if (!mesh || !mesh->vertices)
-        return;
-    MeshVertexArray* v = mesh->vertices;
-    for (int32_t i = 1; i < v->count; ++i) {
-        if (!v->items[i].used)
-            continue;
-        for (float& p : v->items[i].position)
-            p = static_cast<float>(p * factor);
-    }
+    entries_each(mesh, true, [&](MeshVertex& e) { V3_scale(e.position, factor, factor, factor); });
 }
 
 void Mesh_texcoords_scale(Mesh* mesh, double factor)
 {
-    if (!mesh || !mesh->vertices)
-        return;
-    MeshVertexArray* v = mesh->vertices;
-    for (int32_t i = 1; i < v->count; ++i)
-        for (float& t : v->items[i].texcoord)
-            t = static_cast<float>(t * factor);
+    entries_each(mesh, false, [&](MeshVertex& e) { V3_scale(e.texcoord, factor, factor, factor); });
 }
 
 void Mesh_normals_scale(Mesh* mesh, double factor)
 {
-    if (!mesh || !mesh->vertices)
-        return;
-    MeshVertexArray* v = mesh->vertices;
-    for (int32_t i = 1; i < v->count; ++i)
-        for (float& n : v->items[i].normal)
-            n = static_cast<float>(n * factor);
+    entries_each(mesh, false, [&](MeshVertex& e) { V3_scale(e.normal, factor, factor, factor); });
 }
 
 void Mesh_transform(Mesh* mesh, const float m[16])
 {
-    if (!mesh || !mesh->vertices || !m)
+    if (!m)
         return;
-    MeshVertexArray* v = mesh->vertices;
-    for (int32_t i = 1; i < v->count; ++i)
-        if (v->items[i].used)
-            M4_transform_point_project(v->items[i].position, m, v->items[i].position);
+    entries_each(mesh, true, [&](MeshVertex& e) { M4_transform_point_project(e.position, m, e.position); });
 }
 
 void Mesh_face_normals(Mesh* mesh)
