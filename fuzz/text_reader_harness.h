@@ -1,7 +1,8 @@
 #pragma once
 // Fuzz body shared by the libFuzzer target and the corpus replay test.
 // Input layout: byte 0 flags, byte 1 program length, then the program (one
-// byte per getter call, cycled) and the text itself.
+// byte per getter or point-list reader call, cycled) and the text itself.
+#include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ inline void run(const uint8_t* program, size_t length)
     float m[16];
     for (int step = 0; step < 4000 && !Text_eof(); ++step) {
         uint8_t op = program[static_cast<size_t>(step) % length];
-        switch (op % 24) {
+        switch (op % 27) {
         case 0: Text_char_peek(); break;
         case 1: Text_char_get(); break;
         case 2: check_word(Text_word_peek()); break;
@@ -66,6 +67,19 @@ inline void run(const uint8_t* program, size_t length)
         case 20: Text_line_skip(); break;
         case 21: Text_token_seek(); break;
         case 22: Text_hash_comments_set(op >> 7); break;
+        case 24: {
+            PointList* list = Points_read();
+            check(!list || (list->count >= 0 && list->count <= POINTS_READ_MAX));
+            Points_free(list);
+            break;
+        }
+        case 25: PointLists_free(PointLists_read()); break;
+        case 26: {
+            Curve3* curve = Curve3_new();
+            check(Curve3_points_read(curve) == 1);
+            Curve3_free(curve);
+            break;
+        }
         default: check(std::strlen(Text_position()) < TEXT_LINE_SIZE && Text_line_number() >= 0); break;
         }
     }
