@@ -4,6 +4,7 @@
 #include "runtime/object.h"
 #include "runtime/point_list.h"
 
+#include "tests/runtime/mesh_files.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,9 @@
 
 namespace {
 
+using sylvo_test::read_text;
 using sylvo_test::scratch_dir;
-
-std::string write_file(const std::string& dir, const std::string& name, const std::string& text)
-{
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using sylvo_test::write_file;
 
 // A closed box from -1 to 1, twelve triangles sharing eight positions.
 const char kBox[] = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"

@@ -2,6 +2,7 @@
 #include "runtime/matrix.h"
 #include "runtime/mesh.h"
 
+#include "tests/runtime/mesh_files.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@
 namespace {
 
 using sylvo_test::scratch_dir;
-
-std::string write_file(const std::string& dir, const std::string& name, const std::string& text)
-{
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+using sylvo_test::write_file;
 
 struct MeshGuard {
     Mesh* m = Mesh_new();
