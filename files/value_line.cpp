@@ -268,8 +268,10 @@ int model_write_parameter(const char* keyword, const Range* r, FILE* f)
     std::fprintf(f, ", %g, %g", r->begin_min, r->begin_max);
     if (!weights_default(r->default_weights))
         std::fprintf(f, ", %g", r->default_weights[0]);
-    if (r->begin_follower.nominal_speed != 0) {
-        model_write_mutation(&r->begin_follower, f);
+    // The settings follower holds every Mutation value a read gives the
+    // range (the begin follower lacks acceleration and goal speed).
+    if (r->begin_follower.nominal_speed != 0 || r->settings_follower.nominal_speed != 0) {
+        model_write_mutation(&r->settings_follower, f);
         std::fprintf(f, ", %g", r->end_follower.home);
         std::fprintf(f, ", %g", r->end_follower.stored_offset);
         if (model_extended_mutation)

@@ -431,7 +431,6 @@ SD_Value* SD_valuetable_resize(SD_ValueTable* t, SD_Value* e, int n)
         value_param_init(x, t->items);
         SD_value_copy_settings(x, last);
         SD_value_copy_followers(x, last);
-        x->current = last->current;
         x->active = 1;
     }
     reown_all(t, 0);
