@@ -1,0 +1,218 @@
+#include "model/name_table.h"
+
+#include "runtime/memory.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kSlotGrowth = 4;
+
+char* text_copy(const char* s)
+{
+    size_t n = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(Mem_malloc(n));
+    if (p)
+        std::memcpy(p, s, n);
+    return p;
+}
+
+// ---- name/value tables ----
+
+// Index of a free pair (the first hole below count, else a new one at count),
+// growing both arrays by 4 when full; -1 when they cannot grow.
+int nametable_free_pair(SD_NameTable* t)
+{
+    for (int i = 0; i < t->count; ++i)
+        if (!t->names[i] && !t->values[i])
+            return i;
+    if (t->count == t->capacity) {
+        int cap = t->capacity + kSlotGrowth;
+        auto** names = static_cast<char**>(Mem_realloc(t->names, sizeof(char*) * size_t(cap)));
+        if (!names)
+            return -1;
+        t->names = names;
+        auto** values = static_cast<char**>(Mem_realloc(t->values, sizeof(char*) * size_t(cap)));
+        if (!values)
+            return -1; // the names array grew already; its capacity is recorded next time
+        t->values = values;
+        for (int i = t->capacity; i < cap; ++i) {
+            t->names[i] = nullptr;
+            t->values[i] = nullptr;
+        }
+        t->capacity = cap;
+    }
+    return t->count++;
+}
+
+} // namespace
+
+// ---- name/value tables ----
+
+SD_NameTable* SD_nametable_new()
+{
+    return static_cast<SD_NameTable*>(Mem_calloc(1, sizeof(SD_NameTable)));
+}
+
+void SD_nametable_clear(SD_NameTable* table)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < table->count; ++i) {
+        Mem_free(table->names[i]);
+        Mem_free(table->values[i]);
+        table->names[i] = nullptr;
+        table->values[i] = nullptr;
+    }
+    table->count = 0;
+}
+
+void SD_nametable_free(SD_NameTable* table)
+{
+    if (!table)
+        return;
+    SD_nametable_clear(table);
+    Mem_free(table->names);
+    Mem_free(table->values);
+    Mem_free(table);
+}
+
+int SD_nametable_add(SD_NameTable* table, const char* name, const char* value)
+{
+    if (!table || !name)
+        return 0;
+    char* n = text_copy(name);
+    char* v = value ? text_copy(value) : nullptr;
+    if (!n || (value && !v)) {
+        Mem_free(n);
+        Mem_free(v);
+        return 0;
+    }
+    int i = nametable_free_pair(table);
+    if (i < 0) {
+        Mem_free(n);
+        Mem_free(v);
+        return 0;
+    }
+    table->names[i] = n;
+    table->values[i] = v;
+    return 1;
+}
+
+int SD_nametable_add_name(SD_NameTable* table, const char* name)
+{
+    return SD_nametable_add(table, name, name);
+}
+
+const char* SD_nametable_find(const SD_NameTable* table, const char* name)
+{
+    if (!table || !name)
+        return nullptr;
+    for (int i = 0; i < table->count; ++i)
+        if (table->names[i] && std::strcmp(table->names[i], name) == 0)
+            return table->values[i];
+    return nullptr;
+}
+
+int SD_nametable_contains(const SD_NameTable* table, const char* name)
+{
+    if (!table || !name)
+        return 0;
+    for (int i = 0; i < table->count; ++i)
+        if (table->names[i] && std::strcmp(table->names[i], name) == 0)
+            return 1;
+    return 0;
+}
+
+int SD_nametable_remove(SD_NameTable* table, const char* name)
+{
+    if (!table || !name)
+        return 0;
+    for (int i = 0; i < table->count; ++i)
+        if (table->names[i] && std::strcmp(table->names[i], name) == 0) {
+            Mem_free(table->names[i]);
+            Mem_free(table->values[i]);
+            table->names[i] = nullptr;
+            table->values[i] = nullptr;
+            return 1;
+        }
+    return 0;
+}
+
+int SD_nametable_replace(SD_NameTable* table, const char* name, const char* newname, const char* newvalue)
+{
+    if (!table || !name || !newname)
+        return 0;
+    // Copy the arguments first: they may be texts of the table itself.
+    std::string old(name);
+    std::string nn(newname);
+    std::string nv(newvalue ? newvalue : "");
+    for (int i = 0; i < table->count; ++i) {
+        if (!table->names[i] || old != table->names[i])
+            continue;
+        char* n = text_copy(nn.c_str());
+        char* v = newvalue ? text_copy(nv.c_str()) : nullptr;
+        if (!n || (newvalue && !v)) {
+            Mem_free(n);
+            Mem_free(v);
+            return 0;
+        }
+        Mem_free(table->names[i]);
+        Mem_free(table->values[i]);
+        table->names[i] = n;
+        table->values[i] = v;
+    }
+    return 1;
+}
+
+int SD_nametable_rename(SD_NameTable* table, const char* name, const char* newname)
+{
+    return SD_nametable_replace(table, name, newname, newname);
+}
+
+SD_NameTable* SD_nametable_copy(const SD_NameTable* table)
+{
+    if (!table)
+        return nullptr;
+    SD_NameTable* copy = SD_nametable_new();
+    if (!copy)
+        return nullptr;
+    for (int i = 0; i < table->count; ++i) {
+        if (!table->names[i])
+            continue;
+        if (!SD_nametable_add(copy, table->names[i], table->values[i])) {
+            SD_nametable_free(copy);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+int SD_nametable_count(const SD_NameTable* table)
+{
+    if (!table)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < table->count; ++i)
+        if (table->names[i])
+            ++n;
+    return n;
+}
+
+SD_NameTable* SD_typename_table_create()
+{
+    static const char* const kTypeNames[] = {
+        "Simple", "Horn", "Tree", "Hydra", "PhiBall", "Wreath", "MetaMesh", "FFD",
+        "HyperPatch", "World", "Leaf", "Revo", "Import", "Prune", "Script", "Instance",
+    };
+    SD_NameTable* table = SD_nametable_new();
+    if (!table)
+        return nullptr;
+    for (const char* n : kTypeNames)
+        if (!SD_nametable_add_name(table, n)) {
+            SD_nametable_free(table);
+            return nullptr;
+        }
+    return table;
+}
