@@ -38,7 +38,7 @@ const char* function_name(SD_ShapeFn fn)
     SD_FuncTable* table = model_function_table();
     if (!table)
         return fn ? "undefined" : "id";
-    return SD_functable_name(table, reinterpret_cast<SD_func1>(fn));
+    return SD_functable_name(table, fn);
 }
 
 bool formula_has_text(const SF_func* f)

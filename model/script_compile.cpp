@@ -1,6 +1,7 @@
 #include "model/script_compile.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "runtime/formula.h"
@@ -410,6 +411,8 @@ bool declaration(SD_ScriptEnv* env)
         return fail();
     Text_word_get();
     std::string name = Text_string_get();
+    if (!SD_value_name_fits(name.c_str()))
+        return fail();
     int n = 1;
     if (Text_char_peek() == '[') {
         Text_char_get();
@@ -423,8 +426,6 @@ bool declaration(SD_ScriptEnv* env)
     if (Text_char_peek() != ';')
         return fail();
     Text_char_get();
-    if (!SD_value_name_fits(name.c_str()))
-        return fail();
     SD_Value* e = SD_valuetable_find(env->parameters, name.c_str());
     if (!e) {
         e = SD_valuetable_append(env->parameters, n);
@@ -686,9 +687,14 @@ const char* SD_script_text_compile(SD_ScriptEnv* env, const char* text)
 {
     if (!env || !text)
         return nullptr;
-    TextReaderScope scope;
-    if (!scope.ok())
-        return text;
+    // Park an outer read (a model file being read) while the script's own
+    // text is tokenized; with nothing open there is nothing to keep.
+    std::optional<TextReaderScope> scope;
+    if (Text_reader->file || Text_reader->text) {
+        scope.emplace();
+        if (!scope->ok())
+            return text;
+    }
     // A string's last line is read only when a line follows it.
     std::string source = std::string(text) + "\n\n";
     int comments = Text_reader->hash_comments;

@@ -91,7 +91,7 @@ Range make_range(float b, float e, float min, float max)
 SD_ShapeFn table_fn(const char* name)
 {
     const SD_FuncEntry* e = SD_functable_find(model_function_table(), name);
-    return e ? reinterpret_cast<SD_ShapeFn>(e->function) : nullptr;
+    return e ? e->function : nullptr;
 }
 
 double not_in_table(double x, SF_func*) { return x; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/formula.h"
+#include "runtime/text_reader.h"
 
 namespace {
 
@@ -64,12 +65,12 @@ TEST(ScriptCompile, ErrorsCarryTheirMessages)
          "Line 3: set: argument number mismatch\nLine 3: unknown command:  set\n"
          "Line 3: unknown command:  *\nLine 3: unknown command:  +\n"},
         {"(dump 1 ;)", "Line 1: unknown command:  dump\n"},
-        {"(dump (+ 1 2)", "Line 1: unknown command:  \n"},
+        {"(dump (+ 1 2)", "Line 2: unknown command:  \n"},
         {"ivalue a[0];", "Line 1: unknown command:  ivalue\n"},
         {"fvalue a[-4];", "Line 1: unknown command:  fvalue\n"},
         {"range a[40000];", "Line 1: unknown command:  range\n"},
         {"fvalue a[2;", "Line 1: unknown command:  fvalue\n"},
-        {"fvalue a", "Line 1: unknown command:  fvalue\n"},
+        {"fvalue a", "Line 2: unknown command:  fvalue\n"},
         {"fvalue abcdefghijklmnopqrst;", "Line 1: unknown command:  fvalue\n"},
         {"float a;", "Line 1: unknown command:  float\n"},
         {"(dump abcdefghijklmnopqrst)", "Line 1: unknown command:  dump\n"},
@@ -185,4 +186,17 @@ TEST(ScriptCompile, NestingAndNullInputs)
     Compiled ok = compile(fine.c_str());
     EXPECT_EQ(ok.stop, nullptr);
     EXPECT_EQ(ok.err, "");
+}
+
+// A script compiled while a model file is being read leaves that read where it was.
+TEST(ScriptCompile, CompilingInsideAnOuterReadKeepsIt)
+{
+    ASSERT_EQ(Text_string_open("Text \"(dump 1)\" Next\n\n"), 1);
+    EXPECT_STREQ(Text_word_get(), "Text");
+    std::string source = Text_string_get();
+    Compiled r = compile(source.c_str());
+    EXPECT_EQ(r.stop, nullptr);
+    EXPECT_EQ(r.env->program->count, 1);
+    EXPECT_STREQ(Text_word_get(), "Next");
+    Text_string_close();
 }

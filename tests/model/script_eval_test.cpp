@@ -22,14 +22,14 @@ struct EnvDeleter {
 };
 using EnvPtr = std::unique_ptr<SD_ScriptEnv, EnvDeleter>;
 
-struct Run {
+struct Output {
     std::string out;
     std::string err;
 };
 
 // Compiles and runs a program the way the Script component does, with the
 // global "Number" set first; what it prints is the result.
-Run run_program(const std::string& text, float* matrix = nullptr, float number = 3)
+Output run_program(const std::string& text, float* matrix = nullptr, float number = 3)
 {
     EnvPtr env(SD_scriptenv_new());
     SD_globals_set_fvalue(number, "Number");
@@ -39,7 +39,7 @@ Run run_program(const std::string& text, float* matrix = nullptr, float number =
     testing::internal::CaptureStderr();
     SD_script_run(env.get(), matrix, nullptr, nullptr);
     std::fflush(stdout);
-    Run r{testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    Output r{testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     SF_iter = 1;
     SF_rec = 1;
     return r;
@@ -115,7 +115,7 @@ TEST(ScriptEval, FormsGiveTheirValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
-        Run r = run_program(c.program);
+        Output r = run_program(c.program);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
@@ -143,7 +143,7 @@ TEST(ScriptEval, ValuesAndElements)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
-        Run r = run_program(c.program);
+        Output r = run_program(c.program);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
@@ -166,7 +166,7 @@ TEST(ScriptEval, MatrixForms)
         SCOPED_TRACE(c.program);
         M4 m;
         std::memcpy(m, M4_identity, sizeof m);
-        Run r = run_program(c.program, m);
+        Output r = run_program(c.program, m);
         EXPECT_EQ(r.out, c.out);
         for (int i = 0; i < 16; i++)
             EXPECT_NEAR(m[i], c.expect[i], 1e-6) << i;
@@ -222,7 +222,7 @@ TEST(ScriptEval, GlobalFunctionsAndStringReferences)
 
 TEST(ScriptEval, RunawayRecursionStops)
 {
-    Run r = run_program("(defun f (+ 1 (f))) (dump (f))");
+    Output r = run_program("(defun f (+ 1 (f))) (dump (f))");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(r.out.empty());
 }
@@ -238,7 +238,7 @@ TEST(ScriptEval, GoldenPrograms)
         SCOPED_TRACE(entry.path().filename().string());
         auto expected = entry.path();
         expected.replace_extension(".out");
-        Run r = run_program(slurp(entry.path()));
+        Output r = run_program(slurp(entry.path()));
         EXPECT_EQ(r.out, slurp(expected));
         EXPECT_EQ(r.err, "");
         seen++;

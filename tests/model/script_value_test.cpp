@@ -104,8 +104,11 @@ TEST(ScriptValue, ArraysCountDownAndGrowFromTheirLastElement)
     SD_Value* b = SD_valuetable_find(t.get(), "b");
     ASSERT_EQ(b, &t->items[5]);
     EXPECT_EQ(b->param.i.offset, offset_in(t.get(), b));
-    for (int i = 0; i < t->count; i++)
-        EXPECT_EQ(t->items[i].param.f.owner_flags, SD_VALUE_OWNER_FLAGS);
+    for (int i = 0; i < t->count; i++) {
+        const SD_Value& x = t->items[i];
+        EXPECT_EQ(x.type == SD_VALUE_IVALUE ? x.param.i.owner_flags : x.param.f.owner_flags,
+                  SD_VALUE_OWNER_FLAGS);
+    }
     EXPECT_EQ(SD_valuetable_find_group(t.get(), "a", 5), a);
     EXPECT_EQ(SD_valuetable_find_group(t.get(), "a", 3), &a[2]);
 
@@ -250,8 +253,15 @@ TEST(ScriptValue, ValueBlocksWriteAndReadBack)
     EXPECT_EQ(SD_valuetable_find(back.get(), "a")->param.i.value, 12);
     EXPECT_FLOAT_EQ(SD_valuetable_find(back.get(), "r")->param.r.end, 0.5f);
     for (int i = 0; i < back->count; i++) {
-        EXPECT_EQ(back->items[i].param.f.offset, offset_in(back.get(), &back->items[i]));
-        EXPECT_EQ(back->items[i].param.f.owner_flags, SD_VALUE_OWNER_FLAGS);
+        const SD_Value& x = back->items[i];
+        const int32_t offset = x.type == SD_VALUE_IVALUE ? x.param.i.offset
+                               : x.type == SD_VALUE_RANGE ? x.param.r.offset
+                                                          : x.param.f.offset;
+        const int16_t flags = x.type == SD_VALUE_IVALUE ? x.param.i.owner_flags
+                              : x.type == SD_VALUE_RANGE ? x.param.r.owner_flags
+                                                         : x.param.f.owner_flags;
+        EXPECT_EQ(offset, offset_in(back.get(), &x));
+        EXPECT_EQ(flags, SD_VALUE_OWNER_FLAGS);
     }
     EXPECT_EQ(written([&](FILE* f) { SD_valueblock_write(back.get(), "Parameter", f); }), text);
     model_read_version_number = saved_version;
@@ -268,7 +278,7 @@ TEST(ScriptValue, BadValueBlocksAreRejectedWhole)
     const Case cases[] = {
         {"no brace", "IValue 1 a { 1, 0, 2 }\n}", "Line 1: missing '{' !!!\n", ""},
         {"other word", "{\nIValue 1 a { 1, 0, 2 }\nFloat 1 b 3\n}", "", "Line 3: unknown command:  Float\n"},
-        {"no end", "{\nIValue 1 a { 1, 0, 2 }", "\nLine 2: missing '}' !!!\n", ""},
+        {"no end", "{\nIValue 1 a { 1, 0, 2 }", "\nLine 3: missing '}' !!!\n", ""},
         {"array cut short", "{\nFValue 3 v 1\nFValue 2 v 1\n}", "}\nLine 4: missing '}' !!!\n", ""},
         {"count out of step", "{\nFValue 2 v 1\nFValue 2 v 1\n}", "", "Line 3: unknown command:  FValue\n"},
         {"count zero", "{\nFValue 0 v 1\n}", "", "Line 2: unknown command:  FValue\n"},
