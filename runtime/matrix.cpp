@@ -213,26 +213,34 @@ void M4_transpose(float* dst, const float* src)
     std::memcpy(dst, t, sizeof t);
 }
 
+// a is read into locals first: out never aliases it, but the compiler
+// cannot know that and would reload it after every store.
 void M4_mult(float* out, const float* a, const float* b)
 {
+    double ad[16];
+    for (int i = 0; i < 16; ++i)
+        ad[i] = a[i];
     for (int r = 0; r < 4; ++r) {
         const double b0 = b[4 * r], b1 = b[4 * r + 1], b2 = b[4 * r + 2], b3 = b[4 * r + 3];
         for (int c = 0; c < 4; ++c)
-            out[4 * r + c] = f(b0 * a[c] + b1 * a[4 + c] + b2 * a[8 + c] + b3 * a[12 + c]);
+            out[4 * r + c] = f(b0 * ad[c] + b1 * ad[4 + c] + b2 * ad[8 + c] + b3 * ad[12 + c]);
     }
 }
 
 void M4_mult_affine(float* out, const float* a, const float* b)
 {
+    double ad[15];
+    for (int i = 0; i < 15; ++i)
+        ad[i] = a[i];
     for (int r = 0; r < 3; ++r) {
         const double b0 = b[4 * r], b1 = b[4 * r + 1], b2 = b[4 * r + 2];
         for (int c = 0; c < 3; ++c)
-            out[4 * r + c] = f(b0 * a[c] + b1 * a[4 + c] + b2 * a[8 + c]);
+            out[4 * r + c] = f(b0 * ad[c] + b1 * ad[4 + c] + b2 * ad[8 + c]);
         out[4 * r + 3] = 0.0f;
     }
     const double t0 = b[12], t1 = b[13], t2 = b[14];
     for (int c = 0; c < 3; ++c)
-        out[12 + c] = f(t0 * a[c] + t1 * a[4 + c] + t2 * a[8 + c] + a[12 + c]);
+        out[12 + c] = f(t0 * ad[c] + t1 * ad[4 + c] + t2 * ad[8 + c] + ad[12 + c]);
     out[15] = 1.0f;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+const float M3_identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 namespace {
 
 double det3(const float* m)
@@ -17,8 +19,7 @@ constexpr double kSingular = 1e-20;
 void rotation3(float* r, int axis, double a)
 {
     double c = std::cos(a), s = std::sin(a);
-    static const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::memcpy(r, id, sizeof id);
+    std::memcpy(r, M3_identity, sizeof M3_identity);
     int i = axis == 0 ? 1 : 0; // the two axes that turn
     int j = axis == 2 ? 1 : 2;
     r[3 * i + i] = static_cast<float>(c);

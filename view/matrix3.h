@@ -3,6 +3,8 @@
 // with row vectors like the 4x4 matrices of runtime/matrix.h.
 #include <cstdio>
 
+extern const float M3_identity[9];
+
 void M3_from_M4(float* out9, const float* m16);
 float* M4_from_M3(float* out16, const float* m9);
 void Vec3MulMatrix3(float* out, const float* m9, const float* v); // out = v.m; out may be v

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include <gtest/gtest.h>
+
 namespace ref {
 
 struct Mat {
@@ -148,6 +150,27 @@ inline void to_floats(const Mat& m, float* f)
 {
     for (int i = 0; i < 16; ++i)
         f[i] = static_cast<float>(m.at(i));
+}
+
+// Checks of float results against reference values, relative above 1.
+inline ::testing::AssertionResult near_matrix(const float* got, const Mat& want, double tol = 2e-4)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (!(std::fabs(got[i] - want.at(i)) <= tol * std::fmax(1.0, std::fabs(want.at(i)))))
+            return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want.at(i);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult near_vec(const float* got, double x, double y, double z, double tol = 2e-4)
+{
+    const double want[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(got[i] - want[i]) <= tol * std::fmax(1.0, std::fabs(want[i]))))
+            return ::testing::AssertionFailure() << "(" << got[0] << ", " << got[1] << ", " << got[2] << ") vs (" << x
+                                                 << ", " << y << ", " << z << ")";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace ref

@@ -11,29 +11,11 @@
 
 namespace {
 
+using ref::near_matrix;
+using ref::near_vec;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTol = 2e-4;
-
-::testing::AssertionResult near_matrix(const float* got, const ref::Mat& want, double tol = kTol)
-{
-    for (int i = 0; i < 16; ++i) {
-        double scale = std::fmax(1.0, std::fabs(want.at(i)));
-        if (!(std::fabs(got[i] - want.at(i)) <= tol * scale))
-            return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want.at(i);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult near_vec(const float* got, double x, double y, double z, double tol = kTol)
-{
-    const double want[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(got[i] - want[i]) <= tol * std::fmax(1.0, std::fabs(want[i]))))
-            return ::testing::AssertionFailure() << "(" << got[0] << ", " << got[1] << ", " << got[2] << ") vs (" << x
-                                                 << ", " << y << ", " << z << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 ref::Mat float_round(const ref::Mat& m)
 {

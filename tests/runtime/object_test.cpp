@@ -247,6 +247,23 @@ TEST_F(ObjectTest, RecordsLargerThan32KBAreAllocatedWhole)
     cro_destroy(root);
 }
 
+TEST_F(ObjectTest, ArenaRecordsAreReleasedAsAWhole)
+{
+    // With heap mode off, kind-0 records come from the arena: destroying the
+    // tree runs the destroy callbacks and frees the slot arrays, and the
+    // records go with the arena.
+    Mem_heap_mode_set(0);
+    cro_object* root = plain_root();
+    cro_object* a = add_leaf(root, 1);
+    cro_object* b = add_leaf(root, 2);
+    EXPECT_EQ(reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a),
+        static_cast<long>((sizeof(cro_object) + 7) & ~size_t{7}));
+    cro_destroy(root);
+    EXPECT_EQ(g_destroyed, 3);
+    Mem_arena_release();
+    Mem_heap_mode_set(1);
+}
+
 // ------------------------------------------------------------------- slots
 
 TEST_F(ObjectTest, ChildrenAddGrowsAndZeroesNewSlots)

@@ -1,0 +1,844 @@
+#include "runtime/text_reader.h"
+
+#include "runtime/memory.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The first state's buffers are plain static arrays: no allocation per line.
+char g_raw[TEXT_LINE_SIZE];
+char g_line[TEXT_LINE_SIZE];
+char g_word[TEXT_WORD_SIZE];
+char g_expanded[TEXT_EXPANDED_SIZE];
+
+TextReader g_first = {
+    .input_kind = 1,
+    .continuation = 1,
+    .hash_comments = 0,
+    .ended = 1, // nothing open yet
+    .failed = 0,
+    .file = nullptr,
+    .file_name = {},
+    .text = nullptr,
+    .text_pos = nullptr,
+    .pos = g_line,
+    .line_number = 0,
+    .raw = g_raw,
+    .line = g_line,
+    .word = g_word,
+    .expanded = g_expanded,
+};
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+inline bool is_white(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+inline int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+inline bool is_word(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
+}
+
+inline bool is_comment(const TextReader* t, char c)
+{
+    if (t->hash_comments)
+        return c == '#';
+    return c == '!' || c == '#' || c == '%';
+}
+
+// Blanks, then a comment that runs to the line end.
+inline char* skip_blanks_comment(const TextReader* t, char* p)
+{
+    while (is_blank(*p))
+        ++p;
+    if (is_comment(t, *p))
+        p += std::strlen(p);
+    return p;
+}
+
+// The input cannot go on: the caller sees the end of input and Text_failed.
+void overflow(TextReader* t)
+{
+    std::fputs("parser buffer overflow !!!\n", stderr);
+    t->ended = 1;
+    t->failed = 1;
+    t->raw[0] = '\0';
+}
+
+// One physical line of a file into raw, backslash-ended lines joined.
+void read_file_line(TextReader* t)
+{
+    char* raw = t->raw;
+    if (!t->file || !std::fgets(raw, TEXT_LINE_SIZE, t->file)) {
+        ++t->line_number;
+        t->ended = 1;
+        raw[0] = '\0';
+        return;
+    }
+    ++t->line_number;
+    size_t len = std::strlen(raw);
+    if (len >= TEXT_LINE_SIZE - 1)
+        return overflow(t);
+    if (len && raw[len - 1] == '\n')
+        raw[--len] = '\0';
+    while (t->continuation && len && raw[len - 1] == '\\') {
+        raw[--len] = '\0';
+        // A backslash on the last line joins nothing; the line stands as it is.
+        if (!std::fgets(raw + len, static_cast<int>(TEXT_LINE_SIZE - len), t->file))
+            break;
+        ++t->line_number;
+        len += std::strlen(raw + len);
+        if (len >= TEXT_LINE_SIZE - 1)
+            return overflow(t);
+        if (len && raw[len - 1] == '\n')
+            raw[--len] = '\0';
+    }
+}
+
+// One line of the string input into raw. The input ends as soon as the text
+// does, so the last line of a string is only delivered when a line end and
+// at least one more (possibly empty) line follow it.
+void read_string_line(TextReader* t)
+{
+    const char* s = t->text_pos;
+    if (!s || !*s) {
+        t->ended = 1;
+        t->raw[0] = '\0';
+        return;
+    }
+    size_t n = 0;
+    while (n < TEXT_LINE_SIZE - 1 && s[n] && s[n] != '\n')
+        ++n;
+    std::memcpy(t->raw, s, n);
+    t->raw[n] = '\0';
+    if (!s[n]) {
+        t->text_pos += n;
+        t->ended = 1;
+        return;
+    }
+    size_t taken = n + (s[n] == '\n' ? 1 : 0);
+    t->text_pos += taken;
+    if (taken >= TEXT_LINE_SIZE - 1)
+        return overflow(t);
+    ++t->line_number;
+    if (!*t->text_pos)
+        t->ended = 1;
+}
+
+void read_physical(TextReader* t)
+{
+    if (t->ended) {
+        t->raw[0] = '\0';
+        return;
+    }
+    if (t->input_kind == 1)
+        read_file_line(t);
+    else
+        read_string_line(t);
+}
+
+// The next physical line as the current line, only trailing blanks removed
+// (the multi-line getters keep leading blanks and comment characters).
+void read_line_keep(TextReader* t)
+{
+    read_physical(t);
+    size_t n = std::strlen(t->raw);
+    while (n && is_blank(t->raw[n - 1]))
+        --n;
+    std::memcpy(t->line, t->raw, n);
+    t->line[n] = '\0';
+    t->pos = t->line;
+}
+
+char* dup_string(const std::string& s)
+{
+    auto* out = static_cast<char*>(std::malloc(s.size() + 1));
+    if (!out)
+        return nullptr;
+    std::memcpy(out, s.data(), s.size());
+    out[s.size()] = '\0';
+    return out;
+}
+
+char* word_set(TextReader* t, const char* src, size_t n)
+{
+    if (n > TEXT_WORD_SIZE - 1)
+        n = TEXT_WORD_SIZE - 1;
+    std::memcpy(t->word, src, n);
+    t->word[n] = '\0';
+    return t->word;
+}
+
+char* word_empty(TextReader* t)
+{
+    t->word[0] = '\0';
+    return t->word;
+}
+
+// Scans a quoted piece from p (just after the opening quote or at the start
+// of a continued line) to the closing quote or the line end. Escapes are kept
+// with their backslash; a backslash before the line end is dropped. Returns
+// the end of the scan; *out gets the piece unless it exceeds the limit.
+const char* quoted_piece(const char* p, char* out, size_t* n_out, bool* too_long)
+{
+    size_t n = 0;
+    *too_long = false;
+    auto put = [&](char c) {
+        if (n < TEXT_QUOTED_MAX)
+            out[n++] = c;
+        else
+            *too_long = true;
+    };
+    while (*p && *p != '"') {
+        if (*p == '\\') {
+            if (p[1]) {
+                put(p[0]);
+                put(p[1]);
+                p += 2;
+            } else {
+                ++p;
+            }
+        } else {
+            put(*p++);
+        }
+    }
+    out[*too_long ? 0 : n] = '\0';
+    *n_out = *too_long ? 0 : n;
+    return p;
+}
+
+char* string_one_line(bool token)
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return word_empty(t);
+    if (*t->pos != '"')
+        return token ? Text_token_get() : Text_word_get();
+    size_t n;
+    bool too_long;
+    const char* end = quoted_piece(t->pos + 1, t->word, &n, &too_long);
+    t->pos = const_cast<char*>(end);
+    if (*t->pos == '"')
+        ++t->pos;
+    Text_token_seek();
+    return t->word;
+}
+
+// Decimal conversion of exactly the text [start, end).
+double decimal_value(const char* start, const char* end)
+{
+    if (start == end)
+        return 0.0;
+    char* stop = nullptr;
+    double v = std::strtod(start, &stop);
+    if (stop <= end)
+        return v;
+    // The library would read further (hexadecimal, inf, nan): read our span only.
+    std::string span(start, end);
+    return std::strtod(span.c_str(), nullptr);
+}
+
+int int_clamp(long v)
+{
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+TextReader* Text_reader = &g_first;
+
+struct TextReaderSaved {
+    TextReader* outer;
+};
+
+int Text_open(const char* name)
+{
+    TextReader* t = Text_reader;
+    t->continuation = 1;
+    if (!name)
+        name = "";
+    std::strncpy(t->file_name, name, TEXT_NAME_MAX);
+    t->file_name[TEXT_NAME_MAX] = '\0';
+    t->line_number = 0;
+    if (t->file) { // left open by a reader that did not close it
+        std::fclose(t->file);
+        t->file = nullptr;
+    }
+    FILE* f = std::fopen(name, "r");
+    if (!f) {
+        std::fprintf(stderr, "can't open '%s'\n", t->file_name);
+        t->ended = 1;
+        t->line[0] = '\0';
+        t->pos = t->line;
+        return 0;
+    }
+    t->file = f;
+    t->input_kind = 1;
+    t->ended = 0;
+    t->failed = 0;
+    Text_line_next();
+    Text_token_seek();
+    return 1;
+}
+
+int Text_string_open(const char* text)
+{
+    TextReader* t = Text_reader;
+    t->continuation = 1;
+    t->line_number = 0;
+    if (!text) {
+        std::fputs("got NULL text !!!\n", stderr);
+        t->ended = 1;
+        return 0;
+    }
+    size_t n = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) {
+        std::fputs("can't copy text !!!\n", stderr);
+        t->ended = 1;
+        return 0;
+    }
+    std::memcpy(copy, text, n + 1);
+    std::free(t->text);
+    t->text = copy;
+    t->text_pos = copy;
+    t->input_kind = 0;
+    t->ended = 0;
+    t->failed = 0;
+    Text_line_next();
+    Text_token_seek();
+    return 1;
+}
+
+void Text_close()
+{
+    TextReader* t = Text_reader;
+    if (t->input_kind != 1)
+        return;
+    if (t->file) {
+        std::fclose(t->file);
+        t->file = nullptr;
+    }
+    t->ended = 1;
+}
+
+void Text_string_close()
+{
+    TextReader* t = Text_reader;
+    std::free(t->text);
+    t->text = nullptr;
+    t->text_pos = nullptr;
+    if (t->input_kind == 0)
+        t->ended = 1;
+}
+
+int Text_eof() { return Text_reader->ended; }
+
+void Text_continuation_set(int on) { Text_reader->continuation = on; }
+
+void Text_hash_comments_set(int on) { Text_reader->hash_comments = on; }
+
+int Text_file_exists(const char* name)
+{
+    if (!name)
+        return 0;
+    FILE* f = std::fopen(name, "r");
+    if (!f)
+        return 0;
+    std::fclose(f);
+    return 1;
+}
+
+char* Text_file_slurp(const char* name)
+{
+    if (!name)
+        return nullptr;
+    FILE* f = std::fopen(name, "r");
+    if (!f)
+        return nullptr;
+    std::string data;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    std::rewind(f);
+    if (size > 0)
+        data.reserve(static_cast<size_t>(size));
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.append(chunk, got);
+    std::fclose(f);
+    return dup_string(data);
+}
+
+int Text_name_is_gz(const char* name)
+{
+    if (!name)
+        return 0;
+    const char* dot = std::strrchr(name, '.');
+    return dot && std::strcmp(dot, ".gz") == 0 ? 1 : 0;
+}
+
+int Text_is_number_char(int c) { return is_digit(static_cast<char>(c)) || c == '+' || c == '-' || c == '.'; }
+
+int Text_is_word_char(int c) { return c >= 0 && c < 128 && is_word(static_cast<char>(c)); }
+
+TextReaderSaved* Text_state_save()
+{
+    // One block: the state record followed by its buffers.
+    const size_t bytes = sizeof(TextReader) + 2 * TEXT_LINE_SIZE + TEXT_WORD_SIZE + TEXT_EXPANDED_SIZE;
+    auto* inner = static_cast<TextReader*>(Mem_calloc(1, bytes));
+    auto* saved = static_cast<TextReaderSaved*>(Mem_calloc(1, sizeof(TextReaderSaved)));
+    if (!inner || !saved) {
+        Mem_free(inner);
+        Mem_free(saved);
+        return nullptr;
+    }
+    char* buffers = reinterpret_cast<char*>(inner + 1);
+    inner->raw = buffers;
+    inner->line = inner->raw + TEXT_LINE_SIZE;
+    inner->word = inner->line + TEXT_LINE_SIZE;
+    inner->expanded = inner->word + TEXT_WORD_SIZE;
+    inner->input_kind = 1;
+    inner->continuation = 1;
+    inner->hash_comments = Text_reader->hash_comments;
+    inner->ended = 1;
+    inner->pos = inner->line;
+    saved->outer = Text_reader;
+    Text_reader = inner;
+    return saved;
+}
+
+void Text_state_restore(TextReaderSaved* saved)
+{
+    if (!saved)
+        return;
+    TextReader* inner = Text_reader;
+    if (inner != saved->outer) {
+        if (inner->file)
+            std::fclose(inner->file);
+        std::free(inner->text);
+        if (inner != &g_first)
+            Mem_free(inner);
+    }
+    Text_reader = saved->outer;
+    Mem_free(saved);
+}
+
+int Text_line_next()
+{
+    TextReader* t = Text_reader;
+    if (t->ended) {
+        t->line[0] = '\0';
+        t->pos = t->line;
+        return 0;
+    }
+    for (;;) {
+        read_physical(t);
+        char* p = t->raw;
+        while (is_blank(*p))
+            ++p;
+        size_t n = is_comment(t, *p) ? 0 : std::strlen(p);
+        while (n && is_blank(p[n - 1]))
+            --n;
+        std::memcpy(t->line, p, n);
+        t->line[n] = '\0';
+        if (t->ended || n)
+            break;
+    }
+    t->pos = t->line;
+    return t->ended ? 0 : 1;
+}
+
+void Text_token_seek()
+{
+    TextReader* t = Text_reader;
+    t->pos = skip_blanks_comment(t, t->pos);
+    if (t->ended)
+        return;
+    while (is_white(*t->pos) || !*t->pos) {
+        Text_line_next();
+        t->pos = skip_blanks_comment(t, t->pos);
+        if (t->ended)
+            return;
+    }
+}
+
+void Text_line_skip()
+{
+    Text_line_next();
+    Text_token_seek();
+}
+
+char Text_char_peek()
+{
+    Text_token_seek();
+    return Text_reader->ended ? '\0' : *Text_reader->pos;
+}
+
+char Text_char_get()
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return '\0';
+    char c = *t->pos++;
+    Text_token_seek();
+    return c;
+}
+
+char* Text_word_peek()
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return word_empty(t);
+    const char* p = t->pos;
+    while (is_word(*p))
+        ++p;
+    return word_set(t, t->pos, static_cast<size_t>(p - t->pos));
+}
+
+char* Text_word_get()
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return word_empty(t);
+    char* p = t->pos;
+    while (is_word(*p))
+        ++p;
+    word_set(t, t->pos, static_cast<size_t>(p - t->pos));
+    t->pos = p;
+    Text_token_seek();
+    return t->word;
+}
+
+char* Text_token_get()
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return word_empty(t);
+    char* p = t->pos;
+    while (*p && *p != ' ')
+        ++p;
+    word_set(t, t->pos, static_cast<size_t>(p - t->pos));
+    t->pos = p;
+    Text_token_seek();
+    return t->word;
+}
+
+namespace {
+// Seeks to a number and takes its optional sign; null at the end of input.
+char* number_start(bool* negative)
+{
+    Text_token_seek();
+    if (Text_reader->ended)
+        return nullptr;
+    char* p = Text_reader->pos;
+    *negative = false;
+    if (*p == '+' || *p == '-')
+        *negative = *p++ == '-';
+    return p;
+}
+
+// Digits after "0x" (or "0i"/"0d" with base 10), accumulated as value * base + digit.
+template <typename T>
+T digits_accumulate(char*& p, int base)
+{
+    T value = 0;
+    for (int d; (d = base == 16 ? hex_value(*p) : (is_digit(*p) ? *p - '0' : -1)) >= 0; ++p)
+        value = value * static_cast<T>(base) + static_cast<T>(d);
+    return value;
+}
+} // namespace
+
+int Text_int_get()
+{
+    bool negative;
+    char* p = number_start(&negative);
+    if (!p)
+        return 0;
+    unsigned value;
+    if (p[0] == '0' && p[1] == 'x') {
+        p += 2;
+        value = digits_accumulate<unsigned>(p, 16);
+    } else {
+        value = static_cast<unsigned>(int_clamp(std::strtol(p, nullptr, 10)));
+        while (is_digit(*p))
+            ++p;
+    }
+    Text_reader->pos = p;
+    Text_token_seek();
+    // Wrapping arithmetic: "-0x80000000" and friends stay defined.
+    return static_cast<int>(negative ? 0u - value : value);
+}
+
+namespace {
+// A number between optional commas: "1, 2, 3", "1 2 3" and "1,2,3" read alike.
+template <typename T>
+T item_get(T (*number_get)())
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return T();
+    if (*t->pos == ',') {
+        ++t->pos;
+        Text_token_seek();
+    }
+    T v = number_get();
+    if (!t->ended && *t->pos == ',')
+        ++t->pos;
+    return v;
+}
+} // namespace
+
+int Text_int_item_get() { return item_get(Text_int_get); }
+
+float Text_float_get()
+{
+    bool negative;
+    char* p = number_start(&negative);
+    if (!p)
+        return 0.0f;
+    double value;
+    if (p[0] == '0' && p[1] == 'x') {
+        p += 2;
+        value = digits_accumulate<float>(p, 16);
+    } else if (p[0] == '0' && (p[1] == 'i' || p[1] == 'd')) {
+        p += 2;
+        value = digits_accumulate<float>(p, 10);
+    } else {
+        char* start = p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        while (is_digit(*p))
+            ++p;
+        if (*p == '.')
+            ++p;
+        while (is_digit(*p))
+            ++p;
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+            while (is_digit(*p))
+                ++p;
+        }
+        value = decimal_value(start, p);
+    }
+    Text_reader->pos = p;
+    Text_token_seek();
+    return static_cast<float>(negative ? -value : value);
+}
+
+float Text_float_item_get() { return item_get(Text_float_get); }
+
+int Text_bool_get()
+{
+    const char* w = Text_word_peek();
+    if (std::strcmp(w, "TRUE") == 0 || std::strcmp(w, "True") == 0) {
+        Text_word_get();
+        return 1;
+    }
+    if (std::strcmp(w, "FALSE") == 0 || std::strcmp(w, "False") == 0)
+        Text_word_get();
+    return 0;
+}
+
+char* Text_string_get() { return string_one_line(false); }
+
+char* Text_string_token_get() { return string_one_line(true); }
+
+char* Text_quoted_get()
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return dup_string(std::string());
+    if (*t->pos != '"')
+        return dup_string(Text_word_get());
+    std::string result;
+    ++t->pos;
+    while (!t->ended) {
+        size_t n;
+        bool too_long;
+        const char* end = quoted_piece(t->pos, t->word, &n, &too_long);
+        t->pos = const_cast<char*>(end);
+        if (too_long)
+            break; // the string ends with the over-long line
+        result.append(t->word, n);
+        if (*t->pos == '"')
+            break;
+        read_line_keep(t);
+    }
+    t->word[0] = '\0';
+    if (!t->ended && *t->pos == '"')
+        ++t->pos;
+    Text_token_seek();
+    return dup_string(result);
+}
+
+char* Text_string_expand_get()
+{
+    TextReader* t = Text_reader;
+    const char* s = Text_string_get();
+    char* out = t->expanded;
+    size_t n = 0;
+    const size_t cap = TEXT_EXPANDED_SIZE - 1;
+    auto put = [&](const char* src, size_t len) {
+        if (len > cap - n)
+            len = cap - n;
+        std::memcpy(out + n, src, len);
+        n += len;
+    };
+    while (*s) {
+        if (*s != '$') {
+            put(s++, 1);
+            continue;
+        }
+        ++s;
+        const char* name = s;
+        while (is_word(*s))
+            ++s;
+        size_t len = static_cast<size_t>(s - name);
+        if (!len)
+            continue;
+        char key[TEXT_ENV_NAME_MAX + 1];
+        if (len > TEXT_ENV_NAME_MAX)
+            len = TEXT_ENV_NAME_MAX;
+        std::memcpy(key, name, len);
+        key[len] = '\0';
+        if (const char* value = std::getenv(key))
+            put(value, std::strlen(value));
+    }
+    out[n] = '\0';
+    return out;
+}
+
+char* Text_until_get(char delimiter)
+{
+    TextReader* t = Text_reader;
+    Text_token_seek();
+    if (t->ended)
+        return nullptr;
+    std::string result;
+    while (!t->ended) {
+        if (*t->pos == delimiter || *skip_blanks_comment(t, t->pos) == delimiter)
+            break;
+        char* hit = std::strchr(t->pos, delimiter);
+        if (hit) {
+            result.append(t->pos, static_cast<size_t>(hit - t->pos));
+            result += '\n';
+            t->pos = hit;
+        } else {
+            result.append(t->pos);
+            result += '\n';
+            read_line_keep(t);
+        }
+    }
+    Text_char_get();
+    if (result.size() > 1 && result.back() == '\n')
+        result.pop_back();
+    return dup_string(result);
+}
+
+namespace {
+char* with_text_end(char* s)
+{
+    if (!s)
+        return nullptr;
+    std::string text(s);
+    std::free(s);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    text += "\n\n\n";
+    return dup_string(text);
+}
+} // namespace
+
+char* Text_until_text_get(char delimiter) { return with_text_end(Text_until_get(delimiter)); }
+
+char* Text_block_text_get()
+{
+    TextReader* t = Text_reader;
+    if (Text_char_peek() != '{')
+        return nullptr;
+    Text_token_seek();
+    if (t->ended)
+        return nullptr;
+    ++t->pos;
+    return with_text_end(Text_until_get('}'));
+}
+
+char* Text_block_get()
+{
+    TextReader* t = Text_reader;
+    if (Text_char_peek() != '{')
+        return nullptr;
+    Text_token_seek();
+    if (t->ended)
+        return nullptr;
+    ++t->pos;
+    if (!*skip_blanks_comment(t, t->pos))
+        read_line_keep(t);
+    std::string result;
+    while (!t->ended) {
+        if (*skip_blanks_comment(t, t->pos) == '}')
+            break;
+        result.append(t->pos);
+        result += '\n';
+        read_line_keep(t);
+    }
+    Text_char_get();
+    if (!result.empty())
+        result.pop_back();
+    return dup_string(result);
+}
+
+void Text_matrix_get(float* m)
+{
+    for (int k = 0; k < 16; ++k) {
+        int row = k / 4, col = k % 4;
+        float* dst = &m[col * 4 + row];
+        *dst = k < 15 ? Text_float_item_get() : Text_float_get();
+        Text_token_seek();
+    }
+}
+
+void Text_matrix_write(const float* m, FILE* file)
+{
+    for (int i = 0; i < 4; ++i) {
+        std::fprintf(file, "%g, %g, %g, ", m[i], m[4 + i], m[8 + i]);
+        if (i < 3)
+            std::fprintf(file, "%g, \n", m[12 + i]);
+        else
+            std::fprintf(file, "%g\n", m[12 + i]);
+    }
+}
