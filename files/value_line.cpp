@@ -20,15 +20,25 @@ bool weights_default(const float w[3])
            w[2] == SD_default_weights[2];
 }
 
-int32_t trunc_to_int(double x)
+// A line's value followed by a line end, after its keyword.
+template <class V, class Body>
+int write_value_line(const char* keyword, const V* v, FILE* f, Body body)
 {
-    if (!(x == x))
+    if (!keyword || !v || !f)
         return 0;
-    if (x >= 2147483647.0)
-        return INT_MAX;
-    if (x <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int32_t>(x);
+    std::fprintf(f, "%s", keyword);
+    body(v, f);
+    std::fputc('\n', f);
+    return 1;
+}
+
+// Takes an opening brace at the position; true when there was one.
+bool take_open_brace()
+{
+    if (Text_char_peek() != '{')
+        return false;
+    Text_char_get();
+    return true;
 }
 
 // Name of a shaping function in the table: "id" for none, "undefined" when
@@ -90,29 +100,6 @@ SF_func* parse_formula(const std::string& text)
 
 enum class FuncRef { None, Table, Formula, Failed };
 
-// Reads the function reference of a float value at a double quote.
-FuncRef read_fvalue_function(FValue* v)
-{
-    std::string text = read_function_text();
-    if (text == "NULL")
-        return FuncRef::None;
-    SD_FuncTable* table = model_function_table();
-    const SD_FuncEntry* entry = table ? SD_functable_find(table, text.c_str()) : nullptr;
-    if (entry) {
-        SF_func_free(v->formula);
-        v->formula = nullptr;
-        SD_functable_to_fvalue(entry, v);
-        return FuncRef::Table;
-    }
-    SF_func* f = parse_formula(text);
-    if (!f)
-        return FuncRef::Failed;
-    SF_func_free(v->formula);
-    v->formula = f;
-    v->func = SF_func_eval;
-    return FuncRef::Formula;
-}
-
 // A formula puts the range back to its defaults, keeping what identifies it
 // and its own follower and weights.
 void range_reset_for_formula(Range* r)
@@ -132,7 +119,20 @@ void range_reset_for_formula(Range* r)
     r->settings_follower = keep.settings_follower;
 }
 
-FuncRef read_range_function(Range* r)
+void take_entry(const SD_FuncEntry* entry, FValue* v) { SD_functable_to_fvalue(entry, v); }
+void take_entry(const SD_FuncEntry* entry, Range* r) { SD_functable_to_range(entry, r); }
+
+void prepare_for_formula(FValue* v)
+{
+    SF_func_free(v->formula);
+    v->formula = nullptr;
+}
+void prepare_for_formula(Range* r) { range_reset_for_formula(r); }
+
+// Reads the function reference at a double quote: "NULL", a table name or
+// a formula.
+template <class P>
+FuncRef read_function(P* p)
 {
     std::string text = read_function_text();
     if (text == "NULL")
@@ -140,17 +140,17 @@ FuncRef read_range_function(Range* r)
     SD_FuncTable* table = model_function_table();
     const SD_FuncEntry* entry = table ? SD_functable_find(table, text.c_str()) : nullptr;
     if (entry) {
-        SF_func_free(r->formula);
-        r->formula = nullptr;
-        SD_functable_to_range(entry, r);
+        SF_func_free(p->formula);
+        p->formula = nullptr;
+        take_entry(entry, p);
         return FuncRef::Table;
     }
     SF_func* f = parse_formula(text);
     if (!f)
         return FuncRef::Failed;
-    range_reset_for_formula(r);
-    r->formula = f;
-    r->func = SF_func_eval;
+    prepare_for_formula(p);
+    p->formula = f;
+    p->func = SF_func_eval;
     return FuncRef::Formula;
 }
 
@@ -166,7 +166,7 @@ void read_extended(SD_Follower* fo)
     fo->length = read_number();
     fo->progress = read_number();
     fo->spare = read_number();
-    fo->direction = static_cast<int16_t>(trunc_to_int(read_number()));
+    fo->direction = static_cast<int16_t>(model_int_from_float(read_number()));
 }
 
 // Reads the rest of a float value after an opening brace was (or was not)
@@ -174,7 +174,7 @@ void read_extended(SD_Follower* fo)
 int read_fvalue_rest(FValue* v, bool closing)
 {
     float value = Text_float_get();
-    if (Text_char_peek() == '"' && read_fvalue_function(v) == FuncRef::Failed)
+    if (Text_char_peek() == '"' && read_function(v) == FuncRef::Failed)
         return 0;
     v->value = value;
     if (comma_follows()) {
@@ -194,6 +194,17 @@ int read_fvalue_rest(FValue* v, bool closing)
 }
 
 } // namespace
+
+int32_t model_int_from_float(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int32_t>(x);
+}
 
 SD_FuncTable* model_function_table()
 {
@@ -294,7 +305,7 @@ int model_read_parameter(Range* r)
     }
     bool function = false;
     if (Text_char_peek() == '"') {
-        if (read_range_function(r) == FuncRef::Failed)
+        if (read_function(r) == FuncRef::Failed)
             return 0;
         function = true;
     } else if (comma && std::strcmp(Text_word_peek(), "NULL") == 0) {
@@ -375,21 +386,14 @@ int model_write_fvalue_body(const FValue* v, FILE* f)
 
 int model_write_fvalue(const char* keyword, const FValue* v, FILE* f)
 {
-    if (!keyword || !v || !f)
-        return 0;
-    std::fprintf(f, "%s", keyword);
-    model_write_fvalue_body(v, f);
-    std::fputc('\n', f);
-    return 1;
+    return write_value_line(keyword, v, f, model_write_fvalue_body);
 }
 
 int model_read_fvalue(FValue* v)
 {
     if (!v)
         return 0;
-    bool brace = Text_char_peek() == '{';
-    if (brace)
-        Text_char_get();
+    bool brace = take_open_brace();
     return read_fvalue_rest(v, brace);
 }
 
@@ -410,25 +414,18 @@ int model_write_ivalue_body(const IValue* v, FILE* f)
 
 int model_write_ivalue(const char* keyword, const IValue* v, FILE* f)
 {
-    if (!keyword || !v || !f)
-        return 0;
-    std::fprintf(f, "%s", keyword);
-    model_write_ivalue_body(v, f);
-    std::fputc('\n', f);
-    return 1;
+    return write_value_line(keyword, v, f, model_write_ivalue_body);
 }
 
 int model_read_ivalue(IValue* v)
 {
     if (!v)
         return 0;
-    bool brace = Text_char_peek() == '{';
-    if (brace)
-        Text_char_get();
-    v->value = trunc_to_int(Text_float_get());
+    bool brace = take_open_brace();
+    v->value = model_int_from_float(Text_float_get());
     if (comma_follows()) {
-        v->min = trunc_to_int(read_number());
-        v->max = trunc_to_int(read_number());
+        v->min = model_int_from_float(read_number());
+        v->max = model_int_from_float(read_number());
         if (comma_follows())
             v->weights[0] = read_number();
     }
@@ -461,8 +458,7 @@ int model_read_fvec3(SD_FVec3* v)
 {
     if (!v)
         return 0;
-    if (Text_char_peek() == '{') {
-        Text_char_get();
+    if (take_open_brace()) {
         FValue* members[3] = {&v->x, &v->y, &v->z};
         for (int i = 0; i < 3; i++) {
             if (i > 0) {

@@ -3,12 +3,17 @@
 // triple of FValues is written after its keyword and read back, with the
 // "Mutation" part carrying its follower settings, name lists and quoted
 // texts with escapes. Readers work at the tokenizer's position.
+#include <cstdint>
 #include <cstdio>
 
 #include "model/param.h"
 
 struct SD_FuncTable;
 struct SD_NameList;
+
+// An integer taken from a number: truncated toward zero, limited to the
+// int32 range; NaN gives 0.
+int32_t model_int_from_float(double x);
 
 // The built-in function table that shaping-function names are looked up in.
 // Made on first use unless start-up installed its own.

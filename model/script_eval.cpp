@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/value_line.h"
 #include "model/param.h"
 #include "runtime/formula.h"
 #include "runtime/matrix.h"
@@ -35,17 +36,6 @@ Found lookup(SD_ScriptEnv* env, const char* name)
     return {};
 }
 
-int32_t trunc_to_int(float x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0f)
-        return INT_MAX;
-    if (x <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int32_t>(x);
-}
-
 // The element `index` of the array named by the node, grown when the index
 // lies beyond it. Null after the message when that fails.
 SD_Value* element(SD_ScriptEnv* env, const char* name, float index_value)
@@ -53,7 +43,7 @@ SD_Value* element(SD_ScriptEnv* env, const char* name, float index_value)
     Found f = lookup(env, name);
     if (!f.entry)
         return nullptr;
-    int32_t index = trunc_to_int(index_value);
+    int32_t index = model_int_from_float(index_value);
     if (index < 0 || index >= SD_VALUE_ARRAY_MAX) {
         std::fprintf(stderr, "Grow index %d of variable '%s' fails !!!\n", index, name);
         return nullptr;

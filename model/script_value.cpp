@@ -93,17 +93,6 @@ int value_type_known(int type)
     return type == SD_VALUE_IVALUE || type == SD_VALUE_FVALUE || type == SD_VALUE_RANGE;
 }
 
-int32_t trunc_to_int(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT_MAX;
-    if (x <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int32_t>(x);
-}
-
 void reown_all(SD_ValueTable* t, int from)
 {
     for (int i = from; i < t->count; i++)
@@ -201,7 +190,7 @@ void SD_value_assign(SD_Value* e, float x, float y)
     if (!e)
         return;
     switch (e->type) {
-    case SD_VALUE_IVALUE: SD_ivalue_set(&e->param.i, trunc_to_int(x)); break;
+    case SD_VALUE_IVALUE: SD_ivalue_set(&e->param.i, model_int_from_float(x)); break;
     case SD_VALUE_FVALUE: SD_fvalue_set(&e->param.f, x); break;
     case SD_VALUE_RANGE: SD_range_set(&e->param.r, x, y); break;
     default: break;
@@ -218,7 +207,7 @@ void SD_value_set_goal(SD_Value* e, float x, float y)
     case SD_VALUE_IVALUE: {
         IValue* v = &e->param.i;
         SD_ivalue_rebase(v, SD_position_int(v->value, v->min, v->max));
-        SD_ivalue_set_goal(v, SD_position_int(trunc_to_int(x), v->min, v->max));
+        SD_ivalue_set_goal(v, SD_position_int(model_int_from_float(x), v->min, v->max));
         break;
     }
     case SD_VALUE_FVALUE: {

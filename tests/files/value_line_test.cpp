@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/stream_text.h"
+
 #include "files/model_format.h"
 #include "model/name_list.h"
 #include "model/name_table.h"
@@ -21,18 +23,6 @@
 namespace {
 
 // What a writer puts on a stream, as text.
-std::string written(const std::function<void(FILE*)>& write)
-{
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&buf, &size);
-    write(f);
-    std::fclose(f);
-    std::string out(buf, size);
-    std::free(buf);
-    return out;
-}
-
 // Runs a reader over text (followed by a keyword line, so that a reader
 // that runs too far is seen) and returns what the tokenizer has left.
 std::string read_from(const std::string& text, const std::function<void()>& read)
@@ -185,7 +175,7 @@ TEST(ValueLine, RangeLinesWriteAndReadBack)
         SCOPED_TRACE(c.what);
         Range r = make_range(0.25f, 0.75f, 0, 1);
         c.setup(&r);
-        EXPECT_EQ(written([&](FILE* f) { model_write_parameter("R", &r, f); }), c.text);
+        EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_parameter("R", &r, f); }), c.text);
 
         Range back = make_range(0, 0, -5, 5);
         int ok = 0;
@@ -201,7 +191,7 @@ TEST(ValueLine, RangeLinesWriteAndReadBack)
         c.check(back);
         // What was read is written again the same way.
         if (r.func != not_in_table)
-            EXPECT_EQ(written([&](FILE* f) { model_write_parameter("R", &back, f); }), c.text);
+            EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_parameter("R", &back, f); }), c.text);
         SD_range_free(&r);
         SD_range_free(&back);
     }
@@ -300,7 +290,7 @@ TEST(ValueLine, FloatValuesWriteAndReadBack)
         SCOPED_TRACE(c.what);
         FValue v = make_fvalue(0.5f, 0, 2);
         c.setup(&v);
-        EXPECT_EQ(written([&](FILE* f) { model_write_fvalue(c.keyword, &v, f); }), c.text);
+        EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_fvalue(c.keyword, &v, f); }), c.text);
 
         FValue back = make_fvalue(0, -1, 1);
         int ok = 0;
@@ -312,7 +302,7 @@ TEST(ValueLine, FloatValuesWriteAndReadBack)
         EXPECT_FLOAT_EQ(back.max, 2);
         c.check(back);
         if (std::memcmp(back.weights, v.weights, sizeof v.weights) == 0)
-            EXPECT_EQ(written([&](FILE* f) { model_write_fvalue(c.keyword, &back, f); }), c.text);
+            EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_fvalue(c.keyword, &back, f); }), c.text);
         SD_fvalue_free(&v);
         SD_fvalue_free(&back);
     }
@@ -357,7 +347,7 @@ TEST(ValueLine, IntegerValuesWriteAndReadBack)
         SCOPED_TRACE(c.what);
         IValue v = make_ivalue(3, 0, 10);
         c.setup(&v);
-        EXPECT_EQ(written([&](FILE* f) { model_write_ivalue("I", &v, f); }), c.text);
+        EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_ivalue("I", &v, f); }), c.text);
         IValue back = make_ivalue(0, -1, 1);
         EXPECT_EQ(read_from(std::string(c.text).substr(1), [&] { model_read_ivalue(&back); }), "Next");
         EXPECT_EQ(back.value, 3);
@@ -366,7 +356,7 @@ TEST(ValueLine, IntegerValuesWriteAndReadBack)
         EXPECT_FLOAT_EQ(back.weights[0], c.weight);
         EXPECT_FLOAT_EQ(back.follower.nominal_speed, v.follower.nominal_speed);
         EXPECT_FLOAT_EQ(back.follower.random, v.follower.random);
-        EXPECT_EQ(written([&](FILE* f) { model_write_ivalue("I", &back, f); }), c.text);
+        EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_ivalue("I", &back, f); }), c.text);
     }
 }
 
@@ -392,7 +382,7 @@ TEST(ValueLine, TriplesBraceAndBareFormsReadAlike)
 {
     VersionScope version(MODEL_WRITE_VERSION);
     SD_FVec3 v{make_fvalue(1, 0, 2), make_fvalue(2, 0, 2), make_fvalue(3, 0, 5)};
-    const std::string text = written([&](FILE* f) { model_write_fvec3("T", &v, f); });
+    const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_fvec3("T", &v, f); });
     EXPECT_EQ(text, "T    { 1, 0, 2 },  { 2, 0, 2 },  { 3, 0, 5 }\n");
 
     for (const std::string body : {text.substr(1), std::string("1, 2, 3\n"), std::string("1 2 3\n")}) {
@@ -424,7 +414,7 @@ TEST(ValueLine, NameListsWriteAndReadBack)
     for (const char* n : {"Stem", "Leaf_1", "Bud"})
         SD_namelist_add(list, n);
     SD_namelist_remove(list, "Leaf_1");
-    const std::string text = written([&](FILE* f) { model_write_namelist(list, "Children", f); });
+    const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_namelist(list, "Children", f); });
     EXPECT_EQ(text, "Children {\n  \"Stem\"\n  \"Bud\"\n}\n\n");
 
     SD_NameList* back = nullptr;
@@ -437,10 +427,10 @@ TEST(ValueLine, NameListsWriteAndReadBack)
 
     // Switched off, or an empty list: nothing is written.
     model_namelists_enabled = 0;
-    EXPECT_EQ(written([&](FILE* f) { model_write_namelist(list, "Children", f); }), "");
+    EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_namelist(list, "Children", f); }), "");
     model_namelists_enabled = 1;
     SD_NameList* empty = SD_namelist_new();
-    EXPECT_EQ(written([&](FILE* f) { model_write_namelist(empty, "Leafs", f); }), "");
+    EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_namelist(empty, "Leafs", f); }), "");
     SD_namelist_free(empty);
     SD_namelist_free(list);
 }
@@ -494,7 +484,7 @@ TEST(ValueLine, EscapedTextsComeBackUnchanged)
     const std::string dir = sylvo_test::scratch_dir();
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
-        const std::string body = written([&](FILE* f) { model_write_escaped(f, text.c_str()); });
+        const std::string body = sylvo_test::stream_text([&](FILE* f) { model_write_escaped(f, text.c_str()); });
         const std::string file_text = "Comment \"" + body + "\"\nNext 1\n";
         // Read back from a file (continuation lines joined) and from a string.
         const std::string path = dir + "/t.svr";
@@ -519,5 +509,5 @@ TEST(ValueLine, EscapedTextsComeBackUnchanged)
         }
     }
     // A line break is written as backslash, n, backslash and a line end.
-    EXPECT_EQ(written([](FILE* f) { model_write_escaped(f, "a\"b\nc\\"); }), "a\\\"b\\n\\\nc\\\\");
+    EXPECT_EQ(sylvo_test::stream_text([](FILE* f) { model_write_escaped(f, "a\"b\nc\\"); }), "a\\\"b\\n\\\nc\\\\");
 }

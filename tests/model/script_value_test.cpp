@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/stream_text.h"
+
 #include "files/model_format.h"
 #include "model/script_compile.h"
 #include "runtime/formula.h"
@@ -42,18 +44,6 @@ int32_t offset_in(const SD_ValueTable* t, const SD_Value* e)
 {
     return static_cast<int32_t>(reinterpret_cast<const char*>(&e->param) -
                                 reinterpret_cast<const char*>(t->items));
-}
-
-std::string written(const std::function<void(FILE*)>& write)
-{
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&buf, &size);
-    write(f);
-    std::fclose(f);
-    std::string out(buf, size);
-    std::free(buf);
-    return out;
 }
 
 SD_ValueTable* read_block(const std::string& text, std::string* out = nullptr, std::string* err = nullptr)
@@ -238,7 +228,7 @@ TEST(ScriptValue, ValueBlocksWriteAndReadBack)
     SD_range_set(&r->param.r, 0.25f, 0.5f);
     SD_ivalue_set(&SD_valuetable_find(t.get(), "a")->param.i, 12);
 
-    const std::string text = written([&](FILE* f) { SD_valueblock_write(t.get(), "Parameter", f); });
+    const std::string text = sylvo_test::stream_text([&](FILE* f) { SD_valueblock_write(t.get(), "Parameter", f); });
     EXPECT_EQ(text,
               "Parameter {\n"
               "IValue 1 a { 12, 0, 100 }\n"
@@ -263,7 +253,7 @@ TEST(ScriptValue, ValueBlocksWriteAndReadBack)
         EXPECT_EQ(offset, offset_in(back.get(), &x));
         EXPECT_EQ(flags, SD_VALUE_OWNER_FLAGS);
     }
-    EXPECT_EQ(written([&](FILE* f) { SD_valueblock_write(back.get(), "Parameter", f); }), text);
+    EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { SD_valueblock_write(back.get(), "Parameter", f); }), text);
     model_read_version_number = saved_version;
 }
 
