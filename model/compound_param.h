@@ -4,9 +4,10 @@
 // set (SD_ControlPoints) and a field of three formulas of x, y and z
 // (SD_FormulaField). They follow the conventions of model/param.h.
 //
-// Interpolation: for transforms, flat curves and control-point sets the owner
-// holds a pointer at offset and the pointed-to record of each key is used; a
-// formula field lies in its owner at offset.
+// Interpolation: a node or primitive holds its transform pair by pointer, so
+// for transforms the owner holds a pointer at offset and the pointed-to
+// transform of each key is used. Flat curves, control-point sets and formula
+// fields are fields of their owner record and lie in it at offset.
 #include "model/param.h"
 
 #include <cstdint>

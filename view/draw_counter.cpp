@@ -1,0 +1,3 @@
+#include "view/draw_counter.h"
+
+int DrawTriangleCount = 0;
