@@ -31,13 +31,21 @@ inline void take(char* owned)
     std::free(owned);
 }
 
-// Runs the program's getters until the input ends (or a step limit: some
-// getters consume nothing by design).
+// Runs the program's getters until the input ends, or until a whole round
+// of the program moves nothing (some getters consume nothing by design).
 inline void run(const uint8_t* program, size_t length)
 {
     float m[16];
-    for (int step = 0; step < 4000 && !Text_eof(); ++step) {
-        uint8_t op = program[static_cast<size_t>(step) % length];
+    const char* round_pos = nullptr;
+    int round_line = -1;
+    for (size_t step = 0; step < 100000 && !Text_eof(); ++step) {
+        if (step % length == 0) {
+            if (Text_position() == round_pos && Text_line_number() == round_line)
+                break;
+            round_pos = Text_position();
+            round_line = Text_line_number();
+        }
+        uint8_t op = program[step % length];
         switch (op % 27) {
         case 0: Text_char_peek(); break;
         case 1: Text_char_get(); break;

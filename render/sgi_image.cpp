@@ -180,6 +180,8 @@ void row_min_max(SgiImage* image, const uint16_t* samples)
     }
 }
 
+// path is null for a descriptor the caller opened: the caller closes it
+// when the open fails.
 SgiImage* open_write(int file, const char* path, unsigned type, unsigned dim, unsigned xsize, unsigned ysize,
                      unsigned zsize)
 {
@@ -212,7 +214,8 @@ SgiImage* open_write(int file, const char* path, unsigned type, unsigned dim, un
     header_encode(image, header);
     if (!write_bytes(image, header, sizeof header)) {
         sgi_message("iopen: error on write of image header\n");
-        ::close(file);
+        if (path)
+            ::close(file);
         release(image);
         return nullptr;
     }
@@ -223,7 +226,8 @@ SgiImage* open_write(int file, const char* path, unsigned type, unsigned dim, un
         image->row_size = static_cast<uint32_t*>(g_malloc(n * sizeof(uint32_t)));
         if (!image->row_start || !image->row_size) {
             sgi_message("iopen: error on table alloc\n");
-            ::close(file);
+            if (path)
+                ::close(file);
             release(image);
             return nullptr;
         }
@@ -235,7 +239,8 @@ SgiImage* open_write(int file, const char* path, unsigned type, unsigned dim, un
     }
     if (!scratch_alloc(image)) {
         sgi_message("iopen: error on tmpbuf alloc %d\n", static_cast<int>(image->xsize));
-        ::close(file);
+        if (path)
+            ::close(file);
         release(image);
         return nullptr;
     }
@@ -243,12 +248,13 @@ SgiImage* open_write(int file, const char* path, unsigned type, unsigned dim, un
     return image;
 }
 
-SgiImage* open_read(int file)
+SgiImage* open_read(int file, bool owned)
 {
     auto* image = static_cast<SgiImage*>(g_calloc(1, sizeof(SgiImage)));
     if (!image) {
         sgi_message("iopen: error on image struct alloc\n");
-        ::close(file);
+        if (owned)
+            ::close(file);
         return nullptr;
     }
     image->file = file;
@@ -257,7 +263,8 @@ SgiImage* open_read(int file)
     image->file_size = ::fstat(file, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     auto fail = [&](const char* text) -> SgiImage* {
         sgi_message("%s", text);
-        ::close(file);
+        if (owned)
+            ::close(file);
         release(image);
         return nullptr;
     };
@@ -271,7 +278,8 @@ SgiImage* open_read(int file)
     }
     if (image->magic != SGI_MAGIC) {
         sgi_message("iopen: bad magic in image file %x\n", image->magic);
-        ::close(file);
+        if (owned)
+            ::close(file);
         release(image);
         return nullptr;
     }
@@ -297,7 +305,8 @@ SgiImage* open_read(int file)
     }
     if (!scratch_alloc(image)) {
         sgi_message("iopen: error on tmpbuf alloc %d\n", static_cast<int>(image->xsize));
-        ::close(file);
+        if (owned)
+            ::close(file);
         release(image);
         return nullptr;
     }
@@ -416,7 +425,7 @@ SgiImage* iopen(const char* path, const char* mode, unsigned type, unsigned dim,
     int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return nullptr;
-    return open_read(file);
+    return open_read(file, true);
 }
 
 SgiImage* iopen_fd(int file, const char* mode, unsigned type, unsigned dim, unsigned xsize, unsigned ysize,
@@ -437,7 +446,7 @@ SgiImage* iopen_fd(int file, const char* mode, unsigned type, unsigned dim, unsi
     }
     if (::lseek(file, 0, SEEK_SET) != 0)
         return nullptr;
-    return open_read(file);
+    return open_read(file, false);
 }
 
 int64_t img_seek(SgiImage* image, unsigned y, unsigned z)

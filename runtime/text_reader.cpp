@@ -271,6 +271,11 @@ int int_clamp(long v)
 
 TextReader* Text_reader = &g_first;
 
+namespace {
+// One parked state block is kept for reuse: inner reads come in series.
+TextReader* g_spare = nullptr;
+} // namespace
+
 struct TextReaderSaved {
     TextReader* outer;
 };
@@ -409,20 +414,25 @@ int Text_is_word_char(int c) { return c >= 0 && c < 128 && is_word(static_cast<c
 
 TextReaderSaved* Text_state_save()
 {
-    // One block: the state record followed by its buffers.
+    // One block: the state record followed by its buffers. Only the record
+    // and the buffers' first bytes need clearing; the rest is written before
+    // it is read.
     const size_t bytes = sizeof(TextReader) + 2 * TEXT_LINE_SIZE + TEXT_WORD_SIZE + TEXT_EXPANDED_SIZE;
-    auto* inner = static_cast<TextReader*>(Mem_calloc(1, bytes));
+    auto* inner = g_spare ? g_spare : static_cast<TextReader*>(Mem_malloc(bytes));
+    g_spare = nullptr;
     auto* saved = static_cast<TextReaderSaved*>(Mem_calloc(1, sizeof(TextReaderSaved)));
     if (!inner || !saved) {
         Mem_free(inner);
         Mem_free(saved);
         return nullptr;
     }
+    std::memset(inner, 0, sizeof(TextReader));
     char* buffers = reinterpret_cast<char*>(inner + 1);
     inner->raw = buffers;
     inner->line = inner->raw + TEXT_LINE_SIZE;
     inner->word = inner->line + TEXT_LINE_SIZE;
     inner->expanded = inner->word + TEXT_WORD_SIZE;
+    inner->raw[0] = inner->line[0] = inner->word[0] = inner->expanded[0] = '\0';
     inner->input_kind = 1;
     inner->continuation = 1;
     inner->hash_comments = Text_reader->hash_comments;
@@ -442,7 +452,9 @@ void Text_state_restore(TextReaderSaved* saved)
         if (inner->file)
             std::fclose(inner->file);
         std::free(inner->text);
-        if (inner != &g_first)
+        if (inner != &g_first && !g_spare)
+            g_spare = inner; // kept for the next inner read
+        else if (inner != &g_first)
             Mem_free(inner);
     }
     Text_reader = saved->outer;

@@ -109,7 +109,13 @@ const char* raster_coder(const std::string& bytes, const char* path)
 void magick_init()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick("sylvo"); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick("sylvo");
+        // Textures larger than the image record can hold are refused before
+        // their pixels are decoded.
+        MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, INT16_MAX);
+        MagickCore::SetMagickResourceLimit(MagickCore::HeightResource, INT16_MAX);
+    });
 }
 
 // Reads a file with the image library through its bytes and an explicit

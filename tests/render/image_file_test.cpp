@@ -233,6 +233,28 @@ TEST(ImageLoad, AFailedReaderFallsBackToTheToolkit)
     EXPECT_NE(err.find("Could not load image file '"), std::string::npos) << err;
 }
 
+TEST(ImageLoad, ToolkitIsTheLastReaderOfEveryKind)
+{
+    std::string dir = sylvo_test::scratch_dir();
+    use_texture_dir(dir);
+    struct Case {
+        const char* name;
+        int reports; // "Could not load" lines: the toolkit's attempts
+    } cases[] = {{"junk.png", 2}, {"junk.bmp", 2}, {"junk.jpg", 1}, {"junk.tif", 1}, {"junk.rgb", 1}};
+    for (const auto& c : cases) {
+        write_bytes(dir + "/" + c.name, "no picture here");
+        testing::internal::CaptureStderr();
+        ImagePtr image(Image_new());
+        EXPECT_EQ(Image_load_file(image.get(), c.name), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        int reports = 0;
+        for (size_t at = err.find("Could not load image file"); at != std::string::npos;
+             at = err.find("Could not load image file", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.reports) << c.name << ": " << err;
+    }
+}
+
 TEST(ImageLoad, OnlyRegularFilesAreRead)
 {
     std::string dir = sylvo_test::scratch_dir();

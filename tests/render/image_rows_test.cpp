@@ -149,6 +149,16 @@ TEST(PpmWrite, MarginsAreLeftOut)
     ASSERT_EQ(Image_write_ppm(image.get(), path.c_str()), 1);
     EXPECT_EQ(read_bytes(path), std::string("P6\n2 1\n255\n\x01\x01\x6f\x02\x01\x70", 17));
     EXPECT_EQ(Image_write_row_ppm(image.get(), 0), 0); // no file open
+
+    // No path: the standard output stream.
+    Image_margins_set(image.get(), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Image_wopen_ppm(image.get(), nullptr), 1);
+    EXPECT_EQ(Image_write_row_ppm(image.get(), 2), 1);
+    EXPECT_EQ(Image_close_ppm(image.get()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("P6\n4 3\n255\n\x00\x02\x78\x01\x02\x79\x02\x02\x7a\x03\x02\x7b", 23));
+    EXPECT_EQ(Image_close_ppm(image.get()), 0);
 }
 
 TEST(CazFiles, RoundTripWithHeaderValues)

@@ -132,6 +132,27 @@ TEST(ImageRecord, SampleColorWrapsAndInterpolates)
         EXPECT_EQ(Image_sample_color(image.get(), c.u, c.v), c.color) << c.u;
 }
 
+TEST(ImageRecord, SampleNormalAndSinglePlanes)
+{
+    ImagePtr image(Image_new());
+    ASSERT_EQ(Image_normals_alloc(image.get(), 2, 1, 0), 1);
+    EXPECT_EQ(image->rows_kept, 1);
+    image->normals[0] = 0;
+    image->normals[3] = 255;
+    image->normals[4] = 51;
+    float n[3];
+    Image_sample_normal(image.get(), 0.25, 0.0, n);
+    EXPECT_NEAR(n[0], 0.5, 1e-6);
+    EXPECT_NEAR(n[1], 0.1, 1e-6);
+    EXPECT_NEAR(n[2], 0.0, 1e-6);
+    ASSERT_EQ(Image_depth_alloc(image.get(), 3, 2, 2), 1);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->depth[5], 0.0f);
+    EXPECT_EQ(Image_depth_alloc(image.get(), -3, 2, 2), 0);
+    EXPECT_EQ(image->depth, nullptr);
+}
+
 TEST(ImageRecord, NameCopyAndWholeImageOperations)
 {
     ImagePtr image(Image_new());

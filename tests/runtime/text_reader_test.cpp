@@ -590,6 +590,17 @@ TEST_F(TextState, InnerReadLeavesTheOuterReadWhereItWas)
     Text_string_close();
     Text_state_restore(s1);
     EXPECT_STREQ(Text_word_get(), "b");
+
+    // Inner reads in series, each starting from a clean tokenizer.
+    for (int i = 0; i < 3; ++i) {
+        TextReaderScope scope;
+        EXPECT_TRUE(Text_eof());
+        EXPECT_EQ(Text_line_number(), 0);
+        EXPECT_STREQ(Text_position(), "");
+        ASSERT_EQ(Text_string_open("x\n\n"), 1);
+        EXPECT_STREQ(Text_word_get(), "x");
+        Text_string_close();
+    }
     EXPECT_STREQ(Text_word_get(), "c");
 }
 

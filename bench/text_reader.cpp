@@ -1,0 +1,137 @@
+// Tokenizing throughput on a large generated model-like text (keywords,
+// braces and comma-separated numbers), beside a plain fread + strtod loop
+// over the same file; prints both in MB/s and their ratio.
+#include "runtime/text_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::string g_path;
+size_t g_bytes = 0;
+long g_numbers = 0;
+
+// About 32 MB: blocks of "Points {", "Size n", lines of three numbers and "}".
+void make_file()
+{
+    g_path = (std::filesystem::temp_directory_path() / ("sylvo-bench-text-" + std::to_string(getpid()) + ".txt")).string();
+    FILE* f = std::fopen(g_path.c_str(), "w");
+    if (!f) {
+        std::perror(g_path.c_str());
+        std::exit(1);
+    }
+    unsigned state = 1;
+    auto next = [&state] {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 32767);
+    };
+    size_t bytes = 0;
+    long numbers = 0;
+    while (bytes < 32u * 1024u * 1024u) {
+        bytes += std::fprintf(f, "Points {\n  Size  16\n");
+        for (int i = 0; i < 16; ++i) {
+            bytes += std::fprintf(f, "  %g, %g, %g\n", (next() - 16384) / 64.0, next() / 1000.0, (next() - 16000) * 1.5e-3);
+            numbers += 3;
+        }
+        bytes += std::fprintf(f, "}\n");
+    }
+    std::fclose(f);
+    g_bytes = bytes;
+    g_numbers = numbers;
+}
+
+// The model reader's way: keyword, brace, Size, then the values.
+void BM_Tokenizer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!Text_open(g_path.c_str()))
+            state.SkipWithError("open failed");
+        double sum = 0;
+        long count = 0;
+        while (!Text_eof()) {
+            Text_word_get(); // Points
+            Text_char_get(); // {
+            Text_word_get(); // Size
+            int n = Text_int_get();
+            for (int i = 0; i < 3 * n; ++i, ++count)
+                sum += Text_float_item_get();
+            Text_char_get(); // }
+        }
+        Text_close();
+        if (count != g_numbers)
+            state.SkipWithError("tokenizer read a different count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
+}
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+
+// The floor: the whole file in one fread, every number through strtod.
+void BM_FreadStrtod(benchmark::State& state)
+{
+    std::vector<char> buffer(g_bytes + 1);
+    for (auto _ : state) {
+        FILE* f = std::fopen(g_path.c_str(), "r");
+        size_t got = f ? std::fread(buffer.data(), 1, g_bytes, f) : 0;
+        if (f)
+            std::fclose(f);
+        buffer[got] = '\0';
+        double sum = 0;
+        long count = 0;
+        const char* p = buffer.data();
+        while (*p) {
+            if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
+                char* end;
+                sum += std::strtod(p, &end);
+                ++count;
+                p = end > p ? end : p + 1;
+            } else {
+                ++p;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
+}
+BENCHMARK(BM_FreadStrtod)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's bytes per second for the closing ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rate;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                rate[run.benchmark_name()] = it->second;
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    make_file();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::remove(g_path.c_str());
+    const double tok = reporter.rate["BM_Tokenizer"] / 1e6, raw = reporter.rate["BM_FreadStrtod"] / 1e6;
+    if (tok > 0 && raw > 0)
+        std::printf("tokenizer %.1f MB/s, fread + strtod %.1f MB/s, ratio %.2f\n", tok, raw, tok / raw);
+    return 0;
+}
