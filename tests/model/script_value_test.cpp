@@ -271,6 +271,8 @@ TEST(ScriptValue, BadValueBlocksAreRejectedWhole)
         {"no end", "{\nIValue 1 a { 1, 0, 2 }", "\nLine 3: missing '}' !!!\n", ""},
         {"array cut short", "{\nFValue 3 v 1\nFValue 2 v 1\n}", "}\nLine 4: missing '}' !!!\n", ""},
         {"count out of step", "{\nFValue 2 v 1\nFValue 2 v 1\n}", "", "Line 3: unknown command:  FValue\n"},
+        {"element of another kind", "{\nRange 2 r 0, 1\nFValue 1 r 1\n}", "", "Line 3: unknown command:  FValue\n"},
+        {"element of another name", "{\nFValue 2 v 1\nFValue 1 w 1\n}", "", "Line 3: unknown command:  FValue\n"},
         {"count zero", "{\nFValue 0 v 1\n}", "", "Line 2: unknown command:  FValue\n"},
         {"count negative", "{\nFValue -2 v 1\n}", "", "Line 2: unknown command:  FValue\n"},
         {"count absurd", "{\nIValue 40000 v 1\n}", "", "Line 2: unknown command:  IValue\n"},
