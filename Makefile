@@ -30,7 +30,7 @@ test: deps
 	  xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $(RELEASE)/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVO_FUZZ=ON -DSYLVO_TESTS=OFF
