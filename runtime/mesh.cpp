@@ -12,9 +12,12 @@ constexpr int32_t kMinGrowth = 1000;
 // Keeps every growth step well inside int32 byte counts.
 constexpr int64_t kMaxEntries = 40'000'000;
 
-int32_t growth_for(int32_t n)
+// Arrays grow by at least 1000 entries, and by half their size once that is
+// more, so that reading a big file does not copy its arrays over and over.
+int64_t growth_for(int64_t n, int64_t capacity)
 {
-    return n > kMinGrowth ? n : kMinGrowth;
+    int64_t step = n > kMinGrowth ? n : kMinGrowth;
+    return step > capacity / 2 ? step : capacity / 2;
 }
 
 bool same_corner(const MeshVertex& e, const float normal[3], const float texcoord[3])
@@ -46,7 +49,7 @@ Array* array_copy(const Array* src)
         Mem_free(a);
         return nullptr;
     }
-    std::memcpy(a->items, src->items, bytes);
+    std::memcpy(a->items, src->items, static_cast<size_t>(src->count) * sizeof(*src->items));
     a->count = src->count;
     a->capacity = src->capacity;
     return a;
@@ -95,8 +98,10 @@ int MeshVertexArray_grow(MeshVertexArray* a, int32_t n)
         return 0;
     if (static_cast<int64_t>(a->count) + n <= a->capacity)
         return 1;
-    int64_t cap = static_cast<int64_t>(a->capacity) + growth_for(n);
+    int64_t cap = static_cast<int64_t>(a->capacity) + growth_for(n, a->capacity);
     if (cap > kMaxEntries)
+        cap = kMaxEntries;
+    if (cap < static_cast<int64_t>(a->count) + n)
         return 0;
     void* grown = Mem_realloc(a->items, static_cast<size_t>(cap) * sizeof(MeshVertex));
     if (!grown)
@@ -149,14 +154,15 @@ MeshFace* MeshFaceArray_append(MeshFaceArray* a)
     if (!a)
         return nullptr;
     if (a->count >= a->capacity) {
-        int64_t cap = static_cast<int64_t>(a->capacity) + kMinGrowth;
+        int64_t cap = static_cast<int64_t>(a->capacity) + growth_for(1, a->capacity);
         if (cap > kMaxEntries)
+            cap = kMaxEntries;
+        if (cap <= a->count)
             return nullptr;
         void* grown = Mem_realloc(a->items, static_cast<size_t>(cap) * sizeof(MeshFace));
         if (!grown)
             return nullptr;
-        a->items = static_cast<MeshFace*>(grown);
-        std::memset(&a->items[a->capacity], 0, static_cast<size_t>(cap - a->capacity) * sizeof(MeshFace));
+        a->items = static_cast<MeshFace*>(grown); // new faces are zeroed as they are appended
         a->capacity = static_cast<int32_t>(cap);
     }
     MeshFace* f = &a->items[a->count++];
