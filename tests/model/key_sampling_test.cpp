@@ -271,7 +271,38 @@ std::vector<double> reference_float(const std::vector<float>& t, const std::vect
     return out;
 }
 
-TEST(KeySampling, WeightedHermiteAgreesWithReference)
+// Integer keys: no weights; each tangent is the mean of the two slopes over
+// this segment, divided by the ratio of the longer to the shorter interval.
+std::vector<double> reference_int(const std::vector<float>& t, const std::vector<int32_t>& v, int n)
+{
+    int c = static_cast<int>(t.size());
+    std::vector<double> out(n, v[0]);
+    if (c == 1 || n == 1)
+        return out;
+    for (int i = 0; i < n; ++i) {
+        double T = t[0] + (static_cast<double>(t[c - 1]) - t[0]) * i / (n - 1);
+        int j = 0;
+        while (j < c - 2 && T >= t[j + 1])
+            ++j;
+        double dt = static_cast<double>(t[j + 1]) - t[j];
+        double s = (T - t[j]) / dt;
+        double d = static_cast<double>(v[j + 1]) - v[j];
+        double ld = j > 0 ? static_cast<double>(v[j]) - v[j - 1] : d;
+        double ldt = j > 0 ? static_cast<double>(t[j]) - t[j - 1] : dt;
+        double rd = j + 2 < c ? static_cast<double>(v[j + 2]) - v[j + 1] : d;
+        double rdt = j + 2 < c ? static_cast<double>(t[j + 2]) - t[j + 1] : dt;
+        double m0 = (d / dt + ld / ldt) / 2 * dt / (std::max(dt, ldt) / std::min(dt, ldt));
+        double m1 = (d / dt + rd / rdt) / 2 * dt / (std::max(dt, rdt) / std::min(dt, rdt));
+        double h00 = 2 * s * s * s - 3 * s * s + 1;
+        double h10 = s * s * s - 2 * s * s + s;
+        double h01 = -2 * s * s * s + 3 * s * s;
+        double h11 = s * s * s - s * s;
+        out[i] = h00 * v[j] + h10 * m0 + h01 * v[j + 1] + h11 * m1;
+    }
+    return out;
+}
+
+TEST(KeySampling, HermiteSamplingAgreesWithReference)
 {
     std::mt19937 rng(20261214);
     std::uniform_real_distribution<float> value(-100, 100);
@@ -301,6 +332,20 @@ TEST(KeySampling, WeightedHermiteAgreesWithReference)
         for (int i = 0; i < n; ++i)
             ASSERT_NEAR(got[i], want[i], 2e-5 * scale) << "trial " << trial << " sample " << i << " of " << n
                                                 << " over " << count << " keys";
+
+        // The same keys as integers (no weights, no clamp).
+        std::vector<int32_t> iv(count);
+        for (int k = 0; k < count; ++k)
+            iv[k] = static_cast<int32_t>(v[k]);
+        Keys ik(t, {}, iv);
+        auto igot = sample_int(ik, n);
+        auto iwant = reference_int(t, iv, n);
+        ASSERT_EQ(igot.size(), iwant.size());
+        double iscale = 1;
+        for (double x : iwant)
+            iscale = std::max(iscale, std::fabs(x));
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(igot[i], iwant[i], 2e-5 * iscale) << "integer trial " << trial << " sample " << i;
     }
 }
 
