@@ -249,6 +249,8 @@ int SD_value_copy_settings(SD_Value* dst, const SD_Value* src)
 {
     if (!dst || !src)
         return 0;
+    // dst now holds a parameter of src's kind and must say so.
+    dst->type = src->type;
     switch (src->type) {
     case SD_VALUE_IVALUE: return SD_ivalue_copy_settings(&dst->param.i, &src->param.i);
     case SD_VALUE_FVALUE: return SD_fvalue_copy_settings(&dst->param.f, &src->param.f);
@@ -718,6 +720,8 @@ SD_ValueTable* SD_valueblock_read()
     if (!t)
         return nullptr;
     int expected = 0; // elements still owed by the array being read
+    std::string array_name;
+    int array_type = 0;
     while (!Text_eof() && !Text_failed() && Text_char_peek() != '}') {
         std::string keyword = Text_word_peek();
         int type = keyword == "IValue"   ? SD_VALUE_IVALUE
@@ -734,10 +738,16 @@ SD_ValueTable* SD_valueblock_read()
         // An array's elements come in a row, counting down to 1.
         bool count_ok = expected > 0 ? count == expected : count >= 1 && count <= SD_VALUE_ARRAY_MAX;
         std::string name = Text_string_get();
-        if (!count_ok || !SD_value_name_fits(name.c_str())) {
+        // The elements of an array share its name and kind.
+        bool element_ok = expected == 0 || (name == array_name && type == array_type);
+        if (!count_ok || !element_ok || !SD_value_name_fits(name.c_str())) {
             print_unknown(keyword.c_str());
             SD_valuetable_free(t);
             return nullptr;
+        }
+        if (expected == 0) {
+            array_name = name;
+            array_type = type;
         }
         expected = count - 1;
         SD_Value* e = SD_valuetable_append(t, 1);

@@ -511,3 +511,39 @@ TEST(ValueLine, EscapedTextsComeBackUnchanged)
     // A line break is written as backslash, n, backslash and a line end.
     EXPECT_EQ(sylvo_test::stream_text([](FILE* f) { model_write_escaped(f, "a\"b\nc\\"); }), "a\\\"b\\n\\\nc\\\\");
 }
+
+// With the extended switch on, the follower's move state travels too.
+TEST(ValueLine, ExtendedMutationRoundTrip)
+{
+    VersionScope version(MODEL_WRITE_VERSION);
+    model_set_extended_mutation(1);
+    FValue v = make_fvalue(0.5f, 0, 2);
+    set_mutation(&v.follower, 0.5f, 0, 0.1f, 0.25f, 0.125f, 0.3f);
+    v.follower.offset = 0.1f;
+    v.follower.length = 0.2f;
+    v.follower.progress = 0.05f;
+    v.follower.spare = 7;
+    v.follower.direction = -1;
+    const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_fvalue("F", &v, f); });
+    EXPECT_EQ(text, "F { 0.5, 0, 2  Mutation 0.5, 0, 0.1, 0.25, 0.125, 0.3 , 0.1, 0.2, 0.05, 7, -1 }\n");
+    FValue back = make_fvalue(0, 0, 1);
+    EXPECT_EQ(read_from(text.substr(1), [&] { model_read_fvalue(&back); }), "Next");
+    EXPECT_FLOAT_EQ(back.follower.goal_speed, 0.3f);
+    EXPECT_FLOAT_EQ(back.follower.length, 0.2f);
+    EXPECT_FLOAT_EQ(back.follower.spare, 7);
+    EXPECT_EQ(back.follower.direction, -1);
+
+    Range r = make_range(0.25f, 0.75f, 0, 1);
+    set_mutation(&r.settings_follower, 1, 0, 0, 0.5f, 0, 0);
+    r.settings_follower.direction = 1;
+    r.end_follower.length = 0.4f;
+    r.end_follower.direction = -1;
+    const std::string line = sylvo_test::stream_text([&](FILE* f) { model_write_parameter("R", &r, f); });
+    Range rb = make_range(0, 0, 0, 1);
+    EXPECT_EQ(read_from(line.substr(2), [&] { model_read_parameter(&rb); }), "Next");
+    EXPECT_EQ(rb.begin_follower.direction, 1);
+    EXPECT_FLOAT_EQ(rb.end_follower.length, 0.4f);
+    EXPECT_EQ(rb.end_follower.direction, -1);
+    EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_parameter("R", &rb, f); }), line);
+    model_set_extended_mutation(0);
+}

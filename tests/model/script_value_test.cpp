@@ -271,6 +271,8 @@ TEST(ScriptValue, BadValueBlocksAreRejectedWhole)
         {"no end", "{\nIValue 1 a { 1, 0, 2 }", "\nLine 3: missing '}' !!!\n", ""},
         {"array cut short", "{\nFValue 3 v 1\nFValue 2 v 1\n}", "}\nLine 4: missing '}' !!!\n", ""},
         {"count out of step", "{\nFValue 2 v 1\nFValue 2 v 1\n}", "", "Line 3: unknown command:  FValue\n"},
+        {"element of another kind", "{\nRange 2 r 0, 1\nFValue 1 r 1\n}", "", "Line 3: unknown command:  FValue\n"},
+        {"element of another name", "{\nFValue 2 v 1\nFValue 1 w 1\n}", "", "Line 3: unknown command:  FValue\n"},
         {"count zero", "{\nFValue 0 v 1\n}", "", "Line 2: unknown command:  FValue\n"},
         {"count negative", "{\nFValue -2 v 1\n}", "", "Line 2: unknown command:  FValue\n"},
         {"count absurd", "{\nIValue 40000 v 1\n}", "", "Line 2: unknown command:  IValue\n"},
@@ -321,4 +323,36 @@ TEST(ScriptValue, ForeachSpreadAndTakeSettings)
     ov[1].param.f.max = 1;
     SD_valuetable_take_settings(other.get(), t.get());
     EXPECT_FLOAT_EQ(ov[1].param.f.max, 9);
+}
+
+TEST(ScriptValue, InterpolatesOverKeyTablesOfTheSameLayout)
+{
+    TablePtr k0(SD_valuetable_new());
+    TablePtr k1(SD_valuetable_new());
+    for (SD_ValueTable* t : {k0.get(), k1.get()}) {
+        add(t, "i", SD_VALUE_IVALUE);
+        add(t, "f", SD_VALUE_FVALUE);
+        add(t, "r", SD_VALUE_RANGE);
+    }
+    SD_ivalue_set(&SD_valuetable_find(k1.get(), "i")->param.i, 50);
+    SD_fvalue_set(&SD_valuetable_find(k1.get(), "f")->param.f, 1);
+    SD_range_set(&SD_valuetable_find(k1.get(), "r")->param.r, 1, 0.5f);
+
+    TablePtr work(SD_valuetable_copy(k0.get()));
+    SD_ValueTable* keys[2] = {k0.get(), k1.get()};
+    const float times[2] = {0, 1};
+    ASSERT_EQ(SD_valuetable_interpolate(work.get(), keys, times, 2, 5, 0), 1);
+    SD_valuetable_set_sample(work.get(), 4);
+    EXPECT_EQ(SD_valuetable_find(work.get(), "i")->param.i.value, 50);
+    EXPECT_FLOAT_EQ(SD_valuetable_find(work.get(), "f")->param.f.value, 1);
+    EXPECT_FLOAT_EQ(SD_valuetable_find(work.get(), "r")->param.r.end, 0.5f);
+    SD_valuetable_set_sample(work.get(), 0);
+    EXPECT_EQ(SD_valuetable_find(work.get(), "i")->param.i.value, 10);
+    EXPECT_FLOAT_EQ(SD_valuetable_find(work.get(), "f")->param.f.value, 0);
+
+    // A key whose table differs in layout makes the interpolation fail.
+    TablePtr odd(SD_valuetable_new());
+    add(odd.get(), "i", SD_VALUE_FVALUE);
+    SD_ValueTable* bad[2] = {k0.get(), odd.get()};
+    EXPECT_EQ(SD_valuetable_interpolate(work.get(), bad, times, 2, 5, 0), 0);
 }
