@@ -20,15 +20,29 @@ inline void check(bool ok)
         __builtin_trap();
 }
 
-// One scratch directory per process, holding m.obj and m.mtl.
+// One scratch directory per process, holding m.obj and m.mtl; removed at exit.
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char templ[] = "/tmp/sylvo-obj-fuzz-XXXXXX";
+        if (const char* made = mkdtemp(templ))
+            dir = made;
+    }
+    ~Scratch()
+    {
+        if (dir.empty())
+            return;
+        std::remove((dir + "/m.obj").c_str());
+        std::remove((dir + "/m.mtl").c_str());
+        std::remove(dir.c_str());
+    }
+};
+
 inline const std::string& scratch()
 {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/sylvo-obj-fuzz-XXXXXX";
-        const char* made = mkdtemp(templ);
-        return std::string(made ? made : "");
-    }();
-    return dir;
+    static const Scratch s;
+    return s.dir;
 }
 
 inline bool write(const std::string& path, std::string_view text)
