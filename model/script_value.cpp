@@ -100,15 +100,15 @@ void reown_all(SD_ValueTable* t, int from)
             value_param_set_owner(&t->items[i], t->items);
 }
 
-// Makes room for `extra` more entries: grows to count + extra + 5 when
-// count + extra reaches the capacity. 0 (table unchanged) on failure.
+// Makes room for `extra` more entries: grows by extra + 5 when count + extra
+// reaches the capacity. 0 (table unchanged) on failure.
 int table_reserve(SD_ValueTable* t, int extra)
 {
-    if (extra < 0 || t->count > INT_MAX - extra - 5)
+    if (extra < 0 || t->capacity > INT_MAX - extra - 5 || t->count > t->capacity)
         return 0;
     if (t->count + extra < t->capacity)
         return 1;
-    int capacity = t->count + extra + 5;
+    int capacity = t->capacity + extra + 5;
     if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(SD_Value))
         return 0;
     auto* items = static_cast<SD_Value*>(Mem_realloc(t->items, capacity * sizeof(SD_Value)));

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/value_line_harness.h"
-#include "tests/support/corpus_replay.h"
+#include "tests/support/fuzz_corpus.h"
 
 // Every kept fuzz input still runs through the value-line readers cleanly.
 TEST(ValueLineFuzz, KeptCorpusReplays)
 {
-    EXPECT_GT(sylvo_test::replay_corpus("fuzz/corpus/value_line", value_line_fuzz_one), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int replayed = sylvo_test::replay_corpus("value_line", value_line_fuzz_one);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(replayed, 0);
 }

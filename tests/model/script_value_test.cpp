@@ -356,3 +356,17 @@ TEST(ScriptValue, InterpolatesOverKeyTablesOfTheSameLayout)
     SD_ValueTable* bad[2] = {k0.get(), odd.get()};
     EXPECT_EQ(SD_valuetable_interpolate(work.get(), bad, times, 2, 5, 0), 0);
 }
+
+TEST(ScriptValue, StorageGrowsByTheRequestPlusFive)
+{
+    TablePtr t(SD_valuetable_new());
+    struct Step {
+        int n, count, capacity;
+    };
+    // Grows whenever count + n reaches the capacity.
+    for (const Step s : {Step{1, 1, 7}, Step{3, 4, 7}, Step{2, 6, 7}, Step{1, 7, 13}}) {
+        ASSERT_NE(SD_valuetable_append(t.get(), s.n), nullptr);
+        EXPECT_EQ(t->count, s.count);
+        EXPECT_EQ(t->capacity, s.capacity);
+    }
+}
