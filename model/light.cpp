@@ -1,11 +1,12 @@
 #include "model/light.h"
 
+#include "model/keyword_block.h"
+#include "model/material.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 #include "view/light_model.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -22,9 +23,7 @@ MaterialEntry default_light_entry()
 
 void props_point(SD_Light* l)
 {
-    l->props.allocated = 0;
-    l->props.count = 10;
-    l->props.points = reinterpret_cast<V3*>(l->entry.list);
+    SD_tagged_list_view(&l->props, l->entry.list);
 }
 
 void light_model_defaults(FValue* v)
@@ -44,13 +43,6 @@ void light_model_defaults(FValue* v)
         v[i].style = kDefaults[i].style;
         SD_fvalue_normalise(&v[i]);
     }
-}
-
-void read3(float* dst)
-{
-    dst[0] = Text_float_item_get();
-    dst[1] = Text_float_item_get();
-    dst[2] = Text_float_item_get();
 }
 
 // The per-light hook; it has nothing to do.
@@ -233,7 +225,7 @@ int SD_light_read_item(SD_Light* light, const char* keyword)
     } else
         return 0;
     Text_word_get();
-    read3(list + at);
+    SD_keyword_read3(list + at);
     return 1;
 }
 
@@ -241,62 +233,23 @@ SD_Light* SD_light_read(SD_Light* light)
 {
     if (!light)
         return nullptr;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
-        return nullptr;
-    }
-    Text_char_get();
-    while (!Text_eof() && Text_char_peek() != '}') {
-        std::string word = Text_word_peek();
-        if (word.empty()) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
-            return nullptr;
-        }
-        if (!SD_light_read_item(light, word.c_str())) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
-            return nullptr;
-        }
-    }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return light;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return nullptr;
+    auto item = [](void* l, const char* keyword) { return SD_light_read_item(static_cast<SD_Light*>(l), keyword); };
+    return SD_keyword_block_read(item, light) ? light : nullptr;
 }
 
 int SD_lights_read(SD_LightSet* set)
 {
     if (!set)
         return 0;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
-        return 0;
-    }
-    Text_char_get();
-    while (!Text_eof() && Text_char_peek() != '}') {
-        std::string word = Text_word_peek();
-        if (word.empty()) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
-            return 0;
-        }
-        if (word != "Light") {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
-            return 0;
-        }
+    // Every "Light" block takes the next free slot; a ninth fails the block.
+    auto item = [](void* s, const char* keyword) {
+        if (std::strcmp(keyword, "Light") != 0)
+            return static_cast<int>(SD_ITEM_UNKNOWN);
         Text_word_get();
-        SD_Light* light = SD_lightset_add(set);
-        if (!light || !SD_light_read(light))
-            return 0;
-    }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return 1;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return 0;
+        SD_Light* light = SD_lightset_add(static_cast<SD_LightSet*>(s));
+        return static_cast<int>(light && SD_light_read(light) ? SD_ITEM_READ : SD_ITEM_FAILED);
+    };
+    return SD_keyword_block_read(item, set);
 }
 
 int SD_light_write(const SD_Light* light, FILE* file)

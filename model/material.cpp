@@ -1,12 +1,12 @@
 #include "model/material.h"
 
 #include "model/key_sampling.h"
+#include "model/keyword_block.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
 #include <climits>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -30,9 +30,7 @@ MaterialEntry default_entry()
 
 void props_point(SD_Material* m)
 {
-    m->props.allocated = 0;
-    m->props.count = SD_MATERIAL_POINTS;
-    m->props.points = reinterpret_cast<V3*>(m->entry.list);
+    SD_tagged_list_view(&m->props, m->entry.list);
 }
 
 float clamp01(float v)
@@ -52,14 +50,14 @@ void samples_release(SD_Material* m)
     m->sample_count = 0;
 }
 
-void read3(float* dst)
-{
-    dst[0] = Text_float_item_get();
-    dst[1] = Text_float_item_get();
-    dst[2] = Text_float_item_get();
-}
-
 } // namespace
+
+void SD_tagged_list_view(PointList* header, float* list)
+{
+    header->allocated = 0;
+    header->count = SD_MATERIAL_POINTS;
+    header->points = reinterpret_cast<V3*>(list);
+}
 
 void SD_material_init(SD_Material* material)
 {
@@ -208,7 +206,7 @@ int SD_material_read_item(SD_Material* material, const char* keyword)
     } else
         return 0;
     Text_word_get();
-    read3(list + at);
+    SD_keyword_read3(list + at);
     return 1;
 }
 
@@ -217,33 +215,14 @@ SD_Material* SD_material_read()
     SD_Material* m = SD_material_new();
     if (!m)
         return nullptr;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+    auto item = [](void* material, const char* keyword) {
+        return SD_material_read_item(static_cast<SD_Material*>(material), keyword);
+    };
+    if (!SD_keyword_block_read(item, m)) {
         SD_material_free(m);
         return nullptr;
     }
-    Text_char_get();
-    while (!Text_eof() && Text_char_peek() != '}') {
-        std::string word = Text_word_peek();
-        if (word.empty()) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
-            SD_material_free(m);
-            return nullptr;
-        }
-        if (!SD_material_read_item(m, word.c_str())) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
-            SD_material_free(m);
-            return nullptr;
-        }
-    }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return m;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    SD_material_free(m);
-    return nullptr;
+    return m;
 }
 
 int SD_material_write(const SD_Material* material, FILE* file, const char* block_name)

@@ -21,6 +21,9 @@ struct SD_Material {
 
 constexpr int SD_MATERIAL_POINTS = 10;
 
+// Points header at a 30-float tagged list, seen as ten points it does not own.
+void SD_tagged_list_view(PointList* header, float* list);
+
 SD_Material* SD_material_new();
 void SD_material_init(SD_Material* material);
 int SD_material_free(SD_Material* material);

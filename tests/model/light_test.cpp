@@ -1,24 +1,17 @@
 #include "model/light.h"
 #include "runtime/text_reader.h"
+#include "tests/model/block_text.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using block_text::slurp;
 
 struct Lights {
     SD_LightSet* set = SD_lightset_new();
@@ -34,15 +27,8 @@ struct ReadResult {
 // Reads a "Lights" block from text (the word "Lights" already taken).
 ReadResult read_lights(SD_LightSet* set, const std::string& text)
 {
-    ReadResult r;
-    EXPECT_EQ(Text_string_open(text.c_str()), 1);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    r.ok = SD_lights_read(set);
-    r.err = testing::internal::GetCapturedStderr();
-    r.out = testing::internal::GetCapturedStdout();
-    Text_string_close();
-    return r;
+    auto r = block_text::read(text, [set] { return SD_lights_read(set); });
+    return {r.result, r.out, r.err};
 }
 
 void expect3(const float* at, float a, float b, float c)

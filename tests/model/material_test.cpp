@@ -1,5 +1,6 @@
 #include "model/material.h"
 #include "runtime/text_reader.h"
+#include "tests/model/block_text.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using block_text::slurp;
 
 struct ReadResult {
     SD_Material* m;
@@ -29,15 +22,8 @@ struct ReadResult {
 // Reads a material block from text (the block name already taken).
 ReadResult read_text(const std::string& text)
 {
-    ReadResult r;
-    EXPECT_EQ(Text_string_open(text.c_str()), 1);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    r.m = SD_material_read();
-    r.err = testing::internal::GetCapturedStderr();
-    r.out = testing::internal::GetCapturedStdout();
-    Text_string_close();
-    return r;
+    auto r = block_text::read(text, [] { return SD_material_read(); });
+    return {r.result, r.out, r.err};
 }
 
 void expect_rgb(const SD_Material* m, int at, float r, float g, float b)

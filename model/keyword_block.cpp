@@ -1,0 +1,42 @@
+#include "model/keyword_block.h"
+
+#include "runtime/text_reader.h"
+
+#include <cstdio>
+#include <string>
+
+int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void* context)
+{
+    if (Text_char_peek() != '{') {
+        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        return 0;
+    }
+    Text_char_get();
+    while (!Text_eof() && Text_char_peek() != '}') {
+        // The word buffer changes with every getter: keep the keyword.
+        const std::string word = Text_word_peek();
+        if (word.empty()) {
+            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
+            return 0;
+        }
+        const int r = item(context, word.c_str());
+        if (r == SD_ITEM_UNKNOWN)
+            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
+        if (r != SD_ITEM_READ)
+            return 0;
+    }
+    if (Text_char_peek() == '}') {
+        Text_char_get();
+        return 1;
+    }
+    std::printf("%s\n", Text_position());
+    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    return 0;
+}
+
+void SD_keyword_read3(float* dst)
+{
+    dst[0] = Text_float_item_get();
+    dst[1] = Text_float_item_get();
+    dst[2] = Text_float_item_get();
+}
