@@ -9,15 +9,6 @@ namespace {
 
 constexpr int kSlotGrowth = 4;
 
-char* text_copy(const char* s)
-{
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(Mem_malloc(n));
-    if (p)
-        std::memcpy(p, s, n);
-    return p;
-}
-
 // ---- name/value tables ----
 
 // Index of a free pair (the first hole below count, else a new one at count),
@@ -82,8 +73,8 @@ int SD_nametable_add(SD_NameTable* table, const char* name, const char* value)
 {
     if (!table || !name)
         return 0;
-    char* n = text_copy(name);
-    char* v = value ? text_copy(value) : nullptr;
+    char* n = Mem_strdup(name);
+    char* v = value ? Mem_strdup(value) : nullptr;
     if (!n || (value && !v)) {
         Mem_free(n);
         Mem_free(v);
@@ -151,8 +142,8 @@ int SD_nametable_replace(SD_NameTable* table, const char* name, const char* newn
     for (int i = 0; i < table->count; ++i) {
         if (!table->names[i] || old != table->names[i])
             continue;
-        char* n = text_copy(nn.c_str());
-        char* v = newvalue ? text_copy(nv.c_str()) : nullptr;
+        char* n = Mem_strdup(nn.c_str());
+        char* v = newvalue ? Mem_strdup(nv.c_str()) : nullptr;
         if (!n || (newvalue && !v)) {
             Mem_free(n);
             Mem_free(v);

@@ -1,21 +1,13 @@
 // The formula parser and the tree operations shared by both formula kinds.
 #include "runtime/formula_tree.h"
 
+#include "runtime/decimal.h"
 #include "runtime/formula3d.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
-
-char* sf_text_copy(const char* text)
-{
-    size_t n = std::strlen(text) + 1;
-    auto* c = static_cast<char*>(Mem_malloc(n));
-    if (c)
-        std::memcpy(c, text, n);
-    return c;
-}
 
 void sf_node_free(SF_node* n)
 {
@@ -40,7 +32,7 @@ SF_node* sf_node_copy(const SF_node* n, int* ok)
     *c = *n;
     c->left = c->right = c->argument = nullptr;
     c->name = nullptr;
-    if (n->name && !(c->name = sf_text_copy(n->name)))
+    if (n->name && !(c->name = Mem_strdup(n->name)))
         *ok = 0;
     c->left = sf_node_copy(n->left, ok);
     c->right = sf_node_copy(n->right, ok);
@@ -94,15 +86,6 @@ int binding(char op)
 bool is_operator(char c)
 {
     return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '^';
-}
-
-// Decimal conversion that ignores the process locale.
-double decimal_value(const char* p)
-{
-    static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    if (c_locale)
-        return strtod_l(p, nullptr, c_locale);
-    return std::atof(p);
 }
 
 // An operand or expression: its tree (null when empty) and the tree's depth.
@@ -184,20 +167,9 @@ struct Parser {
         SF_node* n = node_new(SF_NODE_CONSTANT);
         if (!n)
             return fail(p);
-        n->value = decimal_value(p);
-        while (is_digit(*p))
-            ++p;
-        if (*p == '.')
-            ++p;
-        while (is_digit(*p))
-            ++p;
-        if (*p == 'e' || *p == 'E') {
-            ++p;
-            if (*p == '+' || *p == '-')
-                ++p;
-            while (is_digit(*p))
-                ++p;
-        }
+        const char* end = decimal_span_end(p);
+        n->value = decimal_value(p, end);
+        p = end;
         return {n, 1};
     }
 
@@ -249,7 +221,7 @@ struct Parser {
         ++p;
         int token = sf_mode_token(name, mode);
         SF_node* n = arg.depth + 1 > SF_DEPTH_MAX ? nullptr : node_new(token ? SF_NODE_BUILTIN : SF_NODE_NAMED);
-        if (n && !token && !(n->name = sf_text_copy(name))) {
+        if (n && !token && !(n->name = Mem_strdup(name))) {
             Mem_free(n);
             n = nullptr;
         }

@@ -15,7 +15,6 @@ enum SF_parse_mode {
     SF_PARSE_XYZ,     // formulas of x, y and z
 };
 
-char* sf_text_copy(const char* text);
 void sf_node_free(SF_node* n);
 // Deep copy; *ok becomes 0 when an allocation failed (the result is then null).
 SF_node* sf_node_copy(const SF_node* n, int* ok);
@@ -107,7 +106,7 @@ F* sf_func_copy(const F* f)
     if (!c)
         return nullptr;
     int ok = 1;
-    if (f->text && !(c->text = sf_text_copy(f->text)))
+    if (f->text && !(c->text = Mem_strdup(f->text)))
         ok = 0;
     if (ok)
         c->tree = sf_node_copy(f->tree, &ok);
@@ -131,7 +130,7 @@ int sf_func_parse(F* f, const char* text, const char** end, SF_parse_mode mode)
     f->text = nullptr;
     sf_node_free(f->tree);
     f->tree = nullptr;
-    char* copy = same ? old_text : sf_text_copy(text);
+    char* copy = same ? old_text : Mem_strdup(text);
     SF_node* tree = nullptr;
     int ok = sf_tree_parse(text, mode, &tree, end) && copy;
     if (!same)
@@ -153,7 +152,7 @@ int sf_func_name_set(F* f, const char* name)
 {
     if (!f)
         return 0;
-    char* copy = name ? sf_text_copy(name) : nullptr;
+    char* copy = name ? Mem_strdup(name) : nullptr;
     if (name && !copy)
         return 0;
     Mem_free(f->name);

@@ -77,6 +77,15 @@ void* Mem_calloc(size_t n, size_t size) { return std::calloc(n, size); }
 void* Mem_realloc(void* p, size_t size) { return std::realloc(p, size); }
 void Mem_free(void* p) { std::free(p); }
 
+char* Mem_strdup(const char* s)
+{
+    size_t n = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(Mem_malloc(n));
+    if (p)
+        std::memcpy(p, s, n);
+    return p;
+}
+
 void Mem_heap_mode_set(int on) { g_heap_mode = on; }
 int Mem_heap_mode_get() { return g_heap_mode; }
 

@@ -7,6 +7,8 @@ void* Mem_malloc(size_t size);
 void* Mem_calloc(size_t n, size_t size);
 void* Mem_realloc(void* p, size_t size);
 void Mem_free(void* p);
+// A Mem_malloc copy of s with its terminating zero; NULL when out of memory.
+char* Mem_strdup(const char* s);
 
 // 1 = every request goes to the heap (the system's setting); 0 = arena.
 void Mem_heap_mode_set(int on);

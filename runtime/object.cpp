@@ -121,15 +121,6 @@ const char* path_after_base(const char* path)
     return bar ? bar + 1 : nullptr;
 }
 
-char* string_copy(const char* s)
-{
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(Mem_malloc(n));
-    if (p)
-        std::memcpy(p, s, n);
-    return p;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- object life
@@ -363,7 +354,7 @@ char* cro_class_name(const cro_object* obj)
 {
     const char* path = obj->path;
     const char* bar = path ? std::strrchr(path, '|') : nullptr;
-    return string_copy(bar ? bar + 1 : "Base");
+    return Mem_strdup(bar ? bar + 1 : "Base");
 }
 
 cro_object* cro_root_get(cro_object* obj)

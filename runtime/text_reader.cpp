@@ -1,5 +1,6 @@
 #include "runtime/text_reader.h"
 
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 
 #include <climits>
@@ -242,20 +243,6 @@ char* string_one_line(bool token)
         ++t->pos;
     Text_token_seek();
     return t->word;
-}
-
-// Decimal conversion of exactly the text [start, end).
-double decimal_value(const char* start, const char* end)
-{
-    if (start == end)
-        return 0.0;
-    char* stop = nullptr;
-    double v = std::strtod(start, &stop);
-    if (stop <= end)
-        return v;
-    // The library would read further (hexadecimal, inf, nan): read our span only.
-    std::string span(start, end);
-    return std::strtod(span.c_str(), nullptr);
 }
 
 int int_clamp(long v)
@@ -650,19 +637,7 @@ float Text_float_get()
         char* start = p;
         if (*p == '+' || *p == '-')
             ++p;
-        while (is_digit(*p))
-            ++p;
-        if (*p == '.')
-            ++p;
-        while (is_digit(*p))
-            ++p;
-        if (*p == 'e' || *p == 'E') {
-            ++p;
-            if (*p == '+' || *p == '-')
-                ++p;
-            while (is_digit(*p))
-                ++p;
-        }
+        p = const_cast<char*>(decimal_span_end(p));
         value = decimal_value(start, p);
     }
     Text_reader->pos = p;
