@@ -6,10 +6,5 @@
 // Every kept fuzz input still runs through the value-line readers cleanly.
 TEST(ValueLineFuzz, KeptCorpusReplays)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int replayed = sylvo_test::replay_corpus("value_line", value_line_fuzz_one);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    EXPECT_GT(replayed, 0);
+    EXPECT_GT(sylvo_test::replay_corpus_quietly("value_line", value_line_fuzz_one), 0);
 }

@@ -4,14 +4,9 @@
 #include "fuzz/ppm_harness.h"
 #include "fuzz/sgi_harness.h"
 
-#include "tests/support/paths.h"
+#include "tests/support/fuzz_corpus.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 
@@ -22,19 +17,8 @@ TEST(ImageFuzzCorpus, EveryKeptInputRunsClean)
         int (*one)(const uint8_t*, size_t);
     } targets[] = {{"ppm", ppm_fuzz_one}, {"sgi", sgi_fuzz_one}, {"caz", caz_fuzz_one}};
     Image_message_fn old = Image_message_hook;
-    for (const auto& t : targets) {
-        int replayed = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(sylvo_test::source_path("fuzz/corpus/") + t.corpus)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            SCOPED_TRACE(entry.path().string());
-            t.one(bytes.data(), bytes.size());
-            ++replayed;
-        }
-        EXPECT_GT(replayed, 0) << t.corpus;
-    }
+    for (const auto& t : targets)
+        EXPECT_GT(sylvo_test::replay_corpus(t.corpus, t.one), 0) << t.corpus;
     Image_message_hook = old;
     iset_message_hook(nullptr);
 }

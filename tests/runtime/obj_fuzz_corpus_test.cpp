@@ -9,12 +9,8 @@ namespace {
 
 TEST(ObjFuzzCorpus, EveryKeptInputRunsClean)
 {
-    int replayed = sylvo_test::replay_corpus("obj", [](const uint8_t* data, size_t size) {
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
+    int replayed = sylvo_test::replay_corpus_quietly("obj", [](const uint8_t* data, size_t size) {
         obj_fuzz::fuzz_one(data, size);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
     });
     EXPECT_GT(replayed, 0);
 }

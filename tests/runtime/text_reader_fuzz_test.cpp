@@ -1,31 +1,15 @@
 // Replays the kept fuzz corpus (and kept crashers) of the tokenizer.
 #include "fuzz/text_reader_harness.h"
 
-#include "tests/support/paths.h"
+#include "tests/support/fuzz_corpus.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 
 TEST(TextReaderFuzzCorpus, EveryKeptInputRunsClean)
 {
-    const std::filesystem::path dir = sylvo_test::source_path("fuzz/corpus/text_reader");
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        text_reader_fuzz_one(bytes.data(), bytes.size());
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
+    EXPECT_GT(sylvo_test::replay_corpus("text_reader", text_reader_fuzz_one), 0);
 }
 
 } // namespace

@@ -30,4 +30,16 @@ int replay_corpus(const std::string& name, Fn&& one)
     return replayed;
 }
 
+// The same with the readers' messages (expected on bad input) swallowed.
+template <typename Fn>
+int replay_corpus_quietly(const std::string& name, Fn&& one)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int replayed = replay_corpus(name, one);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return replayed;
+}
+
 } // namespace sylvo_test
