@@ -1,6 +1,7 @@
 #pragma once
 // Fuzz body shared by the libFuzzer target and the corpus replay test: the
 // primitive table with arbitrary text as its SV_PRIMITIV_DEF file.
+#include "fuzz/fuzz_scratch.h"
 #include "model/name_table.h"
 #include "model/primitive.h"
 
@@ -10,38 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
-namespace primitive_table_fuzz {
-
-inline void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
-
-inline const std::string& scratch_file()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/sylvo-primitive-fuzz-" + std::to_string(getpid()) +
-               ".txt";
-    }();
-    return path;
-}
-
-} // namespace primitive_table_fuzz
-
 inline int primitive_table_fuzz_one(const uint8_t* data, size_t size)
 {
-    using namespace primitive_table_fuzz;
-    FILE* f = std::fopen(scratch_file().c_str(), "wb");
-    if (!f)
+    using fuzz_scratch::check;
+    static const std::string file = fuzz_scratch::path("primitive");
+    if (!fuzz_scratch::write(file, data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    setenv("SV_PRIMITIV_DEF", scratch_file().c_str(), 1);
+    setenv("SV_PRIMITIV_DEF", file.c_str(), 1);
     SD_NameTable* table = SD_primitive_table_create();
     if (table) {
         // Whatever the file adds, the built-in kinds come first and stay.
@@ -56,6 +32,6 @@ inline int primitive_table_fuzz_one(const uint8_t* data, size_t size)
         SD_nametable_free(table);
     }
     unsetenv("SV_PRIMITIV_DEF");
-    std::remove(scratch_file().c_str());
+    std::remove(file.c_str());
     return 0;
 }
