@@ -125,24 +125,6 @@ void apply_step(GLKamera* v, const float* s, bool flat_x)
     v->redraw_flags |= VIEW_REDRAW_REQUESTED | VIEW_CHANGED;
 }
 
-// An Alt turn goes to the manipulation hook: t composed with r.
-void hand_turn_to_hook(GLKamera* v, const float* r)
-{
-    float centre[3], t[16], m[16];
-    manipulation_centre(v, centre);
-    TrackballRotate(v, centre, t);
-    M4_mult(m, t, r);
-    v->manipulate_hook(m, v->alt_bits & VIEW_ALT_SECOND);
-}
-
-// r becomes t composed with r.
-void compose(float* r, const float* t)
-{
-    float m[16];
-    M4_mult(m, t, r);
-    M4_copy(r, m);
-}
-
 bool is_identity(const float* m)
 {
     for (int i = 0; i < 16; ++i) {
@@ -168,6 +150,29 @@ void make_turntable(float* t)
     }
     t[4] = -t[1];
     t[5] = t[0];
+}
+
+// The turn of the current drag about the origin, composed into r (about z
+// only for the turntable); with Alt it goes to the manipulation hook
+// instead, about the manipulation centre. True when r took the turn.
+bool turn_step(GLKamera* v, float* r, bool turntable)
+{
+    float t[16], m[16];
+    if (manipulating(v)) {
+        float centre[3];
+        manipulation_centre(v, centre);
+        TrackballRotate(v, centre, t);
+        M4_mult(m, t, r);
+        v->manipulate_hook(m, v->alt_bits & VIEW_ALT_SECOND);
+        return false;
+    }
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    TrackballRotate(v, origin, t);
+    if (turntable)
+        make_turntable(t);
+    M4_mult(m, t, r);
+    M4_copy(r, m);
+    return true;
 }
 
 // The view matrix turned by r with one axis' row kept: the other two rows
@@ -331,18 +336,8 @@ void ViewMouseMotion(GLKamera* view)
     const bool motion = has_motion(view);
     const bool turntable = (ViewGetOptionBits() & VIEW_OPTION_TURNTABLE) != 0;
 
-    if (mode == VIEW_MODE_TURN && motion) {
-        if (manipulating(view)) {
-            hand_turn_to_hook(view, r);
-        } else {
-            const float origin[3] = {0.0f, 0.0f, 0.0f};
-            float t[16];
-            TrackballRotate(view, origin, t);
-            if (turntable)
-                make_turntable(t);
-            compose(r, t);
-        }
-    }
+    if (mode == VIEW_MODE_TURN && motion)
+        turn_step(view, r, turntable);
     if ((mode == VIEW_MODE_PAN || mode == VIEW_MODE_DOLLY || view->scale_drag) && motion) {
         const double k = 1.2 / drag_speed(view);
         float s[3];
@@ -371,17 +366,8 @@ void ViewMouseMotionAlt(GLKamera* view)
 {
     float r[16];
     M4_copy(r, M4_identity);
-    if (view->middle_down && has_motion(view)) {
-        if (manipulating(view)) {
-            hand_turn_to_hook(view, r);
-        } else {
-            const float origin[3] = {0.0f, 0.0f, 0.0f};
-            float t[16];
-            TrackballRotate(view, origin, t);
-            compose(r, t);
-            view->redraw_flags |= VIEW_CHANGED;
-        }
-    }
+    if (view->middle_down && has_motion(view) && turn_step(view, r, false))
+        view->redraw_flags |= VIEW_CHANGED;
     direction_lock(view);
     if ((view->left_down || view->scale_drag) && has_motion(view)) {
         const double d = drag_speed(view);

@@ -5,7 +5,7 @@
 #include "view/view_projection.h"
 #include "view/view_record.h"
 
-#include <cstring>
+#include <array>
 #include <vector>
 
 namespace {
@@ -62,37 +62,19 @@ void SceneBounds(GLKamera* view)
         g_box.min[i] = 1e10f;
         g_box.max[i] = -1e10f;
     }
-    // Iterative walk: generated chains can be far deeper than the stack.
-    struct Frame {
-        cro_object* obj;
-        int next;
-        float m[16];
-    };
-    std::vector<Frame> stack;
-    auto enter = [&stack](cro_object* obj, const float* parent) {
-        Frame fr{obj, 0, {}};
+    // The frame of each object on the way down, the view matrix above the root.
+    std::vector<std::array<float, 16>> frames;
+    auto enter = [view, &frames](cro_object* obj) {
+        const float* parent = frames.empty() ? view->base.matrix : frames.back().data();
+        std::array<float, 16> m;
         if (obj->flags & CRO_FLAG_MATRIX_SET)
-            M4_mult_affine(fr.m, parent, obj->matrix); // the object's placement, then the parent's frame
+            M4_mult_affine(m.data(), parent, obj->matrix); // the object's placement, then the parent's frame
         else
-            M4_copy(fr.m, parent);
-        if (!widen_by(obj, fr.m))
-            fr.next = obj->child_count; // a primitive's children are not visited
-        stack.push_back(fr);
+            M4_copy(m.data(), parent);
+        frames.push_back(m);
+        return widen_by(obj, m.data()); // a primitive's children are not visited
     };
-    enter(cro_root_get(&view->base), view->base.matrix);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.obj->child_count) {
-            stack.pop_back();
-            continue;
-        }
-        cro_object* child = top.obj->children[top.next++].child;
-        if (child) {
-            float m[16];
-            M4_copy(m, top.m);
-            enter(child, m); // may move the stack's storage
-        }
-    }
+    cro_walk(cro_root_get(&view->base), enter, [&frames](cro_object*) { frames.pop_back(); });
     for (int i = 0; i < 3; ++i) {
         g_box.size[i] = g_box.max[i] - g_box.min[i];
         if (g_box.size[i] < 1e-8f) {
