@@ -226,7 +226,7 @@ int ViewGetNoWidgets();
 void ViewSetSize(GLKamera* view, int w, int h);
 void ViewGetSize(const GLKamera* view, int* w, int* h);
 void ViewSetPosition(GLKamera* view, int x, int y);
-void ViewResizeWidget(GLKamera* view, int w, int h);
+void ViewResizeWidget(GLKamera* view, int w, int h); // nothing without a widget or with no-widgets set
 void ViewSetViewportFractions(GLKamera* view, double x0, double x1, double y0, double y1);
 void ViewSetBorder(GLKamera* view, int on);
 void ViewSetParentWidget(GLKamera* view, QWidget* parent);

@@ -70,8 +70,11 @@ TEST_F(ViewTest, DefaultProjection)
 {
     const float* p = view->projection;
     const double e5 = 1.0 / std::tan(33.5 * 3.14159265358979323846 / 180.0);
-    EXPECT_NEAR(p[0], e5, 1e-5);
+    // The vertical scale (element 5 before the turn about x, 9 after it)
+    // and, for a square window, the horizontal one (element 0).
+    EXPECT_NEAR(p[9], e5, 1e-5);
     EXPECT_NEAR(e5, 1.5108, 1e-4);
+    EXPECT_FLOAT_EQ(p[0], p[9]);
     // After the turn about x, view +y is the depth: a point straight ahead
     // projects to the centre, z up goes up on the screen.
     float ahead[3] = {0, 50, 0}, up[3] = {0, 50, 1}, out[3];
