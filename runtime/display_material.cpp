@@ -3,7 +3,7 @@
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
 
-#include "render/regular_file.h"
+#include "image/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "runtime/decimal.h"
 #include "runtime/memory.h"
 
-#include "render/regular_file.h"
+#include "image/regular_file.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // SGI headers that promise more than their file holds: the reader refuses
 // them with its message before it allocates anything the bytes cannot fill.
-#include "render/image.h"
-#include "render/image_file.h"
-#include "render/sgi_image.h"
+#include "image/image.h"
+#include "image/image_file.h"
+#include "image/sgi_image.h"
 
-#include "tests/render/image_test_util.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "view/texture_readers.h"
+#include "image/texture_readers.h"
 
-#include "render/image.h"
-#include "render/regular_file.h"
+#include "image/image.h"
+#include "image/regular_file.h"
 
 #include <Magick++.h>
 

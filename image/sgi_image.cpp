@@ -1,6 +1,6 @@
-#include "render/sgi_image.h"
+#include "image/sgi_image.h"
 
-#include "render/regular_file.h"
+#include "image/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "render/regular_file.h"
+#include "image/regular_file.h"
 
 #include <cerrno>
 #include <cstring>
