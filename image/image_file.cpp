@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace {
 
 struct KindSuffixes {
