@@ -40,7 +40,9 @@ inline std::string special_file(const std::string& dir, const std::string& name,
     switch (kind) {
     case SpecialKind::Fifo: ok = ::mkfifo(path.c_str(), 0600) == 0; break;
     case SpecialKind::Directory: ok = ::mkdir(path.c_str(), 0700) == 0; break;
-    case SpecialKind::LinkToFifo: ok = ::mkfifo(aside.c_str(), 0600) == 0 && ::symlink(aside.c_str(), path.c_str()) == 0; break;
+    case SpecialKind::LinkToFifo:
+        ok = ::mkfifo(aside.c_str(), 0600) == 0 && ::symlink(aside.c_str(), path.c_str()) == 0;
+        break;
     case SpecialKind::LinkToDirectory:
         ok = ::mkdir(aside.c_str(), 0700) == 0 && ::symlink(aside.c_str(), path.c_str()) == 0;
         break;
