@@ -286,20 +286,25 @@ void add_child(cro_object* obj, cro_class_fn cls, void* param)
     ClassChildrenCreate(obj, &spec, 1);
 }
 
+// One tube per link, the slots asked for at once.
 void add_tubes(cro_object* obj, MetaMeshRecord* rec, int limit)
 {
     MetaMeshObject* m = mm(obj);
+    std::vector<ClassChildSpec> specs;
     for (int i = 0; i < rec->links.count && i < limit; ++i) {
         const MMLink* l = item<MMLink>(rec->links, i);
-        add_child(obj, m->edge_class, MMEdgeParamNew(l->lower, l->upper, m->edge_width, m->resolution));
+        specs.push_back({m->edge_class, 2, nullptr, MMEdgeParamNew(l->lower, l->upper, m->edge_width, m->resolution)});
     }
+    if (!specs.empty())
+        ClassChildrenCreate(obj, specs.data(), static_cast<int>(specs.size()));
 }
 
 // ------------------------------------------------------------ step 5: knot objects
 
-void add_knot_object(cro_object* obj, MetaMeshRecord* rec, MMKnot* k)
+// The parameter block of a knot object, or NULL when the knot joins two
+// links or fewer.
+void* knot_object_param(const MetaMeshObject* m, const MetaMeshRecord* rec, MMKnot* k)
 {
-    k->visited = 1;
     V3 sum = {0, 0, 0};
     int count = 0;
     for (int i = 0; i < rec->links.count; ++i) {
@@ -314,7 +319,7 @@ void add_knot_object(cro_object* obj, MetaMeshRecord* rec, MMKnot* k)
         ++count;
     }
     if (count <= 2)
-        return;
+        return nullptr;
     V3 ab, ac, n;
     V3_sub(ab, k->a->centre, k->b->centre);
     V3_sub(ac, k->a->centre, k->c->centre);
@@ -322,18 +327,24 @@ void add_knot_object(cro_object* obj, MetaMeshRecord* rec, MMKnot* k)
     if (V3_dot(n, sum) > 0) // away from the links
         for (float& x : n)
             x = -x;
-    add_child(obj, Knot, KnotParamNew(k, n, mm(obj)->knot_class));
+    return KnotParamNew(k, n, m->knot_class);
 }
 
 void add_knot_objects(cro_object* obj, MetaMeshRecord* rec, int limit)
 {
+    std::vector<ClassChildSpec> specs;
     for (int i = 0; i < rec->links.count && i < limit; ++i) {
         const MMLink* l = item<MMLink>(rec->links, i);
-        if (!l->lower->visited)
-            add_knot_object(obj, rec, l->lower);
-        if (!l->upper->visited)
-            add_knot_object(obj, rec, l->upper);
+        for (MMKnot* k : {l->lower, l->upper}) {
+            if (k->visited)
+                continue;
+            k->visited = 1;
+            if (void* param = knot_object_param(mm(obj), rec, k))
+                specs.push_back({Knot, 2, nullptr, param});
+        }
     }
+    if (!specs.empty())
+        ClassChildrenCreate(obj, specs.data(), static_cast<int>(specs.size()));
 }
 
 void build(cro_object* obj)
