@@ -1,11 +1,10 @@
 // Building primitive shapes (sphere and torus at resolution 20) and the
 // meta-mesh of 500 random balls; each reports ring points per second, and
 // the time per iteration is the build time.
-#include "runtime/gfx.h"
 #include "runtime/meta_mesh.h"
 #include "runtime/node_transform.h"
 #include "runtime/primitive.h"
-#include "runtime/tube.h"
+#include "tests/runtime/class_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,43 +12,7 @@
 
 namespace {
 
-int holder(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(cro_object)) : CRO_ALLOC_HEAP;
-    obj->path = "Base|Holder";
-    obj->class_fn = holder;
-    obj->parent = parent;
-    obj->value = value;
-    return 0;
-}
-
-cro_object* add_child(cro_object* parent, cro_class_fn cls, void* param)
-{
-    cro_child* slot = cro_children_add(parent, 1);
-    slot->class_fn = cls;
-    slot->value = 2;
-    slot->param = param;
-    cro_child_create(slot, parent);
-    return slot->child;
-}
-
-int count_points(const cro_object* obj)
-{
-    int n = 0;
-    if (obj->kind & CRO_KIND_POINTS) {
-        n += PointsRing(const_cast<cro_object*>(obj))->count;
-        if (obj->kind & CRO_KIND_POINTARRAY) {
-            const TubeRingArray* a = PointArrayRings(const_cast<cro_object*>(obj));
-            for (int i = 0; i < a->count; ++i)
-                n += a->rings[i].count;
-        }
-    }
-    for (int i = 0; i < obj->child_count; ++i)
-        if (obj->children[i].child)
-            n += count_points(obj->children[i].child);
-    return n;
-}
+using namespace fixtures;
 
 void report(benchmark::State& state, int points)
 {
@@ -63,10 +26,9 @@ void BM_Primitive(benchmark::State& state)
 {
     int points = 0;
     for (auto _ : state) {
-        cro_object* root = cro_object_new(holder, 2, nullptr);
-        add_child(root, Shape, Param());
+        cro_object* root = build(Shape, Param());
         state.PauseTiming();
-        points = count_points(root);
+        points = point_count(root);
         cro_destroy(root);
         state.ResumeTiming();
     }
@@ -78,36 +40,6 @@ void* torus20() { return PrimTorusParam(0.5, 0.2, 20); }
 BENCHMARK(BM_Primitive<Sphere, sphere20>)->Name("Sphere/res20")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Primitive<Torus, torus20>)->Name("Torus/res20")->Unit(benchmark::kMicrosecond);
 
-int mesh_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(MetaMeshObject)) : 0;
-    obj->path = "Base|AG|GFX|MetaMesh|Mesh|MetaMeshBase";
-    obj->class_fn = mesh_class;
-    obj->kind = CRO_KIND_GFX;
-    obj->parent = parent;
-    obj->value = value;
-    obj->destroy = MetaMeshFree;
-    obj->size = MetaMeshSize;
-    MetaMeshInit(obj);
-    MetaMeshSetResolution(obj, 8);
-    return 0;
-}
-
-int ball_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(MMBallObject)) : 0;
-    obj->path = "Base|AG|GFX|MMBall|SMeshBall";
-    obj->class_fn = ball_class;
-    obj->kind = CRO_KIND_GFX;
-    obj->parent = parent;
-    obj->value = value;
-    obj->destroy = GFX_destroy;
-    MMBallInit(obj);
-    return 0;
-}
-
 // 500 balls in a cube of side 10, radii 0.5 to 1: a few neighbours each.
 cro_object* random_balls()
 {
@@ -117,6 +49,7 @@ cro_object* random_balls()
         return lo + (hi - lo) * (state >> 8) / 16777216.0;
     };
     cro_object* mesh = cro_object_new(mesh_class, 2, nullptr);
+    MetaMeshSetResolution(mesh, 8);
     cro_child* slots = cro_children_add(mesh, 500);
     for (int i = 0; i < 500; ++i) {
         slots[i].class_fn = ball_class;
@@ -140,7 +73,7 @@ void BM_MetaMesh500(benchmark::State& state)
         state.ResumeTiming();
         MetaMeshBuild(mesh);
         state.PauseTiming();
-        points = count_points(mesh);
+        points = point_count(mesh);
         knots = MetaMeshRecordGet(mesh)->knots.count;
         links = MetaMeshRecordGet(mesh)->links.count;
         cro_destroy(mesh);

@@ -3,7 +3,7 @@
 #include "runtime/gfx.h"
 #include "runtime/node_transform.h"
 #include "runtime/tube.h"
-#include "tests/runtime/ring_tree.h"
+#include "tests/runtime/class_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +15,13 @@ namespace {
 
 // ------------------------------------------------------------ classes of the kind model generation makes
 
-int mesh_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(MetaMeshObject)) : 0;
-    obj->path = "Base|AG|GFX|MetaMesh|Mesh|MetaMeshBase";
-    obj->class_fn = mesh_class;
-    obj->kind = CRO_KIND_GFX;
-    obj->parent = parent;
-    obj->value = value;
-    obj->destroy = MetaMeshFree;
-    obj->size = MetaMeshSize;
-    MetaMeshInit(obj);
-    return 0;
-}
-
-int ball_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(MMBallObject)) : 0;
-    obj->path = "Base|AG|GFX|MMBall|SMeshBall";
-    obj->class_fn = ball_class;
-    obj->kind = CRO_KIND_GFX;
-    obj->parent = parent;
-    obj->value = value;
-    obj->destroy = GFX_destroy;
-    MMBallInit(obj);
-    return 0;
-}
+using fixtures::ball_class;
+using fixtures::mesh_class;
 
 int g_knot_shapes = 0;
 int knot_shape_class(cro_object* obj, int value, cro_object* parent, void* param)
 {
-    const int r = ringtree::holder_class(obj, value, parent, param);
+    const int r = fixtures::holder_class(obj, value, parent, param);
     if (obj) {
         obj->class_fn = knot_shape_class;
         ++g_knot_shapes;
@@ -55,14 +29,7 @@ int knot_shape_class(cro_object* obj, int value, cro_object* parent, void* param
     return r;
 }
 
-cro_object* add_child(cro_object* parent, cro_class_fn cls)
-{
-    cro_child* slot = cro_children_add(parent, 1);
-    slot->class_fn = cls;
-    slot->value = 2;
-    cro_child_create(slot, parent);
-    return slot->child;
-}
+using fixtures::add_child;
 
 cro_object* add_ball(cro_object* parent, double x, double y, double z, double r)
 {
@@ -185,7 +152,7 @@ TEST(MetaMesh, BallRadiusIsItsFactorTimesItsZAxis)
     NodeScale(ball, 2, 2, 2);
     NodeTranslate(ball, 1, 2, 3);
     // A ball below a plain node is found with the node's placement.
-    cro_object* group = add_child(m.obj, ringtree::holder_class);
+    cro_object* group = add_child(m.obj, fixtures::holder_class);
     NodeTranslate(group, 0, 0, 10);
     cro_object* inner = add_ball(group, 1, 0, 0, 0.5);
     MMBallSetFactor(inner, 0.5);
@@ -296,8 +263,8 @@ TEST(MetaMesh, FourBallsMakeATetrahedronOfTubes)
         EXPECT_STREQ(t->path, "Base|AG|GFX|CM|Points|Tube|MMEdgeC|MMEdge");
         ASSERT_EQ(t->child_count, 1);
         // The two rings stand at the link's two knots, of the tube's width.
-        const auto rings = ringtree::rings(t);
-        ASSERT_EQ(ringtree::counts(rings), (std::vector<int>{6, 6}));
+        const auto rings = fixtures::rings(t);
+        ASSERT_EQ(fixtures::counts(rings), (std::vector<int>{6, 6}));
         double lo[3] = {}, hi[3] = {};
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 3; ++k) {
@@ -308,7 +275,7 @@ TEST(MetaMesh, FourBallsMakeATetrahedronOfTubes)
             EXPECT_NEAR(lo[k], l->lower->point[k], 1e-4);
             EXPECT_NEAR(hi[k], l->upper->point[k], 1e-4);
         }
-        const ringtree::Vec& p0 = rings[0].world[0];
+        const fixtures::Vec& p0 = rings[0].world[0];
         EXPECT_NEAR(std::sqrt((p0[0] - lo[0]) * (p0[0] - lo[0]) + (p0[1] - lo[1]) * (p0[1] - lo[1])
                               + (p0[2] - lo[2]) * (p0[2] - lo[2])),
                     0.1, 1e-4);
@@ -415,7 +382,7 @@ TEST(MetaMesh, CoincidingKnotsAreLinkedOnce)
 
 TEST(MetaMesh, NestedMeshesKeepTheirOwnBalls)
 {
-    cro_object* root = cro_object_new(ringtree::holder_class, 2, nullptr);
+    cro_object* root = cro_object_new(fixtures::holder_class, 2, nullptr);
     cro_object* outer = add_child(root, mesh_class);
     add_ball(outer, 0, 0, 0, 1);
     add_ball(outer, 1, 0, 0, 1);

@@ -1,7 +1,7 @@
 #include "runtime/primitive.h"
 
 #include "runtime/memory.h"
-#include "tests/runtime/ring_tree.h"
+#include "tests/runtime/class_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,17 @@
 
 namespace {
 
-using ringtree::Ring;
-using ringtree::Vec;
+using fixtures::Ring;
+using fixtures::Vec;
 
 constexpr double kPi = 3.14159265358979323846;
 
 struct Built {
     cro_object* root;
-    explicit Built(cro_class_fn cls, void* param) : root(ringtree::build(cls, param)) {}
+    explicit Built(cro_class_fn cls, void* param) : root(fixtures::build(cls, param)) {}
     ~Built() { cro_destroy(root); }
     cro_object* shape() const { return root->children[0].child; }
-    std::vector<Ring> rings() const { return ringtree::rings(root); }
+    std::vector<Ring> rings() const { return fixtures::rings(root); }
 };
 
 double radius_xy(const Vec& p)
@@ -88,7 +88,7 @@ TEST(Primitive, RingCountsFollowTheTruncatedResolution)
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Built b(c.cls, c.param());
-        EXPECT_EQ(ringtree::counts(b.rings()), c.ring_points);
+        EXPECT_EQ(fixtures::counts(b.rings()), c.ring_points);
         for (const Ring& r : b.rings())
             for (const Vec& p : r.world)
                 for (double x : p)
@@ -393,8 +393,8 @@ TEST(PrimitiveSurface, BoxFacesAtResolutionTwoAreThreeByThreeGrids)
     std::vector<std::string> planes;
     for (int f = 0; f < 6; ++f) {
         std::vector<Ring> face;
-        ringtree::walk(face, box->children[f].child, ringtree::matrix_of(box));
-        ASSERT_EQ(ringtree::counts(face), (std::vector<int>{3, 3, 3}));
+        fixtures::walk(face, box->children[f].child, fixtures::matrix_of(box));
+        ASSERT_EQ(fixtures::counts(face), (std::vector<int>{3, 3, 3}));
         // All nine points share one coordinate at +-0.5: the face's plane.
         for (int k = 0; k < 3; ++k) {
             bool all = true;
@@ -420,7 +420,7 @@ void count_draw_tree(cro_object* root)
 
 int plain_class(cro_object* obj, int value, cro_object* parent, void* param)
 {
-    return ringtree::holder_class(obj, value, parent, param);
+    return fixtures::holder_class(obj, value, parent, param);
 }
 
 TEST(PrimitivePrototype, MadeOnceKeptAndShared)
@@ -453,7 +453,7 @@ TEST(PrimitivePrototype, MadeOnceKeptAndShared)
     PrimitiveDrawTreeHookSet(nullptr);
 
     // Attached to a tree, they survive its destruction.
-    const size_t sphere_rings = ringtree::rings(PrototypeSphere()).size();
+    const size_t sphere_rings = fixtures::rings(PrototypeSphere()).size();
     cro_object* tree = cro_object_new(plain_class, 2, nullptr);
     EXPECT_EQ(PrototypeAttachSphere(tree), 1);
     EXPECT_EQ(PrototypeAttachBox(tree), 1);
@@ -461,9 +461,9 @@ TEST(PrimitivePrototype, MadeOnceKeptAndShared)
     ASSERT_EQ(tree->child_count, 3);
     EXPECT_EQ(tree->children[0].child, PrototypeSphere());
     cro_update(tree); // an update of the tree leaves the shared shapes as they are
-    EXPECT_EQ(ringtree::rings(PrototypeSphere()).size(), sphere_rings);
+    EXPECT_EQ(fixtures::rings(PrototypeSphere()).size(), sphere_rings);
     cro_destroy(tree);
-    EXPECT_EQ(ringtree::rings(PrototypeSphere()).size(), sphere_rings);
+    EXPECT_EQ(fixtures::rings(PrototypeSphere()).size(), sphere_rings);
     EXPECT_EQ(PrototypeBox()->child_count, 1);
     EXPECT_EQ(PrototypeAttachSphere(nullptr), 0);
 }

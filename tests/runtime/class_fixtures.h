@@ -1,8 +1,12 @@
 #pragma once
-// Test helpers for ring objects: a plain holder root that builds one child
-// of a class with its parameter block, and a walk that lists every
-// non-empty ring of a subtree in pre-order with world positions computed
-// here, in double precision, from the objects' own matrices.
+// Classes and helpers for tests and benchmarks of the scene-graph classes:
+// a plain holder root that builds one child of a class with its parameter
+// block, MetaMesh and MMBall classes of the kind model generation makes,
+// and a walk that lists every non-empty ring of a subtree in pre-order with
+// world positions computed here, in double precision, from the objects' own
+// matrices.
+#include "runtime/gfx.h"
+#include "runtime/meta_mesh.h"
 #include "runtime/object.h"
 #include "runtime/tube.h"
 
@@ -10,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-namespace ringtree {
+namespace fixtures {
 
 inline int holder_class(cro_object* obj, int value, cro_object* parent, void*)
 {
@@ -23,16 +27,52 @@ inline int holder_class(cro_object* obj, int value, cro_object* parent, void*)
     return 0;
 }
 
-// A root holding one child of cls, made through the slot pattern.
-inline cro_object* build(cro_class_fn cls, void* param, int value = 2)
+inline int mesh_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(MetaMeshObject)) : 0;
+    obj->path = "Base|AG|GFX|MetaMesh|Mesh|MetaMeshBase";
+    obj->class_fn = mesh_class;
+    obj->kind = CRO_KIND_GFX;
+    obj->parent = parent;
+    obj->value = value;
+    obj->destroy = MetaMeshFree;
+    obj->size = MetaMeshSize;
+    MetaMeshInit(obj);
+    return 0;
+}
+
+inline int ball_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(MMBallObject)) : 0;
+    obj->path = "Base|AG|GFX|MMBall|SMeshBall";
+    obj->class_fn = ball_class;
+    obj->kind = CRO_KIND_GFX;
+    obj->parent = parent;
+    obj->value = value;
+    obj->destroy = GFX_destroy;
+    MMBallInit(obj);
+    return 0;
+}
+
+// Appends one child of cls to parent, made through the slot pattern.
+inline cro_object* add_child(cro_object* parent, cro_class_fn cls, void* param = nullptr)
+{
+    cro_child* slot = cro_children_add(parent, 1);
+    slot->class_fn = cls;
+    slot->value = 2;
+    slot->param = param;
+    while (cro_child_create(slot, parent)) {
+    }
+    return slot->child;
+}
+
+// A root holding one child of cls.
+inline cro_object* build(cro_class_fn cls, void* param)
 {
     cro_object* root = cro_object_new(holder_class, 2, nullptr);
-    cro_child* slot = cro_children_add(root, 1);
-    slot->class_fn = cls;
-    slot->value = value;
-    slot->param = param;
-    while (cro_child_create(slot, root)) {
-    }
+    add_child(root, cls, param);
     return root;
 }
 
@@ -112,6 +152,14 @@ inline std::vector<Ring> rings(cro_object* root)
     return out;
 }
 
+inline int point_count(cro_object* root)
+{
+    int n = 0;
+    for (const Ring& r : rings(root))
+        n += r.ring->count;
+    return n;
+}
+
 inline std::vector<int> counts(const std::vector<Ring>& rs)
 {
     std::vector<int> c;
@@ -120,4 +168,4 @@ inline std::vector<int> counts(const std::vector<Ring>& rs)
     return c;
 }
 
-} // namespace ringtree
+} // namespace fixtures
