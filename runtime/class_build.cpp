@@ -4,6 +4,17 @@
 
 #include <cstdio>
 
+void ClassHeaderSet(cro_object* obj, int value, cro_object* parent, const char* path, cro_class_fn cls,
+                    uint32_t kind, short (*expand)(cro_object*))
+{
+    obj->path = path;
+    obj->class_fn = cls;
+    obj->kind = kind;
+    obj->parent = parent;
+    obj->value = value;
+    obj->expand = expand;
+}
+
 void* ClassParamAlloc(size_t size)
 {
     void* p = Mem_calloc(1, size);

@@ -6,6 +6,11 @@
 
 #include <cstddef>
 
+// Stores what every class function stores in its new record: path, class,
+// kind, parent, value and expand callback.
+void ClassHeaderSet(cro_object* obj, int value, cro_object* parent, const char* path, cro_class_fn cls,
+                    uint32_t kind, short (*expand)(cro_object*));
+
 // A zero-filled parameter block of size bytes; ends the program when the
 // memory cannot be had.
 void* ClassParamAlloc(size_t size);

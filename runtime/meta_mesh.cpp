@@ -418,12 +418,7 @@ constexpr uint32_t kTubeKind = CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CR
 void tube_setup(cro_object* obj, int value, cro_object* parent, const char* path, cro_class_fn cls,
                 short (*expand)(cro_object*))
 {
-    obj->path = path;
-    obj->class_fn = cls;
-    obj->kind = kTubeKind;
-    obj->parent = parent;
-    obj->value = value;
-    obj->expand = expand;
+    ClassHeaderSet(obj, value, parent, path, cls, kTubeKind, expand);
     obj->destroy = PointsFree;
     obj->size = PointsSize;
     PointsInit(obj);
@@ -485,10 +480,7 @@ int Knot(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(KnotObject)) : 0;
-    obj->path = "Base|Knot";
-    obj->class_fn = Knot;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|Knot", Knot, 0, nullptr);
     auto* k = reinterpret_cast<KnotObject*>(obj);
     take_param(&k->p, param);
     if (!k->p.knot)

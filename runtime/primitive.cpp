@@ -127,12 +127,7 @@ struct ClassInfo {
 // mixins; the ring is built by the caller.
 void class_setup(cro_object* obj, int value, cro_object* parent, const ClassInfo& c)
 {
-    obj->path = c.path;
-    obj->class_fn = c.class_fn;
-    obj->kind = c.kind;
-    obj->parent = parent;
-    obj->value = value;
-    obj->expand = c.expand;
+    ClassHeaderSet(obj, value, parent, c.path, c.class_fn, c.kind, c.expand);
     if (c.mixin == Mixin::Ring) {
         obj->destroy = PointsFree;
         obj->size = PointsSize;

@@ -16,11 +16,7 @@ int proto_class(cro_object* obj, int value, cro_object* parent, Proto which, con
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(cro_object)) : CRO_ALLOC_HEAP;
     obj->flags |= CRO_FLAG_KEEP;
-    obj->path = path;
-    obj->class_fn = cls;
-    obj->expand = expand;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, path, cls, 0, expand);
     g_prototypes[which] = obj;
     return 0;
 }
