@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "runtime/text_reader.h"
+#include "runtime/tube.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
@@ -282,6 +283,22 @@ TEST_F(TextureCache, PreloadListsLoadEveryNameOrNoneOfABadList)
     EXPECT_EQ(Texture_preload_file(ppm.c_str()), 1);
     EXPECT_EQ(Texture_preload_file(nullptr), 0);
     EXPECT_EQ(single.text(), "loading:          " + ppm + "\nloading:          \nERROR loading file ''\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextureCache, StartUpEmptiesTheImagesAndFillsTheCircleTables)
+{
+    Stdout out;
+    Texture_load("missing.ppm");
+    out.text();
+    Draw_circle_table_init();
+    EXPECT_EQ(Texture_image_count(), 0);
+    EXPECT_FLOAT_EQ(Tube_circle_sin(4), 1.0f);
+    EXPECT_NEAR(Tube_circle_cos(4), 0.0f, 1e-7f);
+    EXPECT_FLOAT_EQ(Tube_circle_cos(999), static_cast<float>(std::cos(6.2831855f / 999.0)));
 }
 
 } // namespace
