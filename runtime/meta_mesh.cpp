@@ -614,11 +614,6 @@ void MetaMeshSetKnotClass(cro_object* obj, cro_class_fn cls)
     mm(obj)->knot_class = cls;
 }
 
-void MetaMeshSetLinkLimit(cro_object* obj, int limit)
-{
-    mm(obj)->link_limit = limit;
-}
-
 void MetaMeshSetEdgeWidth(cro_object* obj, double width)
 {
     mm(obj)->edge_width = static_cast<float>(width);

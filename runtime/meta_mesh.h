@@ -94,7 +94,6 @@ void MetaMeshFree(cro_object* obj);
 int MetaMeshSize(cro_object* obj);
 void MetaMeshSetEdgeClass(cro_object* obj, cro_class_fn cls);
 void MetaMeshSetKnotClass(cro_object* obj, cro_class_fn cls);
-void MetaMeshSetLinkLimit(cro_object* obj, int limit);
 void MetaMeshSetEdgeWidth(cro_object* obj, double width);
 float MetaMeshGetEdgeWidth(const cro_object* obj);
 void MetaMeshSetResolution(cro_object* obj, int n);

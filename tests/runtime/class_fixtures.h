@@ -5,6 +5,7 @@
 // and a walk that lists every non-empty ring of a subtree in pre-order with
 // world positions computed here, in double precision, from the objects' own
 // matrices.
+#include "runtime/class_build.h"
 #include "runtime/gfx.h"
 #include "runtime/meta_mesh.h"
 #include "runtime/object.h"
@@ -59,13 +60,9 @@ inline int ball_class(cro_object* obj, int value, cro_object* parent, void*)
 // Appends one child of cls to parent, made through the slot pattern.
 inline cro_object* add_child(cro_object* parent, cro_class_fn cls, void* param = nullptr)
 {
-    cro_child* slot = cro_children_add(parent, 1);
-    slot->class_fn = cls;
-    slot->value = 2;
-    slot->param = param;
-    while (cro_child_create(slot, parent)) {
-    }
-    return slot->child;
+    const ClassChildSpec spec = {cls, 2, nullptr, param};
+    ClassChildrenCreate(parent, &spec, 1);
+    return parent->children[parent->child_count - 1].child;
 }
 
 // A root holding one child of cls.

@@ -2,12 +2,14 @@
 
 #include "runtime/gfx.h"
 #include "runtime/node_transform.h"
+#include "runtime/placement.h"
 #include "runtime/tube.h"
 #include "tests/runtime/class_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -142,6 +144,19 @@ TEST(MetaMesh, InitialisesItsDefaults)
     MetaMeshSetEdgeWidth(m.obj, 0.25);
     EXPECT_EQ(MetaMeshGetResolution(m.obj), 12);
     EXPECT_FLOAT_EQ(MetaMeshGetEdgeWidth(m.obj), 0.25f);
+}
+
+TEST(MetaMesh, OwnDataSitsTypedInTheSlotOfTheCmPointer)
+{
+    EXPECT_EQ(offsetof(MetaMeshObject, mesh), offsetof(CMObject, cm));
+    EXPECT_EQ(offsetof(MMBallObject, slot), offsetof(CMObject, cm));
+    EXPECT_EQ(sizeof(MMBallObject::slot), sizeof(void*));
+    Mesh m;
+    cro_object* ball = add_child(m.obj, ball_class);
+    for (double f : {0.75, 0.0, -2.5, 1e-30, 3.25e7}) {
+        MMBallSetFactor(ball, f);
+        EXPECT_EQ(MMBallGetFactor(ball), static_cast<float>(f));
+    }
 }
 
 TEST(MetaMesh, BallRadiusIsItsFactorTimesItsZAxis)
@@ -324,7 +339,7 @@ TEST(MetaMesh, LinkLimitStopsTubesAndKnotObjects)
     Mesh m;
     tetrahedron(m);
     MetaMeshSetKnotClass(m.obj, knot_shape_class);
-    MetaMeshSetLinkLimit(m.obj, 2);
+    reinterpret_cast<MetaMeshObject*>(m.obj)->link_limit = 2;
     MetaMeshBuild(m.obj);
     ASSERT_EQ(m.links(), 6);
     EXPECT_EQ(m.children_of(MMEdge).size(), 2u);
