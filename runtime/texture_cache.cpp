@@ -427,6 +427,15 @@ int Texture_list_parse(std::vector<TextureListItem>* items)
     return 1;
 }
 
+int Texture_list_items_write(FILE* file, const std::vector<TextureListItem>& items)
+{
+    std::fputs("\n", file);
+    for (const TextureListItem& item : items)
+        std::fprintf(file, "\"%s\", 0x%x\n", item.name.c_str(), static_cast<unsigned>(static_cast<uint16_t>(item.mode)));
+    std::fputs("\n\n", file);
+    return std::ferror(file) ? 0 : 1;
+}
+
 int Texture_list_write(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
@@ -434,15 +443,14 @@ int Texture_list_write(const char* path)
         std::printf("can't open file '%s' !!!\n", path ? path : "");
         return 0;
     }
-    std::fputs("\n", f);
+    std::vector<TextureListItem> items;
     for (int i = 0; i < g_table_count; ++i) {
         const TextureEntry& e = g_table[i];
-        if (!e.name[0] || std::strcmp(e.name, kNone) == 0)
-            continue;
-        std::fprintf(f, "\"%s\", 0x%x\n", Texture_path_strip(e.name), static_cast<unsigned>(static_cast<uint16_t>(e.mode)));
+        if (e.name[0] && std::strcmp(e.name, kNone) != 0)
+            items.push_back({Texture_path_strip(e.name), e.mode});
     }
-    std::fputs("\n\n", f);
-    return std::fclose(f) == 0 ? 1 : 0;
+    const int written = Texture_list_items_write(f, items);
+    return std::fclose(f) == 0 ? written : 0;
 }
 
 int Texture_preload(const char* path)

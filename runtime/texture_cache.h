@@ -14,6 +14,7 @@
 // Also here: the texture mode word of the object being drawn, the current
 // selection, and the texture list files.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ struct TextureListItem {
 };
 // Reads the whole list at the tokenizer; 0 after a "Line %d: " message.
 int Texture_list_parse(std::vector<TextureListItem>* items);
+// Writes a list in the form Texture_list_parse reads; 1 unless the stream failed.
+int Texture_list_items_write(FILE* file, const std::vector<TextureListItem>& items);
 int Texture_list_write(const char* path);
 int Texture_preload(const char* path);
 int Texture_preload_bind(const char* name, int mode);

@@ -98,6 +98,17 @@ bool ring_has_triangles(const TubeRing* ring)
     return false;
 }
 
+// Weight 1 for every ring; a ring of one point has t = 0.5 and says so.
+bool params_single(TubeRing* ring)
+{
+    ring->weight = 1.0f;
+    if (ring->count != 1)
+        return false;
+    ring->points[0].t = 0.5f;
+    ring->points[0].ring_flags |= TUBE_POINT_SINGLE;
+    return true;
+}
+
 PointsObject* points(cro_object* obj)
 {
     return reinterpret_cast<PointsObject*>(obj);
@@ -227,13 +238,9 @@ TubeRing* TubeInitLine(TubeRing* ring, double length, int n)
 
 void TubeRingParamsClosed(TubeRing* ring)
 {
-    ring->weight = 1.0f;
-    const int n = ring->count;
-    if (n == 1) {
-        ring->points[0].t = 0.5f;
-        ring->points[0].ring_flags |= TUBE_POINT_SINGLE;
+    if (params_single(ring))
         return;
-    }
+    const int n = ring->count;
     for (int k = 0; k < n; ++k)
         ring->points[k].t = static_cast<float>(n - k) / static_cast<float>(n);
     if (n > 0)
@@ -242,13 +249,9 @@ void TubeRingParamsClosed(TubeRing* ring)
 
 void TubeRingParamsOpen(TubeRing* ring)
 {
-    ring->weight = 1.0f;
-    const int n = ring->count;
-    if (n == 1) {
-        ring->points[0].t = 0.5f;
-        ring->points[0].ring_flags |= TUBE_POINT_SINGLE;
+    if (params_single(ring))
         return;
-    }
+    const int n = ring->count;
     for (int k = 0; k < n; ++k)
         ring->points[k].t = static_cast<float>(n - 1 - k) / static_cast<float>(n - 1);
 }

@@ -6,6 +6,7 @@
 #include "runtime/texture_cache.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +57,7 @@ struct GLScope {
 
 const char* kConvert = "convert-im6.q16";
 
-struct Stdout {
-    Stdout() { testing::internal::CaptureStdout(); }
-    std::string text()
-    {
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-};
+using Stdout = sylvo_test::StdoutCapture;
 
 class GLTexture : public testing::Test {
 protected:

@@ -133,24 +133,23 @@ TEST(Placement, StepsGiveResampledPointsAndTheRestStep)
 
 TEST(Placement, ScalePerStepFlagDividesTheScaleByTheSteps)
 {
-    Chain chain;
-    CMSetFlags(chain.base, CM_FLAG_SCALE_PER_STEP);
-    CM_scale_set(chain.base, 10.0);
-    CMSetSteps(chain.base, 5.0);
-    CMSetMoveXRange(chain.base, 0.5, 0.5);
-    CMStep(chain.base);
-    // Factor 2 on every move.
-    expect_translation(chain.base, 1.0f, 0.0f, 2.0f);
-
-    Chain turned;
-    CMSetFlags(turned.base, CM_FLAG_SCALE_PER_STEP);
-    CM_scale_set(turned.base, 10.0);
-    CMSetSteps(turned.base, 5.0);
-    CMSetRotXRange(turned.base, 0.1, 0.1);
-    CMStep(turned.base);
-    // Turned by 0.2 about x, then 2 along the turned z.
-    expect_translation(turned.base, 0.0f, static_cast<float>(2 * std::sin(0.2)), static_cast<float>(2 * std::cos(0.2)),
-                       1e-5f);
+    struct Case {
+        void (*set)(cro_object*, double, double);
+        double value;
+        float x, y, z; // where one step with factor 2 ends
+    } cases[] = {
+        {CMSetMoveXRange, 0.5, 1.0f, 0.0f, 2.0f},
+        {CMSetRotXRange, 0.1, 0.0f, static_cast<float>(2 * std::sin(0.2)), static_cast<float>(2 * std::cos(0.2))},
+    };
+    for (const Case& c : cases) {
+        Chain chain;
+        CMSetFlags(chain.base, CM_FLAG_SCALE_PER_STEP);
+        CM_scale_set(chain.base, 10.0);
+        CMSetSteps(chain.base, 5.0);
+        c.set(chain.base, c.value, c.value);
+        CMStep(chain.base);
+        expect_translation(chain.base, c.x, c.y, c.z, 1e-5f);
+    }
 }
 
 TEST(Placement, RangesSetBeforeStepsKeepOrRecomputeTheirIncrements)

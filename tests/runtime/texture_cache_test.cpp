@@ -7,6 +7,7 @@
 #include "runtime/tube.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,7 @@
 
 namespace {
 
-struct Stdout {
-    Stdout() { testing::internal::CaptureStdout(); }
-    std::string text()
-    {
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-};
+using Stdout = sylvo_test::StdoutCapture;
 
 class TextureCache : public testing::Test {
 protected:
