@@ -23,3 +23,6 @@ int Mem_zero_map(int bytes);
 
 // Writes the code's line to stderr and ends the program with that status.
 [[noreturn]] void cro_fatal(int code);
+// The runtime's allocation failure: "cro:try to alloc %d bytes" on stdout,
+// then cro_fatal(2).
+[[noreturn]] void cro_alloc_failed(long long bytes);
