@@ -5,45 +5,34 @@
 
 #include <Magick++.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QMessageBox>
 #include <QString>
-#include <QThread>
-#include <QWidget>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A message box only where a GUI is showing; batch conversion and tests
-// get the same text on the error stream.
-bool gui_showing()
-{
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
-        return false;
-    const auto windows = QApplication::topLevelWidgets();
-    for (const QWidget* w : windows)
-        if (w->isVisible())
-            return true;
-    return false;
-}
+TextureFailureHook g_failure_hook = nullptr;
 
+// Textures load while a frame is drawn: a modal box there would let the
+// timers re-enter the drawing, so a failure is a line on the error stream
+// and a status text, once per file name.
 void report_bad_texture(const char* path)
 {
-    if (gui_showing()) {
-        QMessageBox::information(nullptr, QStringLiteral("Bad Texture"),
-                                 QStringLiteral("Could not load image file '%1'.").arg(QString::fromLocal8Bit(path)));
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second)
         return;
-    }
-    std::fprintf(stderr, "Could not load image file '%s'.\n", path);
+    const std::string text = std::string("Could not load image file '") + path + "'.";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (g_failure_hook)
+        g_failure_hook(text.c_str());
 }
 
 bool starts_with(const std::string& bytes, const char* magic, size_t n, size_t at = 0)
@@ -137,6 +126,8 @@ bool magick_read(const char* path, Magick::Image* image)
 }
 
 } // namespace
+
+void loadTextureFailureHookSet(TextureFailureHook hook) { g_failure_hook = hook; }
 
 int loadTextureQt(Image* image, const char* path)
 {

@@ -4,9 +4,14 @@
 // Both size the image with Image_size_set and fill it bottom row first.
 struct Image;
 
-// 1 on success; 0 after "Could not load image file '%s'." (a message box
-// titled "Bad Texture" while a GUI is showing, else the error stream).
+// 1 on success; 0 after "Could not load image file '%s'." on the error
+// stream and through the failure hook, both only the first time a name
+// fails (never a message box: textures load while a frame is drawn).
 int loadTextureQt(Image* image, const char* path);
+// Where the failure text goes besides the error stream (the view shows it
+// as status text); none at start.
+typedef void (*TextureFailureHook)(const char* text);
+void loadTextureFailureHookSet(TextureFailureHook hook);
 // The channel count (1 grey, 3 colour, 4 with alpha), or 0 when the image
 // library cannot read the file. Only raster formats are read: the file's
 // bytes are handed over with an explicit decoder, so no name can select a

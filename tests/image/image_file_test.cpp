@@ -240,8 +240,8 @@ TEST(ImageLoad, ToolkitIsTheLastReaderOfEveryKind)
     use_texture_dir(dir);
     struct Case {
         const char* name;
-        int reports; // "Could not load" lines: the toolkit's attempts
-    } cases[] = {{"junk.png", 2}, {"junk.bmp", 2}, {"junk.jpg", 1}, {"junk.tif", 1}, {"junk.rgb", 1}};
+        int reports; // "Could not load" lines: once per name, however often the toolkit tried
+    } cases[] = {{"junk.png", 1}, {"junk.bmp", 1}, {"junk.jpg", 1}, {"junk.tif", 1}, {"junk.rgb", 1}};
     for (const auto& c : cases) {
         write_bytes(dir + "/" + c.name, "no picture here");
         testing::internal::CaptureStderr();
