@@ -364,7 +364,7 @@ TEST(TriangleListPainter, AgreesWithBruteForceBackToFront)
                 for (int q = p + 1; q < n; ++q) {
                     const int r = rel[s.at(p)][s.at(q)];
                     overlapping_pairs += r != 0;
-                    EXPECT_NE(r, 1) << "set " << sets << " set " << sets << ": position " << p
+                    EXPECT_NE(r, 1) << "set " << sets << ": position " << p
                                     << " lies behind position " << q;
                 }
         }

@@ -401,3 +401,22 @@ TEST(TubeGeometryReference, RandomRingPairs)
 }
 
 } // namespace
+
+#include "tests/view/ring_forest.h"
+#include "view/tree_stats.h"
+
+namespace {
+
+TEST(GeometryPassLarge, MillionTrianglesTwice)
+{
+    // 1008 chains of 32 rings of 16 points: 1008 * 31 * 32 triangles.
+    cro_object* root = ring_forest::build(1008, 32, 16);
+    for (int pass = 0; pass < 2; ++pass) {
+        DrawTree(root);
+        EXPECT_EQ(DrawTriangleCount, 1008 * 31 * 32) << "pass " << pass;
+    }
+    EXPECT_EQ(TreeTriangleTotal(root), 1008 * 31 * 32);
+    cro_destroy(root);
+}
+
+} // namespace
