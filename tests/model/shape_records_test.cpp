@@ -163,92 +163,64 @@ TEST(HornRecord, SplineModeReleasesSampledDense)
     SD_horn_free(b);
 }
 
-// Two keys whose control points differ: the working record (a copy of the
-// first key) is interpolated over them and set to the last sample.
-template <class T>
-struct Keys {
-    T* first;
-    T* second;
-    T* work;
-};
-
 void shift(PointList* list, float dy)
 {
     for (int i = 0; i < list->count; ++i)
         list->points[i][1] += dy;
 }
 
+// A record of kind T and the set of it under test.
+template <class T>
+struct SetCase {
+    T* (*make)();
+    int (*release)(T*);
+    int (*interpolate)(T*, void* const*, const float*, int, int, int);
+    int (*set_sample)(T*, int);
+    SD_ControlPoints T::*set;
+    void (*switch_on)(T*);
+};
+
+// Two keys whose set differs: the first key is interpolated over both and
+// set to the last sample. True when its set took the second key's points.
+template <class T>
+bool takes_sample(const SetCase<T>& c, bool on)
+{
+    T* a = c.make();
+    T* b = c.make();
+    shift((b->*c.set).points, 1);
+    if (on)
+        c.switch_on(a);
+    void* keys[] = {a, b};
+    const float times[] = {0, 1};
+    EXPECT_EQ(c.interpolate(a, keys, times, 2, 3, 0), 1);
+    EXPECT_EQ(c.set_sample(a, 2), 1);
+    const bool took = std::fabs((a->*c.set).points->points[0][1] - (b->*c.set).points->points[0][1]) < 1e-6;
+    c.release(a);
+    c.release(b);
+    return took;
+}
+
+template <class T>
+void expect_switched(const char* name, const SetCase<T>& c)
+{
+    EXPECT_FALSE(takes_sample(c, false)) << name << " off";
+    EXPECT_TRUE(takes_sample(c, true)) << name << " on";
+}
+
 TEST(ShapeRecords, ControlPointsAnimateOnlyWhenSwitchedOn)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(bool on)> run; // true when the set took the sample
-    };
-    const float times[] = {0, 1};
-    const Case cases[] = {
-        {"Horn ShapeKnots with ApplyShape",
-         [&](bool on) {
-             SD_Horn* a = SD_horn_new();
-             SD_Horn* b = SD_horn_new();
-             shift(b->shape_knots.points, 1);
-             a->apply_shape = on;
-             void* keys[] = {a, b};
-             EXPECT_EQ(SD_horn_interpolate(a, keys, times, 2, 3, 0), 1);
-             EXPECT_EQ(SD_horn_set_sample(a, 2), 1);
-             bool moved = std::fabs(a->shape_knots.points->points[0][1] - b->shape_knots.points->points[0][1]) < 1e-6;
-             SD_horn_free(a);
-             SD_horn_free(b);
-             return moved;
-         }},
-        {"Horn Knots in spline mode",
-         [&](bool on) {
-             SD_Horn* a = SD_horn_new();
-             SD_Horn* b = SD_horn_new();
-             shift(b->knots.points, 1);
-             if (on)
-                 SD_horn_set_mode(a, 2);
-             void* keys[] = {a, b};
-             EXPECT_EQ(SD_horn_interpolate(a, keys, times, 2, 3, 0), 1);
-             EXPECT_EQ(SD_horn_set_sample(a, 2), 1);
-             bool moved = std::fabs(a->knots.points->points[0][1] - 1) < 1e-6;
-             SD_horn_free(a);
-             SD_horn_free(b);
-             return moved;
-         }},
-        {"Tree Knots in spline mode",
-         [&](bool on) {
-             SD_Tree* a = SD_tree_new();
-             SD_Tree* b = SD_tree_new();
-             shift(b->knots.points, 1);
-             if (on)
-                 a->mode |= SD_TREE_SPLINE;
-             void* keys[] = {a, b};
-             EXPECT_EQ(SD_tree_interpolate(a, keys, times, 2, 3, 0), 1);
-             EXPECT_EQ(SD_tree_set_sample(a, 2), 1);
-             bool moved = std::fabs(a->knots.points->points[0][1] - 1) < 1e-6;
-             SD_tree_free(a);
-             SD_tree_free(b);
-             return moved;
-         }},
-        {"Leaf ShapeKnots with ApplyShape",
-         [&](bool on) {
-             SD_Leaf* a = SD_leaf_new();
-             SD_Leaf* b = SD_leaf_new();
-             shift(b->shape_knots.points, 1);
-             a->apply_shape = on;
-             void* keys[] = {a, b};
-             EXPECT_EQ(SD_leaf_interpolate(a, keys, times, 2, 3, 0), 1);
-             EXPECT_EQ(SD_leaf_set_sample(a, 2), 1);
-             bool moved = std::fabs(a->shape_knots.points->points[0][1] - b->shape_knots.points->points[0][1]) < 1e-6;
-             SD_leaf_free(a);
-             SD_leaf_free(b);
-             return moved;
-         }},
-    };
-    for (const Case& c : cases) {
-        EXPECT_FALSE(c.run(false)) << c.name << " off";
-        EXPECT_TRUE(c.run(true)) << c.name << " on";
-    }
+    expect_switched<SD_Horn>("Horn ShapeKnots with ApplyShape",
+                             {SD_horn_new, SD_horn_free, SD_horn_interpolate, SD_horn_set_sample,
+                              &SD_Horn::shape_knots, [](SD_Horn* r) { r->apply_shape = 1; }});
+    expect_switched<SD_Horn>("Horn Knots in spline mode",
+                             {SD_horn_new, SD_horn_free, SD_horn_interpolate, SD_horn_set_sample, &SD_Horn::knots,
+                              [](SD_Horn* r) { SD_horn_set_mode(r, 2); }});
+    expect_switched<SD_Tree>("Tree Knots in spline mode",
+                             {SD_tree_new, SD_tree_free, SD_tree_interpolate, SD_tree_set_sample, &SD_Tree::knots,
+                              [](SD_Tree* r) { r->mode |= SD_TREE_SPLINE; }});
+    expect_switched<SD_Leaf>("Leaf ShapeKnots with ApplyShape",
+                             {SD_leaf_new, SD_leaf_free, SD_leaf_interpolate, SD_leaf_set_sample,
+                              &SD_Leaf::shape_knots, [](SD_Leaf* r) { r->apply_shape = 1; }});
 }
 
 TEST(TreeRecord, NewTreeIsNotInSplineMode)
