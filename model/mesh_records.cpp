@@ -58,15 +58,7 @@ int set_file(char (&file)[SD_FILE_NAME_SIZE], Mesh*& mesh, const char* name, int
 
 // ---------------------------------------------------------------- Import
 
-int SD_import_init(SD_Import* r) { return SD_record_init(import_layout(), r); }
-SD_Import* SD_import_new() { return static_cast<SD_Import*>(SD_record_new(import_layout())); }
-int SD_import_free(SD_Import* r) { return SD_record_release(import_layout(), r); }
-
-SD_Import* SD_import_copy(const SD_Import* r)
-{
-    return static_cast<SD_Import*>(SD_record_copy(import_layout(), r));
-}
-
+SD_RECORD_LIFE(import, SD_Import, import_layout)
 int SD_import_interpolate(SD_Import*, void* const*, const float*, int, int, int) { return 1; }
 int SD_import_set_sample(SD_Import*, int) { return 1; }
 
@@ -87,10 +79,7 @@ int SD_import_reload(SD_Import* r) { return r ? SD_import_set_file(r, r->file) :
 
 // ---------------------------------------------------------------- Prune
 
-int SD_prune_init(SD_Prune* r) { return SD_record_init(prune_layout(), r); }
-SD_Prune* SD_prune_new() { return static_cast<SD_Prune*>(SD_record_new(prune_layout())); }
-int SD_prune_free(SD_Prune* r) { return SD_record_release(prune_layout(), r); }
-SD_Prune* SD_prune_copy(const SD_Prune* r) { return static_cast<SD_Prune*>(SD_record_copy(prune_layout(), r)); }
+SD_RECORD_LIFE(prune, SD_Prune, prune_layout)
 int SD_prune_interpolate(SD_Prune*, void* const*, const float*, int, int, int) { return 1; }
 int SD_prune_set_sample(SD_Prune*, int) { return 1; }
 

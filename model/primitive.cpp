@@ -106,6 +106,16 @@ bool fits(const char* text, size_t size)
     return text && std::strlen(text) < size;
 }
 
+// Copies text into a name field when it fits (text may be the field itself).
+template <size_t N>
+int copy_text(char (&field)[N], const char* text)
+{
+    if (!fits(text, N))
+        return 0;
+    std::memmove(field, text, std::strlen(text) + 1);
+    return 1;
+}
+
 const char* builder_of(const char* kind_name)
 {
     return SD_nametable_find(SD_primitive_table(), kind_name);
@@ -233,27 +243,15 @@ int SD_primitive_free(SD_Primitive* p)
 
 SD_Primitive* SD_primitive_copy(const SD_Primitive* p)
 {
-    if (!p)
-        return nullptr;
-    auto* copy = static_cast<SD_Primitive*>(Mem_malloc(sizeof(SD_Primitive)));
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, p, sizeof *copy);
-    forget_owned(copy);
-    bool ok = SD_record_copy_slots(primitive(), copy, p) != 0;
-    if (ok && p->transform)
-        ok = (copy->transform = SD_transform_pair_clone(p->transform)) != nullptr;
-    if (ok && p->material)
-        ok = (copy->material = SD_material_copy(p->material)) != nullptr;
-    if (ok && p->color_spline)
-        ok = (copy->color_spline = Curve3_copy(p->color_spline)) != nullptr;
-    if (ok)
-        ok = SD_primitive_copy_points(copy, p) != 0;
-    if (!ok) {
-        SD_primitive_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return SD_record_copy_with(primitive(), p, forget_owned, [](SD_Primitive* copy, const SD_Primitive* src) {
+        if (src->transform && !(copy->transform = SD_transform_pair_clone(src->transform)))
+            return false;
+        if (src->material && !(copy->material = SD_material_copy(src->material)))
+            return false;
+        if (src->color_spline && !(copy->color_spline = Curve3_copy(src->color_spline)))
+            return false;
+        return SD_primitive_copy_points(copy, src) != 0;
+    }, SD_primitive_free);
 }
 
 int SD_primitive_clear(SD_Primitive* p)
@@ -314,18 +312,12 @@ int SD_primitive_set_texture_file(SD_Primitive* p, const char* text)
         p->texture_file[0] = '\0';
         return 1;
     }
-    if (!fits(text, SD_PRIMITIVE_FILE_SIZE))
-        return 0;
-    std::memmove(p->texture_file, text, std::strlen(text) + 1);
-    return 1;
+    return copy_text(p->texture_file, text);
 }
 
 int SD_primitive_set_texture_name(SD_Primitive* p, const char* text)
 {
-    if (!p || !fits(text, SD_PRIMITIVE_FILE_SIZE))
-        return 0;
-    std::memmove(p->texture_name, text, std::strlen(text) + 1);
-    return 1;
+    return p ? copy_text(p->texture_name, text) : 0;
 }
 
 int SD_primitive_set_texture_frames(SD_Primitive* p, int n)

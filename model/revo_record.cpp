@@ -53,13 +53,7 @@ SD_Revo* SD_revo_new()
 
 int SD_revo_free(SD_Revo* r) { return SD_record_release(revo(), r); }
 SD_Revo* SD_revo_copy(const SD_Revo* r) { return static_cast<SD_Revo*>(SD_record_copy(revo(), r)); }
-
-int SD_revo_interpolate(SD_Revo* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(revo(), r, keys, times, count, n, clamp);
-}
-
-int SD_revo_set_sample(SD_Revo* r, int index) { return SD_record_set_sample(revo(), r, index); }
+SD_RECORD_ANIMATION(revo, SD_Revo, revo)
 int SD_revo_take_over(SD_Revo*, void* const*, int) { return 1; }
 
 int SD_revo_default_profile(SD_Revo* r)

@@ -131,25 +131,13 @@ int SD_script_free(SD_Script* r)
 
 SD_Script* SD_script_copy(const SD_Script* r)
 {
-    if (!r)
-        return nullptr;
-    auto* copy = static_cast<SD_Script*>(Mem_malloc(sizeof(SD_Script)));
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, r, sizeof *copy);
-    forget_owned(copy);
-    bool ok = SD_record_copy_slots(script(), copy, r) != 0;
-    if (ok && r->env)
-        ok = (copy->env = SD_scriptenv_copy(r->env)) != nullptr;
-    if (ok && r->saved)
-        ok = (copy->saved = SD_valuetable_copy(r->saved)) != nullptr;
-    if (ok && r->text)
-        ok = (copy->text = Mem_strdup(r->text)) != nullptr;
-    if (!ok) {
-        SD_script_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return SD_record_copy_with(script(), r, forget_owned, [](SD_Script* copy, const SD_Script* src) {
+        if (src->env && !(copy->env = SD_scriptenv_copy(src->env)))
+            return false;
+        if (src->saved && !(copy->saved = SD_valuetable_copy(src->saved)))
+            return false;
+        return !src->text || (copy->text = Mem_strdup(src->text)) != nullptr;
+    }, SD_script_free);
 }
 
 int SD_script_interpolate(SD_Script* r, void* const* keys, const float* times, int count, int n, int clamp)

@@ -401,15 +401,20 @@ int SD_record_copy_slots(const SD_RecordLayout* l, void* dst, const void* src)
     return ok;
 }
 
-void* SD_record_copy(const SD_RecordLayout* l, const void* src)
+void* SD_record_duplicate(const SD_RecordLayout* l, const void* src)
 {
     if (!l || !src)
         return nullptr;
     void* copy = Mem_malloc(l->size);
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, src, l->size);
-    if (!SD_record_copy_slots(l, copy, src)) {
+    if (copy)
+        std::memcpy(copy, src, l->size);
+    return copy;
+}
+
+void* SD_record_copy(const SD_RecordLayout* l, const void* src)
+{
+    void* copy = SD_record_duplicate(l, src);
+    if (copy && !SD_record_copy_slots(l, copy, src)) {
         SD_record_release(l, copy);
         return nullptr;
     }

@@ -141,7 +141,9 @@ int SD_record_release(const SD_RecordLayout* layout, void* record);
 // copied. On failure the copy's slots own only what it made (release it
 // with SD_record_release); 0.
 int SD_record_copy_slots(const SD_RecordLayout* layout, void* dst, const void* src);
-// Allocation, byte copy and SD_record_copy_slots; null (nothing left) on
+// A byte copy of the record, its parts still shared; null when out of memory.
+void* SD_record_duplicate(const SD_RecordLayout* layout, const void* src);
+// SD_record_duplicate and SD_record_copy_slots; null (nothing left) on
 // failure.
 void* SD_record_copy(const SD_RecordLayout* layout, const void* src);
 // keys[k] is the same record in key k; and of the results.
@@ -199,3 +201,45 @@ int SD_record_take_over_with(const SD_RecordLayout* layout, T* source, void* con
     }
     return ok;
 }
+
+// SD_record_copy for kinds that own more than their slots: forget(copy)
+// drops the byte copy's other owned pointers, the slots are copied, then
+// extra(copy, src) makes the rest its own. On failure release(copy) (which
+// must accept what forget left) and null.
+template <class T, class Forget, class Extra, class Release>
+T* SD_record_copy_with(const SD_RecordLayout* layout, const T* src, Forget forget, Extra extra, Release release)
+{
+    T* copy = static_cast<T*>(SD_record_duplicate(layout, src));
+    if (!copy)
+        return nullptr;
+    forget(copy);
+    if (!SD_record_copy_slots(layout, copy, src) || !extra(copy, src)) {
+        release(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+// The family entry points of a kind whose slots say everything:
+// SD_<prefix>_init, _new, _free and _copy, and _interpolate, _set_sample and
+// _take_over, all on the layout that layout_fn() returns.
+#define SD_RECORD_LIFE(prefix, T, layout_fn)                                                              \
+    int SD_##prefix##_init(T* r) { return SD_record_init(layout_fn(), r); }                               \
+    T* SD_##prefix##_new() { return static_cast<T*>(SD_record_new(layout_fn())); }                        \
+    int SD_##prefix##_free(T* r) { return SD_record_release(layout_fn(), r); }                            \
+    T* SD_##prefix##_copy(const T* r) { return static_cast<T*>(SD_record_copy(layout_fn(), r)); }
+#define SD_RECORD_ANIMATION(prefix, T, layout_fn)                                                         \
+    int SD_##prefix##_interpolate(T* r, void* const* keys, const float* times, int count, int n, int clamp) \
+    {                                                                                                     \
+        return SD_record_interpolate(layout_fn(), r, keys, times, count, n, clamp);                       \
+    }                                                                                                     \
+    int SD_##prefix##_set_sample(T* r, int index) { return SD_record_set_sample(layout_fn(), r, index); }
+#define SD_RECORD_TAKE_OVER(prefix, T, layout_fn)                                                         \
+    int SD_##prefix##_take_over(T* source, void* const* targets, int count)                               \
+    {                                                                                                     \
+        return SD_record_take_over(layout_fn(), source, targets, count);                                  \
+    }
+#define SD_RECORD_FAMILY(prefix, T, layout_fn)                                                            \
+    SD_RECORD_LIFE(prefix, T, layout_fn)                                                                  \
+    SD_RECORD_ANIMATION(prefix, T, layout_fn)                                                             \
+    SD_RECORD_TAKE_OVER(prefix, T, layout_fn)

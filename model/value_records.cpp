@@ -127,17 +127,14 @@ const SD_RecordLayout* phiball()
 
 // ---------------------------------------------------------------- Simple
 
-int SD_simple_init(SD_Simple* r) { return SD_record_init(simple(), r); }
-SD_Simple* SD_simple_new() { return static_cast<SD_Simple*>(SD_record_new(simple())); }
-int SD_simple_free(SD_Simple* r) { return SD_record_release(simple(), r); }
-SD_Simple* SD_simple_copy(const SD_Simple* r) { return static_cast<SD_Simple*>(SD_record_copy(simple(), r)); }
+SD_RECORD_LIFE(simple, SD_Simple, simple)
 int SD_simple_interpolate(SD_Simple*, void* const*, const float*, int, int, int) { return 1; }
 int SD_simple_set_sample(SD_Simple*, int) { return 1; }
 int SD_simple_take_over(SD_Simple*, void* const*, int) { return 1; }
 
 // ---------------------------------------------------------------- Hydra
 
-int SD_hydra_init(SD_Hydra* r) { return SD_record_init(hydra(), r); }
+SD_RECORD_FAMILY(hydra, SD_Hydra, hydra)
 
 int SD_hydra_defaults(SD_Hydra* r)
 {
@@ -147,85 +144,20 @@ int SD_hydra_defaults(SD_Hydra* r)
     return 1;
 }
 
-SD_Hydra* SD_hydra_new() { return static_cast<SD_Hydra*>(SD_record_new(hydra())); }
-int SD_hydra_free(SD_Hydra* r) { return SD_record_release(hydra(), r); }
-SD_Hydra* SD_hydra_copy(const SD_Hydra* r) { return static_cast<SD_Hydra*>(SD_record_copy(hydra(), r)); }
-
-int SD_hydra_interpolate(SD_Hydra* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(hydra(), r, keys, times, count, n, clamp);
-}
-
-int SD_hydra_set_sample(SD_Hydra* r, int index) { return SD_record_set_sample(hydra(), r, index); }
-
-int SD_hydra_take_over(SD_Hydra* source, void* const* targets, int count)
-{
-    return SD_record_take_over(hydra(), source, targets, count);
-}
-
 // ---------------------------------------------------------------- Wreath
 
-int SD_wreath_init(SD_Wreath* r) { return SD_record_init(wreath(), r); }
-SD_Wreath* SD_wreath_new() { return static_cast<SD_Wreath*>(SD_record_new(wreath())); }
-int SD_wreath_free(SD_Wreath* r) { return SD_record_release(wreath(), r); }
-SD_Wreath* SD_wreath_copy(const SD_Wreath* r) { return static_cast<SD_Wreath*>(SD_record_copy(wreath(), r)); }
-
-int SD_wreath_interpolate(SD_Wreath* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(wreath(), r, keys, times, count, n, clamp);
-}
-
-int SD_wreath_set_sample(SD_Wreath* r, int index) { return SD_record_set_sample(wreath(), r, index); }
-
-int SD_wreath_take_over(SD_Wreath* source, void* const* targets, int count)
-{
-    return SD_record_take_over(wreath(), source, targets, count);
-}
-
+SD_RECORD_FAMILY(wreath, SD_Wreath, wreath)
 int SD_wreath_clear(SD_Wreath* r) { return SD_record_clear(wreath(), r); }
 
 // ---------------------------------------------------------------- MetaMesh
 
-int SD_metamesh_init(SD_MetaMesh* r) { return SD_record_init(metamesh(), r); }
-SD_MetaMesh* SD_metamesh_new() { return static_cast<SD_MetaMesh*>(SD_record_new(metamesh())); }
-int SD_metamesh_free(SD_MetaMesh* r) { return SD_record_release(metamesh(), r); }
-
-SD_MetaMesh* SD_metamesh_copy(const SD_MetaMesh* r)
-{
-    return static_cast<SD_MetaMesh*>(SD_record_copy(metamesh(), r));
-}
-
-int SD_metamesh_interpolate(SD_MetaMesh* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(metamesh(), r, keys, times, count, n, clamp);
-}
-
-int SD_metamesh_set_sample(SD_MetaMesh* r, int index) { return SD_record_set_sample(metamesh(), r, index); }
-
-int SD_metamesh_take_over(SD_MetaMesh* source, void* const* targets, int count)
-{
-    return SD_record_take_over(metamesh(), source, targets, count);
-}
-
+SD_RECORD_FAMILY(metamesh, SD_MetaMesh, metamesh)
 int SD_metamesh_clear(SD_MetaMesh* r) { return SD_record_clear(metamesh(), r); }
 
 // ---------------------------------------------------------------- Instance
 
-int SD_instance_init(SD_Instance* r) { return SD_record_init(instance(), r); }
-SD_Instance* SD_instance_new() { return static_cast<SD_Instance*>(SD_record_new(instance())); }
-int SD_instance_free(SD_Instance* r) { return SD_record_release(instance(), r); }
-
-SD_Instance* SD_instance_copy(const SD_Instance* r)
-{
-    return static_cast<SD_Instance*>(SD_record_copy(instance(), r));
-}
-
-int SD_instance_interpolate(SD_Instance* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(instance(), r, keys, times, count, n, clamp);
-}
-
-int SD_instance_set_sample(SD_Instance* r, int index) { return SD_record_set_sample(instance(), r, index); }
+SD_RECORD_LIFE(instance, SD_Instance, instance)
+SD_RECORD_ANIMATION(instance, SD_Instance, instance)
 
 int SD_instance_take_over(SD_Instance* source, void* const* targets, int count)
 {
@@ -241,21 +173,5 @@ int SD_instance_take_over(SD_Instance* source, void* const* targets, int count)
 
 // ---------------------------------------------------------------- PhiBall
 
-int SD_phiball_init(SD_PhiBall* r) { return SD_record_init(phiball(), r); }
-SD_PhiBall* SD_phiball_new() { return static_cast<SD_PhiBall*>(SD_record_new(phiball())); }
-int SD_phiball_free(SD_PhiBall* r) { return SD_record_release(phiball(), r); }
-SD_PhiBall* SD_phiball_copy(const SD_PhiBall* r) { return static_cast<SD_PhiBall*>(SD_record_copy(phiball(), r)); }
-
-int SD_phiball_interpolate(SD_PhiBall* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(phiball(), r, keys, times, count, n, clamp);
-}
-
-int SD_phiball_set_sample(SD_PhiBall* r, int index) { return SD_record_set_sample(phiball(), r, index); }
-
-int SD_phiball_take_over(SD_PhiBall* source, void* const* targets, int count)
-{
-    return SD_record_take_over(phiball(), source, targets, count);
-}
-
+SD_RECORD_FAMILY(phiball, SD_PhiBall, phiball)
 int SD_phiball_clear(SD_PhiBall* r) { return SD_record_clear(phiball(), r); }
