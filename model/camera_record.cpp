@@ -109,15 +109,7 @@ int SD_camera_init(SD_Camera* r)
     return SD_record_init(camera(), r) && finish_init(r) ? 1 : 0;
 }
 
-SD_Camera* SD_camera_new()
-{
-    auto* r = static_cast<SD_Camera*>(SD_record_new(camera()));
-    if (r && !finish_init(r)) {
-        SD_camera_free(r);
-        return nullptr;
-    }
-    return r;
-}
+SD_Camera* SD_camera_new() { return SD_record_new_with<SD_Camera>(camera(), finish_init, SD_camera_free); }
 
 int SD_camera_free(SD_Camera* r)
 {
@@ -129,15 +121,12 @@ int SD_camera_free(SD_Camera* r)
 
 SD_Camera* SD_camera_copy(const SD_Camera* r)
 {
-    auto* copy = static_cast<SD_Camera*>(SD_record_copy(camera(), r));
-    if (!copy)
-        return nullptr;
-    copy->lights = nullptr;
-    if (r->lights && !(copy->lights = SD_lightset_copy(r->lights))) {
-        SD_camera_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return SD_record_copy_with(
+        camera(), r, [](SD_Camera* copy) { copy->lights = nullptr; },
+        [](SD_Camera* copy, const SD_Camera* src) {
+            return !src->lights || (copy->lights = SD_lightset_copy(src->lights)) != nullptr;
+        },
+        SD_camera_free);
 }
 
 int SD_camera_interpolate(SD_Camera* r, void* const* keys, const float* times, int count, int n, int clamp)

@@ -117,13 +117,7 @@ int SD_ffd_init(SD_FFD* r)
     return SD_record_init(ffd(), r) && ffd_finish_init(r) ? 1 : 0;
 }
 
-SD_FFD* SD_ffd_new()
-{
-    auto* r = static_cast<SD_FFD*>(SD_record_new(ffd()));
-    if (r)
-        ffd_finish_init(r);
-    return r;
-}
+SD_FFD* SD_ffd_new() { return SD_record_new_with<SD_FFD>(ffd(), ffd_finish_init, SD_ffd_free); }
 
 int SD_ffd_free(SD_FFD* r) { return SD_record_release(ffd(), r); }
 SD_FFD* SD_ffd_copy(const SD_FFD* r) { return static_cast<SD_FFD*>(SD_record_copy(ffd(), r)); }
@@ -172,12 +166,7 @@ int SD_hpatch_init(SD_HyperPatch* r)
 
 SD_HyperPatch* SD_hpatch_new()
 {
-    auto* r = static_cast<SD_HyperPatch*>(SD_record_new(hpatch()));
-    if (r && !hpatch_finish_init(r)) {
-        SD_hpatch_free(r);
-        return nullptr;
-    }
-    return r;
+    return SD_record_new_with<SD_HyperPatch>(hpatch(), hpatch_finish_init, SD_hpatch_free);
 }
 
 int SD_hpatch_free(SD_HyperPatch* r)
@@ -193,18 +182,18 @@ int SD_hpatch_free(SD_HyperPatch* r)
 
 SD_HyperPatch* SD_hpatch_copy(const SD_HyperPatch* r)
 {
-    auto* copy = static_cast<SD_HyperPatch*>(SD_record_copy(hpatch(), r));
-    if (!copy)
-        return nullptr;
-    copy->samples = nullptr;
-    copy->sample_count = 0;
-    copy->lattice = r->lattice ? Points_copy(r->lattice) : nullptr;
-    copy->offsets = r->offsets ? Points_copy(r->offsets) : nullptr;
-    if ((r->lattice && !copy->lattice) || (r->offsets && !copy->offsets)) {
-        SD_hpatch_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return SD_record_copy_with(
+        hpatch(), r,
+        [](SD_HyperPatch* copy) {
+            copy->lattice = copy->offsets = nullptr;
+            copy->samples = nullptr;
+            copy->sample_count = 0;
+        },
+        [](SD_HyperPatch* copy, const SD_HyperPatch* src) {
+            return (!src->lattice || (copy->lattice = Points_copy(src->lattice)) != nullptr) &&
+                   (!src->offsets || (copy->offsets = Points_copy(src->offsets)) != nullptr);
+        },
+        SD_hpatch_free);
 }
 
 int SD_hpatch_interpolate(SD_HyperPatch* r, void* const* keys, const float* times, int count, int n, int clamp)
@@ -297,25 +286,12 @@ int SD_world_init(SD_World* r)
     return SD_record_init(world(), r) && world_finish_init(r) ? 1 : 0;
 }
 
-SD_World* SD_world_new()
-{
-    auto* r = static_cast<SD_World*>(SD_record_new(world()));
-    if (r && !world_finish_init(r)) {
-        SD_world_free(r);
-        return nullptr;
-    }
-    return r;
-}
+SD_World* SD_world_new() { return SD_record_new_with<SD_World>(world(), world_finish_init, SD_world_free); }
 
 int SD_world_free(SD_World* r) { return SD_record_release(world(), r); }
 SD_World* SD_world_copy(const SD_World* r) { return static_cast<SD_World*>(SD_record_copy(world(), r)); }
 
-int SD_world_interpolate(SD_World* r, void* const* keys, const float* times, int count, int n, int clamp)
-{
-    return SD_record_interpolate(world(), r, keys, times, count, n, clamp);
-}
-
-int SD_world_set_sample(SD_World* r, int index) { return SD_record_set_sample(world(), r, index); }
+SD_RECORD_ANIMATION(world, SD_World, world)
 
 int SD_world_take_over(SD_World* source, void* const* targets, int count)
 {

@@ -139,15 +139,7 @@ int SD_horn_init(SD_Horn* r)
     return SD_record_init(horn(), r) && finish_init(r) ? 1 : 0;
 }
 
-SD_Horn* SD_horn_new()
-{
-    auto* r = static_cast<SD_Horn*>(SD_record_new(horn()));
-    if (r && !finish_init(r)) {
-        SD_horn_free(r);
-        return nullptr;
-    }
-    return r;
-}
+SD_Horn* SD_horn_new() { return SD_record_new_with<SD_Horn>(horn(), finish_init, SD_horn_free); }
 
 int SD_horn_free(SD_Horn* r)
 {
@@ -159,15 +151,12 @@ int SD_horn_free(SD_Horn* r)
 
 SD_Horn* SD_horn_copy(const SD_Horn* r)
 {
-    auto* copy = static_cast<SD_Horn*>(SD_record_copy(horn(), r));
-    if (!copy)
-        return nullptr;
-    copy->height_field = nullptr;
-    if (r->height_field && !(copy->height_field = PointLists_copy(r->height_field))) {
-        SD_horn_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return SD_record_copy_with(
+        horn(), r, [](SD_Horn* copy) { copy->height_field = nullptr; },
+        [](SD_Horn* copy, const SD_Horn* src) {
+            return !src->height_field || (copy->height_field = PointLists_copy(src->height_field)) != nullptr;
+        },
+        SD_horn_free);
 }
 
 int SD_horn_interpolate(SD_Horn* r, void* const* keys, const float* times, int count, int n, int clamp)
@@ -243,6 +232,7 @@ void SD_horn_set_mode(SD_Horn* r, int mode)
                 d.begin = d.end = 0;
                 d.begin_min = d.end_min = 0;
                 d.begin_max = d.end_max = 10;
+                SD_range_normalise(&d);
             }
         }
         r->mode = SD_HORN_SMOOTH | SD_HORN_SPLINE;

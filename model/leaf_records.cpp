@@ -113,15 +113,7 @@ int SD_leaf_init(SD_Leaf* r)
     return SD_record_init(leaf(), r) && finish_init(r) ? 1 : 0;
 }
 
-SD_Leaf* SD_leaf_new()
-{
-    auto* r = static_cast<SD_Leaf*>(SD_record_new(leaf()));
-    if (r && !finish_init(r)) {
-        SD_leaf_free(r);
-        return nullptr;
-    }
-    return r;
-}
+SD_Leaf* SD_leaf_new() { return SD_record_new_with<SD_Leaf>(leaf(), finish_init, SD_leaf_free); }
 
 int SD_leaf_free(SD_Leaf* r) { return SD_record_release(leaf(), r); }
 SD_Leaf* SD_leaf_copy(const SD_Leaf* r) { return static_cast<SD_Leaf*>(SD_record_copy(leaf(), r)); }
@@ -169,29 +161,4 @@ int SD_leaf_put_shape_knots(SD_Leaf* r, const SD_Leaf* other)
 
 // ---------------------------------------------------------------- Leaf_Heart
 
-int SD_leafheart_init(SD_Leaf_Heart* r) { return SD_record_init(leafheart(), r); }
-
-SD_Leaf_Heart* SD_leafheart_new()
-{
-    return static_cast<SD_Leaf_Heart*>(SD_record_new(leafheart()));
-}
-
-int SD_leafheart_free(SD_Leaf_Heart* r) { return SD_record_release(leafheart(), r); }
-
-SD_Leaf_Heart* SD_leafheart_copy(const SD_Leaf_Heart* r)
-{
-    return static_cast<SD_Leaf_Heart*>(SD_record_copy(leafheart(), r));
-}
-
-int SD_leafheart_interpolate(SD_Leaf_Heart* r, void* const* keys, const float* times, int count, int n,
-                             int clamp)
-{
-    return SD_record_interpolate(leafheart(), r, keys, times, count, n, clamp);
-}
-
-int SD_leafheart_set_sample(SD_Leaf_Heart* r, int index) { return SD_record_set_sample(leafheart(), r, index); }
-
-int SD_leafheart_take_over(SD_Leaf_Heart* source, void* const* targets, int count)
-{
-    return SD_record_take_over(leafheart(), source, targets, count);
-}
+SD_RECORD_FAMILY(leafheart, SD_Leaf_Heart, leafheart)

@@ -142,15 +142,7 @@ int SD_tree_init(SD_Tree* r)
     return SD_record_init(tree(), r) && finish_init(r) ? 1 : 0;
 }
 
-SD_Tree* SD_tree_new()
-{
-    auto* r = static_cast<SD_Tree*>(SD_record_new(tree()));
-    if (r && !finish_init(r)) {
-        SD_tree_free(r);
-        return nullptr;
-    }
-    return r;
-}
+SD_Tree* SD_tree_new() { return SD_record_new_with<SD_Tree>(tree(), finish_init, SD_tree_free); }
 
 int SD_tree_free(SD_Tree* r) { return SD_record_release(tree(), r); }
 SD_Tree* SD_tree_copy(const SD_Tree* r) { return static_cast<SD_Tree*>(SD_record_copy(tree(), r)); }

@@ -243,3 +243,16 @@ T* SD_record_copy_with(const SD_RecordLayout* layout, const T* src, Forget forge
     SD_RECORD_LIFE(prefix, T, layout_fn)                                                                  \
     SD_RECORD_ANIMATION(prefix, T, layout_fn)                                                             \
     SD_RECORD_TAKE_OVER(prefix, T, layout_fn)
+
+// SD_record_new for kinds whose init does more than their slots: finish(r)
+// completes the record after the slots' init; on failure release(r) and null.
+template <class T, class Finish, class Release>
+T* SD_record_new_with(const SD_RecordLayout* layout, Finish finish, Release release)
+{
+    T* r = static_cast<T*>(SD_record_new(layout));
+    if (r && !finish(r)) {
+        release(r);
+        return nullptr;
+    }
+    return r;
+}

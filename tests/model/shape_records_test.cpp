@@ -81,6 +81,13 @@ TEST(ShapeRecords, LeafHasSixShapeKnotsOnAHalfCircle)
 {
     SD_Leaf* leaf = SD_leaf_new();
     ASSERT_NE(leaf, nullptr);
+    // Shape and Dense start their second members elsewhere.
+    EXPECT_FLOAT_EQ(leaf->shape[0].begin, -1.57f);
+    EXPECT_FLOAT_EQ(leaf->shape[1].begin, 0);
+    EXPECT_FLOAT_EQ(leaf->shape[1].end, 1.57f);
+    EXPECT_FLOAT_EQ(leaf->dense[0].begin, 1);
+    EXPECT_FLOAT_EQ(leaf->dense[0].end, 0);
+    EXPECT_FLOAT_EQ(leaf->dense[1].begin, 0);
     const float expected[6][2] = {{0, -1}, {0.588f, -0.6f}, {0.951f, -0.2f}, {0.951f, 0.2f}, {0.588f, 0.6f}, {0, 1}};
     ASSERT_EQ(leaf->shape_knots.points->count, 6);
     for (int i = 0; i < 6; ++i) {
