@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 
 namespace {
 
@@ -69,40 +68,23 @@ const SD_RecordLayout* horn()
 // The spline and its count: animated only in spline mode.
 const SD_RecordLayout* horn_spline()
 {
-    static const SD_ParamSlot slots[] = {
-        {SD_SLOT_CPSET, offsetof(SD_Horn, knots), SD_SLOT_ANIMATED, SD_TAKE_NONE},
-        {SD_SLOT_IVALUE, offsetof(SD_Horn, knot_count), SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
-    };
-    static const SD_RecordLayout layout = SD_record_layout<SD_Horn>("Horn", nullptr, slots);
-    return &layout;
+    return SD_record_switched_points<SD_Horn, offsetof(SD_Horn, knots), offsetof(SD_Horn, knot_count)>();
 }
 
 // The shape knots and their count: animated only with ApplyShape.
 const SD_RecordLayout* horn_shape()
 {
-    static const SD_ParamSlot slots[] = {
-        {SD_SLOT_CPSET, offsetof(SD_Horn, shape_knots), SD_SLOT_ANIMATED, SD_TAKE_NONE},
-        {SD_SLOT_IVALUE, offsetof(SD_Horn, shape_knot_count), SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
-    };
-    static const SD_RecordLayout layout = SD_record_layout<SD_Horn>("Horn", nullptr, slots);
-    return &layout;
+    return SD_record_switched_points<SD_Horn, offsetof(SD_Horn, shape_knots), offsetof(SD_Horn, shape_knot_count)>();
 }
 
 // ShapeKnots: a quarter circle, x from 1 to 0 while y runs from -1 to 1.
 int default_shape_knots(SD_Horn* r)
 {
-    if (!SD_horn_resize_profile(r))
-        return 0;
-    for (PointList* list : {r->shape_knots.points, r->shape_knots.rest}) {
-        const int n = list->count;
-        for (int i = 0; i < n; ++i) {
-            const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0;
-            list->points[i][0] = static_cast<float>(std::cos(kPiExact / 2 * t));
-            list->points[i][1] = static_cast<float>(2 * t - 1);
-            list->points[i][2] = 0;
-        }
-    }
-    return 1;
+    return SD_horn_resize_profile(r) && SD_cpset_fill(&r->shape_knots, [](double t, float* p) {
+               p[0] = static_cast<float>(std::cos(kPiExact / 2 * t));
+               p[1] = static_cast<float>(2 * t - 1);
+               p[2] = 0;
+           });
 }
 
 // What init does beyond the slots: the two control-point sets and the

@@ -1,10 +1,8 @@
 #include "model/leaf_records.h"
 
-#include "runtime/point_list.h"
 
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 
 namespace {
 
@@ -61,29 +59,17 @@ const SD_RecordLayout* leaf()
 // The shape knots and their count: animated only with ApplyShape.
 const SD_RecordLayout* leaf_shape()
 {
-    static const SD_ParamSlot slots[] = {
-        {SD_SLOT_CPSET, offsetof(SD_Leaf, shape_knots), SD_SLOT_ANIMATED, SD_TAKE_NONE},
-        {SD_SLOT_IVALUE, offsetof(SD_Leaf, shape_knot_count), SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
-    };
-    static const SD_RecordLayout layout = SD_record_layout<SD_Leaf>("Leaf", nullptr, slots);
-    return &layout;
+    return SD_record_switched_points<SD_Leaf, offsetof(SD_Leaf, shape_knots), offsetof(SD_Leaf, shape_knot_count)>();
 }
 
 // ShapeKnots: a half circle from (0, -1) through (1, 0) to (0, 1).
 int finish_init(SD_Leaf* r)
 {
-    if (!SD_leaf_resize_points(r))
-        return 0;
-    for (PointList* list : {r->shape_knots.points, r->shape_knots.rest}) {
-        const int n = list->count;
-        for (int i = 0; i < n; ++i) {
-            const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.5;
-            list->points[i][0] = static_cast<float>(std::cos(kPiExact * t - kPiExact / 2));
-            list->points[i][1] = static_cast<float>(2 * t - 1);
-            list->points[i][2] = 0;
-        }
-    }
-    return 1;
+    return SD_leaf_resize_points(r) && SD_cpset_fill(&r->shape_knots, [](double t, float* p) {
+               p[0] = static_cast<float>(std::cos(kPiExact * t - kPiExact / 2));
+               p[1] = static_cast<float>(2 * t - 1);
+               p[2] = 0;
+           });
 }
 
 const SD_RecordLayout* leafheart()

@@ -262,6 +262,18 @@ int SD_cpset_resize(SD_ControlPoints* s, int n)
     return Points_resample(s->points, n, 0) & Points_resample(s->rest, n, 0);
 }
 
+int SD_cpset_fill(SD_ControlPoints* s, void (*at)(double t, float* p))
+{
+    if (!s || !s->points || !s->rest || !at)
+        return 0;
+    for (PointList* list : {s->points, s->rest}) {
+        const int n = list->count;
+        for (int i = 0; i < n; ++i)
+            at(n > 1 ? static_cast<double>(i) / (n - 1) : 0.5, list->points[i]);
+    }
+    return 1;
+}
+
 int SD_cpset_default_spline(SD_ControlPoints* s, int n)
 {
     if (!s)
@@ -271,14 +283,11 @@ int SD_cpset_default_spline(SD_ControlPoints* s, int n)
         return 0;
     if (!fresh)
         return 1;
-    for (PointList* list : {s->points, s->rest}) {
-        for (int j = 0; j < list->count; ++j) {
-            list->points[j][0] = 0;
-            list->points[j][1] = 0;
-            list->points[j][2] = n > 1 ? static_cast<float>(20.0 * j / (n - 1)) : 0;
-        }
-    }
-    return 1;
+    return SD_cpset_fill(s, [](double t, float* p) {
+        p[0] = 0;
+        p[1] = 0;
+        p[2] = static_cast<float>(20 * t);
+    });
 }
 
 // ---------------------------------------------------------------- SD_FormulaField

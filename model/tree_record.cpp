@@ -86,12 +86,7 @@ const SD_RecordLayout* tree()
 // The spline and its count: animated only in spline mode.
 const SD_RecordLayout* tree_spline()
 {
-    static const SD_ParamSlot slots[] = {
-        {SD_SLOT_CPSET, offsetof(SD_Tree, knots), SD_SLOT_ANIMATED, SD_TAKE_NONE},
-        {SD_SLOT_IVALUE, offsetof(SD_Tree, knot_count), SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
-    };
-    static const SD_RecordLayout layout = SD_record_layout<SD_Tree>("Tree", nullptr, slots);
-    return &layout;
+    return SD_record_switched_points<SD_Tree, offsetof(SD_Tree, knots), offsetof(SD_Tree, knot_count)>();
 }
 
 // The curves' y values at x = 0, 0.5 and 1.

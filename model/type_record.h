@@ -244,6 +244,20 @@ T* SD_record_copy_with(const SD_RecordLayout* layout, const T* src, Forget forge
     SD_RECORD_ANIMATION(prefix, T, layout_fn)                                                             \
     SD_RECORD_TAKE_OVER(prefix, T, layout_fn)
 
+// A control-point set and its count pair that a kind animates only when a
+// mode or flag of the record asks for it: the kind runs SD_record_interpolate
+// and SD_record_set_sample with this layout too when it does.
+template <class T, size_t Set, size_t Count>
+const SD_RecordLayout* SD_record_switched_points()
+{
+    static const SD_ParamSlot slots[] = {
+        {SD_SLOT_CPSET, Set, SD_SLOT_ANIMATED, SD_TAKE_NONE},
+        {SD_SLOT_IVALUE, Count, SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
+    };
+    static const SD_RecordLayout layout = SD_record_layout<T>(nullptr, nullptr, slots);
+    return &layout;
+}
+
 // SD_record_new for kinds whose init does more than their slots: finish(r)
 // completes the record after the slots' init; on failure release(r) and null.
 template <class T, class Finish, class Release>
