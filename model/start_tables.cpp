@@ -2,6 +2,7 @@
 
 #include "model/name_table.h"
 #include "model/primitive.h"
+#include "model/value_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@ int SD_tables_create()
 {
     if (!g_functions && !(g_functions = SD_functable_create()))
         fail(stderr, "can't create function-table !!!\n");
+    // The model file looks shaping functions up in this one table.
+    model_function_table_set(g_functions);
     if (!g_colors && !(g_colors = SD_colortable_create()))
         fail(stderr, "can't create color-table !!!\n");
     if (!g_primitives && !(g_primitives = SD_primitive_table_create()))

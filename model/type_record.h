@@ -18,6 +18,16 @@
 // Parameters stored as pairs (the parameter followed by a second one of the
 // same kind) are one slot with SD_SLOT_PAIR: only the first member is the
 // parameter; the second is copied, cleared and released with the record.
+//
+// Adding a kind (see model/value_records.cpp):
+//   1. the record struct, type name first;
+//   2. a function returning its layout: a static default record (start from
+//      SD_record_named, fill pairs with SD_pair_fill and the SD_*_default
+//      makers of model/param.h) and a static slot table with offsetof;
+//   3. SD_RECORD_FAMILY(prefix, T, layout_fn) for the entry points, or the
+//      parts of it, with the kind's own init, copy (SD_record_copy_with),
+//      free or take-over (SD_record_take_over_with) where it owns or takes
+//      more than its slots.
 #include "model/compound_param.h"
 #include "model/name_list.h"
 

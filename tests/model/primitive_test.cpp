@@ -6,6 +6,7 @@
 #include "model/material.h"
 #include "model/name_table.h"
 #include "model/start_tables.h"
+#include "model/value_line.h"
 #include "runtime/point_list.h"
 #include "tests/support/paths.h"
 
@@ -514,6 +515,8 @@ TEST(StartTables, MadeOnceAndKept)
     EXPECT_STREQ(SD_nametable_find(SD_color_table(), "bark"), "Brown");
     ASSERT_EQ(SD_tables_create(), 1);
     EXPECT_EQ(SD_primitive_table(), primitives);
+    // The model file reads its shaping functions from the same table.
+    EXPECT_EQ(model_function_table(), SD_function_table());
 }
 
 TEST(StartTables, AFailingTableEndsTheProgram)
