@@ -2,8 +2,8 @@
 
 #include "runtime/bounding_volume.h"
 #include "runtime/matrix.h"
+#include "runtime/node_transform.h"
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -163,23 +163,17 @@ void CollSetContact(cro_object* obj, int on) { coll(obj)->contact_wanted = stati
 
 void CollUpdate(cro_object* root, const float* parent)
 {
-    std::vector<std::array<float, 16>> frames;
-    auto enter = [&](cro_object* o) {
-        const float* above = frames.empty() ? parent : frames.back().data();
-        std::array<float, 16> a;
-        M4_mult(a.data(), above, o->matrix);
+    NodeWalkFrames(root, parent, [](cro_object* o, const float* above, float* a) {
         if (CollIs(o)) {
             CollObject* c = coll(o);
             if (c->update_hook) {
                 c->update_hook(o);
-                M4_mult(a.data(), above, o->matrix); // the hook may move the object
+                M4_mult(a, above, o->matrix); // the hook may move the object
             }
-            volume_update(c, a.data());
+            volume_update(c, a);
         }
-        frames.push_back(a);
         return true;
-    };
-    cro_walk(root, enter, [&frames](cro_object*) { frames.pop_back(); });
+    });
 }
 
 void CollUpdateDefault(cro_object* root)

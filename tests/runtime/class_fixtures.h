@@ -66,11 +66,7 @@ inline int ffd_class(cro_object* obj, int value, cro_object* parent, void*)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(FFDObject)) : 0;
-    obj->path = "Base|AG|GFX|FFD|SFFD|FFDBase";
-    obj->class_fn = ffd_class;
-    obj->kind = CRO_KIND_GFX | CRO_KIND_FFD;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|FFD|SFFD|FFDBase", ffd_class, CRO_KIND_GFX | CRO_KIND_FFD, nullptr);
     obj->destroy = FFDDestroy;
     obj->size = FFDSize;
     FFDInit(obj);
@@ -81,11 +77,7 @@ inline int attractor_class(cro_object* obj, int value, cro_object* parent, void*
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(AttractorObject)) : 0;
-    obj->path = "Base|AG|GFX|Attractor|SAttractor";
-    obj->class_fn = attractor_class;
-    obj->kind = CRO_KIND_GFX;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|Attractor|SAttractor", attractor_class, CRO_KIND_GFX, nullptr);
     obj->destroy = GFX_destroy;
     AttractorInit(obj);
     return 0;
@@ -95,10 +87,7 @@ inline int coll_class(cro_object* obj, int value, cro_object* parent, void*)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(CollObject)) : 0;
-    obj->path = "Base|Coll|CollBptr|BoundVol";
-    obj->class_fn = coll_class;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|Coll|CollBptr|BoundVol", coll_class, 0, nullptr);
     obj->destroy = CollDestroy;
     obj->size = CollSize;
     CollClear(obj);
@@ -110,11 +99,7 @@ inline int scene_class(cro_object* obj, int value, cro_object* parent, void*)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(SceneObject)) : 0;
-    obj->path = "Base|Scene|Regist";
-    obj->class_fn = scene_class;
-    obj->kind = CRO_KIND_SCENE;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|Scene|Regist", scene_class, CRO_KIND_SCENE, nullptr);
     obj->destroy = SceneDestroyNone;
     obj->size = SceneSizeNone;
     RegistrationClear(obj);
@@ -126,11 +111,7 @@ inline int free_points_class(cro_object* obj, int value, cro_object* parent, voi
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(PointsObject)) : 0;
-    obj->path = "Base|AG|GFX|CM|Points|Tube|FreePoints";
-    obj->class_fn = free_points_class;
-    obj->kind = CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE;
-    obj->parent = parent;
-    obj->value = value;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|FreePoints", free_points_class, CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE, nullptr);
     obj->destroy = PointsFree;
     obj->size = PointsSize;
     PointsInit(obj);
