@@ -3,10 +3,9 @@
 #include "runtime/deformer.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
+#include "runtime/node_transform.h"
 
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -128,23 +127,18 @@ void AttractorListFree(AttractorList* list)
 void AttractorCollect(cro_object* obj, cro_object* ffd, const float* parent)
 {
     FFDObject* f = FFDGet(ffd);
-    std::vector<std::array<float, 16>> frames;
-    auto enter = [&](cro_object* o) {
-        std::array<float, 16> w;
-        M4_mult(w.data(), frames.empty() ? parent : frames.back().data(), o->matrix);
-        frames.push_back(w);
+    NodeWalkFrames(obj, parent, [f](cro_object* o, const float*, float* w) {
         if (AttractorIs(o)) {
             AttractorObject* a = attractor(o);
-            M4_copy(a->frame, w.data());
+            M4_copy(a->frame, w);
             M4_copy(a->inverse, M4_identity);
-            M4_invert_affine(a->inverse, w.data());
+            M4_invert_affine(a->inverse, w);
             if (f)
                 AttractorListAdd(f->attractors, o);
         }
         const FFDObject* inner = FFDGet(o);
         return !(inner && (inner->fn.flags & FFD_OFF));
-    };
-    cro_walk(obj, enter, [&frames](cro_object*) { frames.pop_back(); });
+    });
 }
 
 void FFDCollectAttractors(cro_object* ffd)

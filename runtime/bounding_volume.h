@@ -5,6 +5,16 @@
 // a bounding-sphere pre-test, then an exact test per pair of shapes and,
 // on request, a unit contact normal for each volume.
 //
+// Shape pairs: sphere-sphere, box-sphere, cylinder-sphere and box-box are
+// exact. A cylinder against a box is taken as its enclosing box. Two
+// cylinders are apart when their axes or axis segments lie farther apart
+// than the two radii summed; when the segments come that close but not
+// between both caps, the caps and rims are checked by projecting both
+// cylinders onto a few directions (both axes, their cross product, the gap
+// between the nearest axis points and its parts across either axis): they
+// are apart only when one of these shadows separates them, so overlapping
+// cylinders always report a contact.
+//
 // Life: a volume belongs to its collision object (runtime/collision.h),
 // which creates it at its first update and frees it with itself. The
 // scratch and result fields are valid only during and right after the

@@ -2,8 +2,8 @@
 
 #include "runtime/bounding_volume.h"
 #include "runtime/matrix.h"
+#include "runtime/node_transform.h"
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -50,28 +50,43 @@ void volume_update(CollObject* c, const float* a)
         BoundingVolume_set_matrix(c->volume, c->world);
 }
 
-// q against the collision objects of node's subtree; armed 0 skips the
-// first one met on each path (p's own node's direct children).
+// One test of p against q; the contact sets both flags and calls p's callback.
+int test_pair(CollObject* p, CollObject* q)
+{
+    if (!p->volume || !q->volume)
+        return 0;
+    const int want = p->contact_wanted || q->contact_wanted;
+    if (collideVolumes(p->volume, q->volume, 0, want) != BV_CONTACT)
+        return 0;
+    p->collided = q->collided = 1;
+    if (p->collision_cb)
+        p->collision_cb(&p->base, &q->base);
+    return 1;
+}
+
+// p against the collision objects of node's subtree; armed 0 skips the
+// first one met on each path (those of p's node's direct children).
 int against(cro_object* node, CollObject* p, int armed)
 {
     int r = 0;
-    std::vector<int> armed_at;
+    if (armed) {
+        cro_walk(
+            node,
+            [&](cro_object* o) {
+                if (CollObject* q = coll_of(o))
+                    r |= test_pair(p, q);
+                return true;
+            },
+            [](cro_object*) {});
+        return r;
+    }
+    std::vector<char> armed_at; // per level on the way down
     auto enter = [&](cro_object* o) {
-        int a = armed_at.empty() ? armed : armed_at.back();
-        if (CollObject* q = coll_of(o)) {
-            if (!a) {
-                a = 1;
-            } else if (p->volume && q->volume) {
-                const int want = p->contact_wanted || q->contact_wanted;
-                if (collideVolumes(p->volume, q->volume, 0, want) == BV_CONTACT) {
-                    p->collided = q->collided = 1;
-                    if (p->collision_cb)
-                        p->collision_cb(&p->base, &q->base);
-                    r = 1;
-                }
-            }
-        }
-        armed_at.push_back(a);
+        const bool a = !armed_at.empty() && armed_at.back();
+        CollObject* q = coll_of(o);
+        if (q && a)
+            r |= test_pair(p, q);
+        armed_at.push_back(a || q);
         return true;
     };
     cro_walk(node, enter, [&armed_at](cro_object*) { armed_at.pop_back(); });
@@ -148,23 +163,17 @@ void CollSetContact(cro_object* obj, int on) { coll(obj)->contact_wanted = stati
 
 void CollUpdate(cro_object* root, const float* parent)
 {
-    std::vector<std::array<float, 16>> frames;
-    auto enter = [&](cro_object* o) {
-        const float* above = frames.empty() ? parent : frames.back().data();
-        std::array<float, 16> a;
-        M4_mult(a.data(), above, o->matrix);
+    NodeWalkFrames(root, parent, [](cro_object* o, const float* above, float* a) {
         if (CollIs(o)) {
             CollObject* c = coll(o);
             if (c->update_hook) {
                 c->update_hook(o);
-                M4_mult(a.data(), above, o->matrix); // the hook may move the object
+                M4_mult(a, above, o->matrix); // the hook may move the object
             }
-            volume_update(c, a.data());
+            volume_update(c, a);
         }
-        frames.push_back(a);
         return true;
-    };
-    cro_walk(root, enter, [&frames](cro_object*) { frames.pop_back(); });
+    });
 }
 
 void CollUpdateDefault(cro_object* root)

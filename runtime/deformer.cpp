@@ -4,6 +4,7 @@
 #include "runtime/memory.h"
 #include "runtime/mesh.h"
 #include "runtime/mesh_import.h"
+#include "runtime/node_transform.h"
 #include "runtime/point_list.h"
 #include "runtime/primitive.h"
 #include "runtime/tube.h"
@@ -160,24 +161,14 @@ void ring_points_each(cro_object* o, Fn&& fn)
     }
 }
 
-using Frame = std::array<float, 16>;
-
 // Walks the subtrees of the deformer's children with each object's frame
-// W = M.P relative to the deformer: visit(o, W) says whether to descend.
+// W relative to the deformer: visit(o, W) says whether to descend.
 template <typename Visit>
 void below_each(cro_object* ffd, Visit&& visit)
 {
-    std::vector<Frame> frames;
-    auto enter = [&](cro_object* o) {
-        Frame w;
-        M4_mult(w.data(), frames.empty() ? M4_identity : frames.back().data(), o->matrix);
-        frames.push_back(w);
-        return visit(o, w.data());
-    };
-    auto leave = [&frames](cro_object*) { frames.pop_back(); };
     for (int i = 0; i < ffd->child_count; ++i)
         if (cro_object* c = ffd->children[i].child)
-            cro_walk(c, enter, leave);
+            NodeWalkFrames(c, M4_identity, [&visit](cro_object* o, const float*, float* w) { return visit(o, w); });
 }
 
 // p in the object's frame W: into the deformer's frame, along the chain and
@@ -422,8 +413,8 @@ void FFDApplyOrigins(cro_object* obj)
 {
     // Per level: the old frame W and the frame W' after the move.
     struct Frames {
-        Frame old_frame;
-        Frame new_frame;
+        std::array<float, 16> old_frame;
+        std::array<float, 16> new_frame;
     };
     std::vector<Frames> stack;
     auto enter = [&](cro_object* o) {

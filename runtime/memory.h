@@ -7,6 +7,10 @@ void* Mem_malloc(size_t size);
 void* Mem_calloc(size_t n, size_t size);
 void* Mem_realloc(void* p, size_t size);
 void Mem_free(void* p);
+// Makes the n-th allocation from now through Mem_malloc, Mem_calloc or
+// Mem_realloc fail (return NULL), so that tests reach the failure paths;
+// 0 disarms it.
+void Mem_fail_next(int n);
 // A Mem_malloc copy of s with its terminating zero; NULL when out of memory.
 char* Mem_strdup(const char* s);
 
