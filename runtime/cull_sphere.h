@@ -6,6 +6,8 @@
 // means nothing before the first.
 #include "runtime/object.h"
 
+#include <cstdint>
+
 struct GFX_ext;
 
 struct CullSphere {
@@ -20,6 +22,7 @@ struct ComponentCullObject {
     cro_object base;
     GFX_ext* gfx;
     CullSphere cull;
+    uint16_t view_mask; // bit n: drawn in the view numbered n (0 hides it everywhere)
 };
 
 // The sphere of a primitive (kind Primitive with Points), an imported mesh

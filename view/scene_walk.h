@@ -54,6 +54,10 @@ void SceneTreeWalk(cro_object* root, Find&& find, Enter&& enter, Leave&& leave, 
 
 // The reference's target in the registry of the tree's root.
 cro_object* SceneTargetInRoot(cro_object* ref);
+// Where a reference shows its target's children: the reference's placement
+// after the target's own placement is undone, inside the carried one (NULL
+// for none). out: 16 floats.
+void SceneReferencePlacement(cro_object* ref, cro_object* target, const float* carried, float* out);
 // The reference's target by name (the registry root when one is set).
 cro_object* SceneTargetByName(cro_object* ref);
 

@@ -167,29 +167,6 @@ void collect_node(cro_object* obj, CollectState& st)
         PointsEachRing(obj, [&](TubeRing* ring) { collect_ring(ring, st); });
 }
 
-// Where a reference shows its target's children: the reference's placement
-// after the target's own placement is undone, inside the carried one.
-void reference_placement(cro_object* ref, cro_object* target, const float* carried, float* out)
-{
-    M4 r, s_inv, rc;
-    SceneObject* rs = SceneGet(ref);
-    if (rs->reg_flags & REG_MATRIX)
-        M4_copy(r, rs->reg_matrix);
-    else
-        NodeWorldMatrix(ref, r);
-    SceneObject* ts = SceneGet(target);
-    if (ts && (ts->reg_flags & REG_MATRIX)) {
-        M4_copy(s_inv, ts->reg_matrix);
-    } else {
-        M4 s;
-        NodeWorldMatrix(target, s);
-        M4_copy(s_inv, M4_identity);
-        M4_invert_affine(s_inv, s);
-    }
-    M4_mult_affine(rc, carried ? carried : M4_identity, r);
-    M4_mult_affine(out, rc, s_inv);
-}
-
 void collect_tree(cro_object* root)
 {
     std::vector<CollectState> stack;
@@ -205,7 +182,7 @@ void collect_tree(cro_object* root)
         [&](cro_object*) { stack.pop_back(); },
         [&](cro_object* ref, cro_object* target, auto&& walk) {
             M4 p;
-            reference_placement(ref, target, stack.back().placement, p);
+            SceneReferencePlacement(ref, target, stack.back().placement, p);
             CollectState st = stack.back();
             st.placement = matrix_add(p);
             stack.push_back(st);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
 
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -138,6 +140,33 @@ TEST(TextureReaders, MagickNeverLetsANameOrScriptChooseWhatRuns)
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
     EXPECT_EQ(checkImageReadable(""), 0);
     EXPECT_EQ(checkImageReadable(nullptr), 0);
+}
+
+// Textures load while frames are drawn: even with a window showing, a
+// failure is one line and one status text per name, never a modal box
+// (which would block this test).
+TEST(TextureReaders, FailureReportedOncePerNameWithoutABox)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget shown;
+    shown.show();
+    static std::vector<std::string> texts;
+    texts.clear();
+    loadTextureFailureHookSet([](const char* text) { texts.push_back(text); });
+    testing::internal::CaptureStderr();
+    ImagePtr image(Image_new());
+    EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/once.png"), 0);
+    EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/once.png"), 0);
+    EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/other.png"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not load image file '/nonexistent/once.png'.\n"
+              "Could not load image file '/nonexistent/other.png'.\n");
+    loadTextureFailureHookSet(nullptr);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Could not load image file '/nonexistent/once.png'.");
 }
 
 TEST(TextureReaders, NoMessageBoxWithoutAShownWindow)

@@ -1,6 +1,6 @@
 #include "tests/support/gl_context.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -14,7 +14,7 @@ OffscreenGL::OffscreenGL(int fbo_size)
         static int argc = 1;
         static char name[] = "sylvo_test";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv); // lives until the process ends
+        new QApplication(argc, argv); // lives until the process ends; widgets need this kind
     }
     QSurfaceFormat format;
     format.setProfile(QSurfaceFormat::CompatibilityProfile);

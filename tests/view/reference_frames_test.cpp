@@ -1,0 +1,103 @@
+// Frames of three small trees against reviewed pictures under
+// tests/view/reference: at most 0.5 % of the pixels may differ by more
+// than 3 % (ImageMagick's compare). A failing frame is kept beside the
+// reference with the difference picture, under the build directory.
+// SYLVO_UPDATE_REFERENCE=1 writes the references anew (review them).
+#include "tests/image/image_test_util.h"
+#include "tests/view/draw_fixture.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using draw_test::DrawScene;
+using draw_test::material;
+using image_test::run_program;
+
+class ReferenceFrame : public DrawScene {
+protected:
+    // A view from the front, above and to the right.
+    void turn_view()
+    {
+        M4_rotate_xyz(view->base.matrix, M4_identity, -0.45, 0, -0.5);
+        ViewSetDistance(view, 7);
+    }
+
+    void check(const std::string& name)
+    {
+        render();
+        QImage frame(draw_test::kSize, draw_test::kSize, QImage::Format_RGB32);
+        for (int y = 0; y < draw_test::kSize; ++y)
+            for (int x = 0; x < draw_test::kSize; ++x) {
+                const draw_test::Rgb c = at(x, y);
+                frame.setPixel(x, y, qRgb(c.r, c.g, c.b));
+            }
+        const std::string reference = std::string(SYLVO_SOURCE_DIR) + "/tests/view/reference/" + name + ".png";
+        if (const char* update = std::getenv("SYLVO_UPDATE_REFERENCE"); update && *update == '1') {
+            std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+            ASSERT_TRUE(frame.save(QString::fromStdString(reference)));
+            return;
+        }
+        const std::string dir = std::string(SYLVO_BINARY_DIR) + "/reference_failures";
+        std::filesystem::create_directories(dir);
+        const std::string drawn = dir + "/" + name + ".drawn.png";
+        const std::string difference = dir + "/" + name + ".difference.png";
+        ASSERT_TRUE(frame.save(QString::fromStdString(drawn)));
+        std::string out;
+        run_program({"compare", "-metric", "AE", "-fuzz", "3%", reference, drawn, difference}, &out, true);
+        const long differing = std::atol(out.c_str());
+        const long allowed = draw_test::kSize * draw_test::kSize / 200;
+        EXPECT_LE(differing, allowed) << name << ": " << out << " pixels differ; see " << dir;
+        if (differing <= allowed && out.find_first_not_of("0123456789. e+") == std::string::npos) {
+            std::filesystem::remove(drawn);
+            std::filesystem::remove(difference);
+        } else {
+            std::filesystem::copy_file(reference, dir + "/" + name + ".reference.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+};
+
+TEST_F(ReferenceFrame, RedBoxWithAxesAndGrid)
+{
+    turn_view();
+    view->show_axes = 1;
+    ViewSetGridPlanes(view, 4);
+    ViewSetGridSize(view, 3);
+    box(root, material("Red"));
+    check("red_box_axes_grid");
+}
+
+TEST_F(ReferenceFrame, TaperedTubeWithEdgesAndPoints)
+{
+    turn_view();
+    view->display_flags = VIEW_SHOW_FACES | VIEW_SHOW_EDGES | VIEW_SHOW_POINTS | VIEW_SHADE_SMOOTH;
+    float m[16];
+    cro_object* t = geometry_test::tube(root, 8, geometry_test::moved(m, 0, 0, -1));
+    for (int i = 1; i <= 4; ++i) {
+        float step[16];
+        M4_scale(step, M4_identity, 0.85, 0.85, 1);
+        step[14] = 0.6f;
+        step[12] = 0.12f * i;
+        t = geometry_test::tube(t, 8, step);
+        GFX_material_set(t, material("Green"));
+    }
+    check("tapered_tube");
+}
+
+TEST_F(ReferenceFrame, FlatShadedPairWithATranslucentBox)
+{
+    turn_view();
+    view->display_flags = VIEW_SHOW_FACES | VIEW_SHADE_FLAT;
+    ViewSetTransparencyMode(view, 1);
+    box(root, material("Blue"), -0.8f, 0.5f, 0);
+    box(root, draw_test::translucent("Yellow", 0.5f), 0.3f, -0.6f, 0, 1.2f);
+    check("translucent_pair");
+}
+
+} // namespace
