@@ -1,9 +1,11 @@
 // Tokenizing throughput on a large generated model-like text (keywords,
-// braces and comma-separated numbers), beside a plain fread + strtod loop
-// over the same file; prints both in MB/s and their ratio.
+// braces and comma-separated numbers), beside a plain fread + from_chars
+// loop over the same file; prints both in MB/s and their ratio.
 #include "runtime/text_reader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <charconv>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +76,10 @@ void BM_Tokenizer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// The floor: the whole file in one fread, every number through strtod.
-void BM_FreadStrtod(benchmark::State& state)
+// The floor: the whole file in one fread, every number through from_chars.
+void BM_FreadFromChars(benchmark::State& state)
 {
     std::vector<char> buffer(g_bytes + 1);
     for (auto _ : state) {
@@ -89,22 +91,25 @@ void BM_FreadStrtod(benchmark::State& state)
         double sum = 0;
         long count = 0;
         const char* p = buffer.data();
-        while (*p) {
+        const char* end = p + got;
+        while (p < end) {
             if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-                char* end;
-                sum += std::strtod(p, &end);
+                double v = 0;
+                const char* stop = std::from_chars(p, end, v).ptr;
+                sum += static_cast<float>(v);
                 ++count;
-                p = end > p ? end : p + 1;
+                p = stop > p ? stop : p + 1;
             } else {
                 ++p;
             }
         }
+        if (count != g_numbers + g_numbers / 48)
+            state.SkipWithError("from_chars read a different count");
         benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_FreadStrtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's bytes per second for the closing ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -115,8 +120,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                rate[run.benchmark_name()] = it->second;
+            if (it != run.counters.end() && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                rate[run.run_name.function_name] = it->second;
         }
     }
 };
@@ -130,8 +135,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(g_path.c_str());
-    const double tok = reporter.rate["BM_Tokenizer"] / 1e6, raw = reporter.rate["BM_FreadStrtod"] / 1e6;
+    const double tok = reporter.rate["BM_Tokenizer"] / 1e6, raw = reporter.rate["BM_FreadFromChars"] / 1e6;
     if (tok > 0 && raw > 0)
-        std::printf("tokenizer %.1f MB/s, fread + strtod %.1f MB/s, ratio %.2f\n", tok, raw, tok / raw);
+        std::printf("tokenizer %.1f MB/s, fread + from_chars %.1f MB/s (medians of 3), time ratio tokenizer/plain %.2f\n",
+                    tok, raw, raw / tok);
     return 0;
 }
