@@ -1,8 +1,8 @@
 // Loading a 2048 x 2048 run-length encoded SGI texture: our reader against
 // ImageMagick's; prints the time ratio.
-#include "render/image.h"
-#include "render/image_file.h"
-#include "view/texture_readers.h"
+#include "image/image.h"
+#include "image/image_file.h"
+#include "image/texture_readers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // Fuzz body of the CAZ, CAZN and ZBF readers, shared by the libFuzzer target
 // and the corpus replay test: the input is the file, read as all three.
 #include "fuzz/image_fuzz_common.h"
-#include "render/image_file.h"
-#include "render/image_rows.h"
+#include "image/image_file.h"
+#include "image/image_rows.h"
 
 inline int caz_fuzz_one(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the image readers' fuzz bodies: the input becomes the content of
 // an in-memory file that the readers open by path, and messages are muted.
-#include "render/image.h"
-#include "render/sgi_image.h"
+#include "image/image.h"
+#include "image/sgi_image.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // Fuzz body of the PPM reader, shared by the libFuzzer target and the
 // corpus replay test: the input is the file.
 #include "fuzz/image_fuzz_common.h"
-#include "render/image_file.h"
-#include "render/image_rows.h"
+#include "image/image_file.h"
+#include "image/image_rows.h"
 
 inline int ppm_fuzz_one(const uint8_t* data, size_t size)
 {

@@ -3,8 +3,8 @@
 // replay test: the input is the file, loaded whole and read row by row
 // through the library (which also takes 2-byte samples).
 #include "fuzz/image_fuzz_common.h"
-#include "render/image_file.h"
-#include "render/sgi_image.h"
+#include "image/image_file.h"
+#include "image/sgi_image.h"
 
 #include <vector>
 

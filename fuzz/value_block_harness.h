@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/model_format.h"
+#include "model/model_format.h"
 #include "model/script_value.h"
 #include "runtime/text_reader.h"
 

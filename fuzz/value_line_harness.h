@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/model_format.h"
-#include "files/value_line.h"
+#include "model/model_format.h"
+#include "model/value_line.h"
 #include "model/name_list.h"
 #include "runtime/text_reader.h"
 

@@ -4,7 +4,7 @@
 #include "model/material.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
-#include "view/light_model.h"
+#include "runtime/light_model.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/value_line.h"
+#include "model/value_line.h"
 #include "model/param.h"
 #include "runtime/formula.h"
 #include "runtime/matrix.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/value_line.h"
+#include "model/value_line.h"
 #include "model/param_follow.h"
 #include "model/script_compile.h"
 #include "runtime/formula.h"

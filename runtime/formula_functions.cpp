@@ -4,6 +4,8 @@
 
 #include "runtime/formula_tree.h"
 
+#include "image/texture_path.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +25,15 @@ double SF_var_frame_get(double) { return SF_frame; }
 double SF_var_frames_get(double) { return SF_frames; }
 double SF_var_pass_get(double) { return SF_pass; }
 double SF_var_chdrn_get(double) { return SF_chdrn; }
+
+namespace {
+// Texture names with a frame pattern follow the animation's frame. Any
+// program that can set the frame links this file, so the source is in place
+// before the first texture is looked up (the hook itself is constant-
+// initialised, so the order of static initialisers does not matter).
+double texture_frame() { return SF_frame; }
+const bool texture_frame_installed = (Texture_frame_source_set(texture_frame), true);
+}
 double SF_var_rec_get(double) { return SF_rec; }
 double SF_var_iter_get(double) { return SF_iter; }
 

@@ -1,7 +1,7 @@
 #include "runtime/gfx.h"
 
 #include "runtime/display_material.h"
-#include "view/gl_material.h"
+#include "runtime/gl_material.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "runtime/matrix.h"
 
-#include "view/matrix3.h"
+#include "runtime/matrix3.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "runtime/gfx.h"
 #include "runtime/mesh.h"
 #include "runtime/mesh_import.h"
-#include "view/draw_counter.h"
-#include "view/gl_material.h"
+#include "runtime/draw_counter.h"
+#include "runtime/gl_material.h"
 
 #include <GL/gl.h>
 

@@ -10,7 +10,7 @@
 
 #include "tests/support/stream_text.h"
 
-#include "files/model_format.h"
+#include "model/model_format.h"
 #include "model/script_compile.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"

@@ -3,7 +3,7 @@
 #include "runtime/gfx.h"
 #include "runtime/mesh.h"
 #include "runtime/mesh_import.h"
-#include "view/draw_counter.h"
+#include "runtime/draw_counter.h"
 
 #include <gtest/gtest.h>
 

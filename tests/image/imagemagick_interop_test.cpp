@@ -1,11 +1,11 @@
 // ImageMagick as an independent reader and writer of the image files.
-#include "render/image.h"
-#include "render/image_file.h"
-#include "render/image_rows.h"
-#include "render/sgi_image.h"
-#include "tests/render/image_test_util.h"
+#include "image/image.h"
+#include "image/image_file.h"
+#include "image/image_rows.h"
+#include "image/sgi_image.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
-#include "view/texture_readers.h"
+#include "image/texture_readers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "view/texture_readers.h"
+#include "image/texture_readers.h"
 
-#include "render/image.h"
-#include "render/image_rows.h"
-#include "tests/render/image_test_util.h"
+#include "image/image.h"
+#include "image/image_rows.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "files/value_line.h"
+#include "model/value_line.h"
 
 #include <climits>
 #include <cstring>
 #include <string>
 
-#include "files/model_format.h"
+#include "model/model_format.h"
 #include "model/name_list.h"
 #include "model/name_table.h"
 #include "runtime/formula.h"

@@ -1,4 +1,4 @@
-#include "view/light_model.h"
+#include "runtime/light_model.h"
 
 #include "runtime/display_material.h"
 

@@ -1,7 +1,7 @@
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
-#include "view/gl_material.h"
-#include "view/light_model.h"
+#include "runtime/gl_material.h"
+#include "runtime/light_model.h"
 
 #include <gtest/gtest.h>
 

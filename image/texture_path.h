@@ -29,6 +29,12 @@ const char* TextureDirFind(const char* name);
 // result would not fit a path buffer.
 bool Texture_frame_expand(const char* name, long frame, char* out, size_t size);
 
+// Where TextureFind takes the current frame from. The animation's frame
+// lives above the image files, so its owner installs the source; without
+// one the frame is 0.
+typedef double (*Texture_frame_source_fn)();
+void Texture_frame_source_set(Texture_frame_source_fn source);
+
 // gzip: SYLVO_GZIP, else fixed places and HOME. Looked up on first need.
 void GzipFind();
 void GzipPathSet(const char* path);

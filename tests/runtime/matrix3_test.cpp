@@ -1,4 +1,4 @@
-#include "view/matrix3.h"
+#include "runtime/matrix3.h"
 
 #include "runtime/matrix.h"
 #include "tests/runtime/matrix_reference.h"

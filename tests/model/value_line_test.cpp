@@ -1,4 +1,4 @@
-#include "files/value_line.h"
+#include "model/value_line.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@
 
 #include "tests/support/stream_text.h"
 
-#include "files/model_format.h"
+#include "model/model_format.h"
 #include "model/name_list.h"
 #include "model/name_table.h"
 #include "runtime/formula.h"

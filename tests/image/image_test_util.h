@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the image tests: byte files, message capture and running
 // external programs with an argument vector.
-#include "render/image.h"
-#include "render/sgi_image.h"
+#include "image/image.h"
+#include "image/sgi_image.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "render/image.h"
+#include "image/image.h"
 
-#include "tests/render/image_test_util.h"
+#include "tests/image/image_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "render/image_file.h"
+#include "image/image_file.h"
 
-#include "render/image.h"
-#include "render/image_rows.h"
-#include "render/texture_path.h"
-#include "tests/render/image_test_util.h"
+#include "image/image.h"
+#include "image/image_rows.h"
+#include "image/texture_path.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

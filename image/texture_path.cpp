@@ -1,7 +1,6 @@
-#include "render/texture_path.h"
+#include "image/texture_path.h"
 
-#include "render/image.h"
-#include "runtime/formula.h"
+#include "image/image.h"
 
 #include <cerrno>
 #include <cmath>
@@ -66,9 +65,11 @@ const char* env_value(const char* name)
     return v && *v ? v : nullptr;
 }
 
+Texture_frame_source_fn frame_source = nullptr;
+
 long current_frame()
 {
-    double frame = SF_var_frame_get(0.0);
+    double frame = frame_source ? frame_source() : 0.0;
     if (!std::isfinite(frame) || std::fabs(frame) > 1e15)
         return 0;
     return static_cast<long>(frame);
@@ -189,6 +190,11 @@ bool Texture_frame_expand(const char* name, long frame, char* out, size_t size)
         return false;
     std::memcpy(out, result.c_str(), result.size() + 1);
     return true;
+}
+
+void Texture_frame_source_set(Texture_frame_source_fn source)
+{
+    frame_source = source;
 }
 
 const char* TextureFind(const char* name)

@@ -1,4 +1,4 @@
-#include "view/gl_material.h"
+#include "runtime/gl_material.h"
 
 #include "runtime/display_material.h"
 

@@ -1,4 +1,4 @@
-#include "render/sgi_image.h"
+#include "image/sgi_image.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "render/sgi_image.h"
+#include "image/sgi_image.h"
 
-#include "tests/render/image_test_util.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

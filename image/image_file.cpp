@@ -1,10 +1,10 @@
-#include "render/image_file.h"
+#include "image/image_file.h"
 
-#include "render/image.h"
-#include "render/image_rows.h"
-#include "render/sgi_image.h"
-#include "render/texture_path.h"
-#include "view/texture_readers.h"
+#include "image/image.h"
+#include "image/image_rows.h"
+#include "image/sgi_image.h"
+#include "image/texture_path.h"
+#include "image/texture_readers.h"
 
 #include <cstdlib>
 #include <cstring>

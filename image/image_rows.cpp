@@ -1,8 +1,8 @@
-#include "render/image_rows.h"
+#include "image/image_rows.h"
 
-#include "render/image.h"
-#include "render/image_file.h"
-#include "render/texture_path.h"
+#include "image/image.h"
+#include "image/image_file.h"
+#include "image/texture_path.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "render/texture_path.h"
+#include "image/texture_path.h"
 
 #include "runtime/formula.h"
 
-#include "tests/render/image_test_util.h"
+#include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "view/texture_readers.h"
+#include "image/texture_readers.h"
 
-#include "render/image.h"
+#include "image/image.h"
 
 #include <Magick++.h>
 

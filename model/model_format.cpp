@@ -1,4 +1,4 @@
-#include "files/model_format.h"
+#include "model/model_format.h"
 
 int model_read_version_number = 90;
 int model_namelists_enabled = 1;

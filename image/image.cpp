@@ -1,6 +1,6 @@
-#include "render/image.h"
+#include "image/image.h"
 
-#include "render/sgi_image.h"
+#include "image/sgi_image.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,0 +1,3 @@
+#include "runtime/draw_counter.h"
+
+int DrawTriangleCount = 0;

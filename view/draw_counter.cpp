@@ -1,3 +1,0 @@
-#include "view/draw_counter.h"
-
-int DrawTriangleCount = 0;
