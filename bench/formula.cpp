@@ -1,5 +1,6 @@
 // Evaluating a parsed shaping formula against the same expression compiled
-// as C++; prints the ratio of the two per formula.
+// as C++; prints the ratio of the two per formula, and the time of the plain
+// tree walk beside them.
 #include "runtime/formula.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,7 @@ const Shape kShapes[] = {
     {"blend", "smooth(x)*0.8+sin(x*pi(2))*0.1+x^2*0.1-(x*7)%2/20", blend},
 };
 
+template <bool Walk>
 void parsed(benchmark::State& state, const Shape* shape)
 {
     SF_func* f = SF_func_new();
@@ -81,7 +83,7 @@ void parsed(benchmark::State& state, const Shape* shape)
     for (auto _ : state) {
         double sum = 0;
         for (double x : xs)
-            sum += SF_func_eval(x, f);
+            sum += Walk ? SF_func_walk(x, f, nullptr) : SF_func_eval(x, f);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -143,7 +145,8 @@ int main(int argc, char** argv)
             return 1;
         }
         using Body = void (*)(benchmark::State&, const Shape*);
-        const std::pair<const char*, Body> kinds[] = {{"formula_parsed/", parsed}, {"formula_compiled/", compiled}};
+        const std::pair<const char*, Body> kinds[] = {
+            {"formula_parsed/", parsed<false>}, {"formula_compiled/", compiled}, {"formula_walked/", parsed<true>}};
         for (auto [kind, fn] : kinds)
             benchmark::RegisterBenchmark((kind + std::string(s.name)).c_str(), fn, &s)
                 ->Repetitions(kRepetitions)
@@ -156,9 +159,11 @@ int main(int argc, char** argv)
     for (const Shape& s : kShapes) {
         double p = reporter.ns[std::string("formula_parsed/") + s.name];
         double c = reporter.ns[std::string("formula_compiled/") + s.name];
-        if (p > 0 && c > 0)
-            std::printf("formula '%s': parsed %.2f ns, compiled %.2f ns per sample (min of %d), ratio parsed/compiled %.2f\n",
-                        s.text, p / kSamples, c / kSamples, kRepetitions, p / c);
+        double w = reporter.ns[std::string("formula_walked/") + s.name];
+        if (p > 0 && c > 0 && w > 0)
+            std::printf("formula '%s': parsed %.2f ns, compiled %.2f ns per sample (min of %d), "
+                        "ratio parsed/compiled %.2f (tree walk %.2f ns, ratio %.2f)\n",
+                        s.text, p / kSamples, c / kSamples, kRepetitions, p / c, w / kSamples, w / c);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 
 #include <charconv>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,13 @@ void make_file()
     g_numbers = numbers;
 }
 
+constexpr int kRepetitions = 5;
+
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 // The model reader's way: keyword, brace, Size, then the values.
 void BM_Tokenizer(benchmark::State& state)
 {
@@ -76,7 +84,7 @@ void BM_Tokenizer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // The floor: the whole file in one fread, every number through from_chars.
 void BM_FreadFromChars(benchmark::State& state)
@@ -109,20 +117,19 @@ void BM_FreadFromChars(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's bytes per second for the closing ratio line.
+// Keeps each benchmark's fastest repetition (seconds per pass over the
+// file) for the closing ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rate;
+    std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                rate[run.run_name.function_name] = it->second;
-        }
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
     }
 };
 
@@ -135,9 +142,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(g_path.c_str());
-    const double tok = reporter.rate["BM_Tokenizer"] / 1e6, raw = reporter.rate["BM_FreadFromChars"] / 1e6;
+    const double tok = reporter.seconds["BM_Tokenizer"], raw = reporter.seconds["BM_FreadFromChars"];
+    const double mb = static_cast<double>(g_bytes) / 1e6;
     if (tok > 0 && raw > 0)
-        std::printf("tokenizer %.1f MB/s, fread + from_chars %.1f MB/s (medians of 3), time ratio tokenizer/plain %.2f\n",
-                    tok, raw, raw / tok);
+        std::printf("tokenizer %.1f MB/s, fread + from_chars %.1f MB/s (fastest of %d), time ratio tokenizer/plain %.2f\n",
+                    mb / tok, mb / raw, kRepetitions, tok / raw);
     return 0;
 }
