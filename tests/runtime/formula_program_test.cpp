@@ -23,7 +23,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const double kXs[] = {0.0,  -0.0, 1.0,     -1.0,  0.5,    -0.5,    2.0,   3.7,    -2.25, 0.1,
                       1e-3, 7.0,  -13.0,   100.0, 1e6,    -1e9,    1e300, -1e300, 1e-310, 0.999999,
-                      kInf, -kInf, kNaN,   0.25,  1.5707963267948966, -3.141592653589793, 42.0, 1e-20};
+                      kInf, -kInf, kNaN,   0.25,  1.5707963267948966, -3.141592653589793, 42.0, 1e-20,
+                      0x1.5f116bbbe65e8p+0}; // squares differently by pow and by x*x
 
 // References give a value that depends on the order they are read in.
 int g_ref_reads = 0;
@@ -264,6 +265,19 @@ TEST_F(FormulaProgram, FoldingLeavesWarningsDrawsAndVariablesToEachEvaluation)
     EXPECT_EQ(SF_func_eval(2, f), 2.0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "warning: sqrt(-4) not defined !!!\nwarning: sqrt(-4) not defined !!!\n");
+    SF_func_free(f);
+}
+
+TEST_F(FormulaProgram, SquaresStayPowers)
+{
+    // The library's pow is not always the correctly rounded x*x: "x^2" must
+    // keep calling it.
+    double (*volatile power)(double, double) = std::pow;
+    const double x = 0x1.5f116bbbe65e8p+0;
+    SF_func* f = SF_func_new();
+    ASSERT_EQ(SF_func_parse(f, "x^2"), 1);
+    EXPECT_EQ(bits(SF_func_eval(x, f)), bits(power(x, 2)));
+    EXPECT_EQ(bits(SF_func_eval(x, f)), bits(SF_func_walk(x, f, nullptr)));
     SF_func_free(f);
 }
 
