@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -154,6 +157,27 @@ TEST_F(GLTexture, NonPowerOfTwoTexturesAreUploadedRescaled)
     EXPECT_EQ(wrap, GL_REPEAT);
     EXPECT_EQ(filter, GL_LINEAR);
     EXPECT_EQ(env, GL_MODULATE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLTexture, SidesAboveTheLargestTextureAreScaledDownToIt)
+{
+    // The next power of two of 20000 would not fit the entry's 16-bit sides.
+    // (ImageMagick's policy here refuses widths above 16K: Qt writes it.)
+    const std::string wide = dir + "/wide.png";
+    QImage picture(20000, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(wide), "PNG"));
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    Stdout out;
+    ASSERT_EQ(Texture_select(nullptr, wide.c_str()), 1);
+    out.text();
+    TextureEntry* e = entry(wide);
+    ASSERT_NE(e->pixels, nullptr);
+    EXPECT_EQ(e->width, std::min(largest, 16384));
+    EXPECT_EQ(e->height, 4);
+    EXPECT_EQ(level_parameter(GL_TEXTURE_WIDTH), e->width);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
