@@ -5,6 +5,7 @@
 #include "runtime/gfx.h"
 #include "runtime/texture_cache.h"
 #include "tests/image/image_test_util.h"
+#include "tests/runtime/texture_state.h"
 #include "tests/support/paths.h"
 #include "tests/support/stdout_capture.h"
 
@@ -73,14 +74,7 @@ protected:
         reset();
     }
     void TearDown() override { reset(); }
-    static void reset()
-    {
-        Texture_flush();
-        Texture_cache_reset();
-        Texture_mode_set(0);
-        Texture_mode_low_set(0);
-        GFX_stereo_eye_set(nullptr, 0);
-    }
+    static void reset() { texture_test::texture_state_reset(); }
 
     // A PNG with colour running down, a checkerboard across and varying
     // alpha, so that flipped rows, columns or channels show.
