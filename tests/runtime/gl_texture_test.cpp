@@ -6,58 +6,23 @@
 #include "runtime/texture_cache.h"
 #include "tests/image/image_test_util.h"
 #include "tests/runtime/texture_state.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/paths.h"
 #include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A current compatibility-profile context on an offscreen surface.
-struct GLScope {
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-
-    GLScope()
-    {
-        static int argc = 1;
-        static char arg0[] = "test_runtime";
-        static char* argv[] = {arg0, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(format);
-        surface->create();
-        context = std::make_unique<QOpenGLContext>();
-        context->setFormat(format);
-        if (context->create())
-            context->makeCurrent(surface.get());
-    }
-    bool ok() const { return context && context->isValid() && QOpenGLContext::currentContext(); }
-    ~GLScope()
-    {
-        if (context)
-            context->doneCurrent();
-    }
-};
 
 const char* kConvert = "convert-im6.q16";
 
@@ -65,7 +30,7 @@ using Stdout = sylvo_test::StdoutCapture;
 
 class GLTexture : public testing::Test {
 protected:
-    GLScope gl;
+    sylvo_test::OffscreenGL gl;
     std::string dir = sylvo_test::scratch_dir();
 
     void SetUp() override
