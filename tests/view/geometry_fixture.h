@@ -8,6 +8,7 @@
 #include "runtime/object.h"
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
+#include "tests/runtime/class_fixtures.h"
 #include "tests/view/view_fixture.h"
 
 #include <cstring>
@@ -26,13 +27,10 @@ int points_class(cro_object* obj, int value, cro_object* parent, void*)
     static const uint32_t kinds[] = {CRO_KIND_TUBE, CRO_KIND_AREA, CRO_KIND_POINTARRAY, CRO_KIND_POINTARRAY};
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(PointArrayObject)) : CRO_ALLOC_HEAP;
-    obj->path = paths[S];
-    obj->class_fn = points_class<S>;
-    obj->kind = CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | kinds[S];
+    ClassHeaderSet(obj, value, parent, paths[S], points_class<S>, CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | kinds[S],
+                   nullptr);
     obj->destroy = PointArrayFree;
     obj->size = PointArraySize;
-    obj->parent = parent;
-    obj->value = value;
     PointArrayInit(obj);
     return 0;
 }
@@ -89,24 +87,25 @@ inline float* moved(float* m, float x, float y, float z)
     return m;
 }
 
-// Scene objects of the registry's record layout.
-inline int scene_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(SceneObject)) : CRO_ALLOC_HEAP;
-    obj->path = "Base|Scene|Test";
-    obj->class_fn = scene_class;
-    obj->kind = CRO_KIND_SCENE;
-    obj->parent = parent;
-    obj->value = value;
-    return 0;
-}
-
 inline cro_object* scene(cro_object* parent, const float* m = nullptr)
 {
-    cro_object* obj = cro_object_new(scene_class, 2, nullptr);
+    cro_object* obj = cro_object_new(fixtures::scene_class, 2, nullptr);
     place(obj, m);
     return add(parent, obj);
+}
+
+// Destroys a test's tree with the registry node it made (which is kept
+// for the run otherwise) and forgets the registry root.
+inline void release(cro_object* root)
+{
+    if (root) {
+        if (cro_object* registry = RegistryNode(root)) {
+            RegistryClear(root);
+            registry->flags &= static_cast<uint16_t>(~CRO_FLAGS_SKIP_DESTROY);
+        }
+        cro_destroy(root);
+    }
+    RegistryRootSet(nullptr, nullptr);
 }
 
 // A ring whose points a test places in world space directly.

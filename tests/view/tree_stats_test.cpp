@@ -21,15 +21,7 @@ protected:
     void TearDown() override
     {
         TriangleListFree();
-        if (root) {
-            // The registry node is kept for the run; this test's goes with its tree.
-            if (cro_object* registry = RegistryNode(root)) {
-                RegistryClear(root);
-                registry->flags &= static_cast<uint16_t>(~CRO_FLAGS_SKIP_DESTROY);
-            }
-            cro_destroy(root);
-        }
-        RegistryRootSet(nullptr, nullptr);
+        release(root);
     }
     cro_object* root = nullptr;
 };

@@ -66,14 +66,7 @@ protected:
     {
         TriangleListFree();
         TriangleListSetView(nullptr, M4_identity);
-        if (root) {
-            if (cro_object* registry = RegistryNode(root)) {
-                RegistryClear(root);
-                registry->flags &= static_cast<uint16_t>(~CRO_FLAGS_SKIP_DESTROY);
-            }
-            cro_destroy(root);
-        }
-        RegistryRootSet(nullptr, nullptr);
+        release(root);
     }
     // A see-through material for the objects of a test.
     MaterialEntry* glass(float alpha = 0.5f)
