@@ -31,7 +31,10 @@ void redraw_frames(benchmark::State& state, uint32_t flags, int transparency)
     Material_table_init();
     cro_object* root = ring_forest::build(1008, 32, 16); // 999,936 triangles
     GLKamera* view = CameraNewClosed(nullptr);
-    ring_forest::attach(root, &view->base);
+    cro_child* slot = cro_children_add(root, 1);
+    slot->child = &view->base;
+    slot->class_fn = view->base.class_fn;
+    view->base.parent = root;
     ViewSetSize(view, 512, 512);
     ViewInitGL(view);
     ViewResizeGL(view, 512, 512);

@@ -262,6 +262,27 @@ struct TexArgs {
 TexArgs g_tex;
 
 void gfx_textured(cro_object* obj, TexArgs a);
+void node_textured(cro_object* obj);
+void select_texture(GFX_ext* gfx, TexArgs* a);
+
+// The children of a textured object; after each one the object's own
+// texture (gfx's, when given) is selected again.
+void textured_children(cro_object* obj, TexArgs a, GFX_ext* gfx)
+{
+    for (int i = 0; i < obj->child_count; ++i) {
+        cro_object* c = obj->children[i].child;
+        if (!c || child_culled(c) || ((c->kind & CRO_KIND_BRUSH) && culling_on() && CullBrush(c)))
+            continue;
+        const Saved s = save();
+        g_tex = a;
+        node_textured(c);
+        restore(s);
+        const char* now = Texture_current_name();
+        const char* mine = gfx ? gfx->texture : nullptr;
+        if (mine && (!now || std::strcmp(now, mine) != 0))
+            select_texture(gfx, &a);
+    }
+}
 
 void node_textured(cro_object* obj)
 {
@@ -272,15 +293,7 @@ void node_textured(cro_object* obj)
     }
     const Saved entry = save();
     other_object(obj, node_textured);
-    for (int i = 0; i < obj->child_count; ++i) {
-        cro_object* c = obj->children[i].child;
-        if (!c || child_culled(c) || ((c->kind & CRO_KIND_BRUSH) && culling_on() && CullBrush(c)))
-            continue;
-        const Saved s = save();
-        g_tex = a;
-        node_textured(c);
-        restore(s);
-    }
+    textured_children(obj, a, nullptr);
     restore(entry);
 }
 
@@ -346,19 +359,7 @@ void gfx_textured(cro_object* obj, TexArgs a)
         }
     }
     other_object(obj, node_textured);
-    for (int i = 0; i < obj->child_count; ++i) {
-        cro_object* c = obj->children[i].child;
-        if (!c || child_culled(c) || ((c->kind & CRO_KIND_BRUSH) && culling_on() && CullBrush(c)))
-            continue;
-        const Saved s = save();
-        g_tex = a;
-        node_textured(c);
-        restore(s);
-        const char* now = Texture_current_name();
-        const char* mine = gfx ? gfx->texture : nullptr;
-        if (mine && (!now || std::strcmp(now, mine) != 0))
-            select_texture(gfx, &a);
-    }
+    textured_children(obj, a, gfx);
     restore(entry);
     const char* now = Texture_current_name();
     if (entry_texture != now && (!entry_texture || !now || std::strcmp(entry_texture, now) != 0)) {
@@ -511,6 +512,7 @@ void DrawMeshTextured(TubeRing* ring, double t, double s_scale, double t_step, d
     apply_material();
     const MaterialEntry* m = Material_current();
     const int n = ring->count;
+    glBegin(GL_TRIANGLES);
     for (int i = 0; i < n; ++i) {
         TubePoint* v = &ring->points[i];
         const TubePoint* next = &ring->points[(i + 1) % n];
@@ -536,7 +538,6 @@ void DrawMeshTextured(TubeRing* ring, double t, double s_scale, double t_step, d
             } else {
                 tc = t + t_step;
             }
-            glBegin(GL_POLYGON);
             if (flat) {
                 if (m)
                     glColor4ubv(m->rgba);
@@ -554,9 +555,9 @@ void DrawMeshTextured(TubeRing* ring, double t, double s_scale, double t_step, d
                 glNormal3fv(normal_of(b, tri));
             glTexCoord2d(sb, tb);
             glVertex3fv(b->world);
-            glEnd();
         }
     }
+    glEnd();
 }
 
 int CullBox(const CullSphere* s)
@@ -656,6 +657,14 @@ void DrawTreeFlags(cro_object* obj, uint32_t flags)
         DrawTreeTextured(obj);
     else
         DrawTreePlain(obj);
+}
+
+void DrawTreeWithFlags(cro_object* obj, uint32_t flags)
+{
+    Material_select("Default");
+    GFX_flags_set(obj, static_cast<int>(flags));
+    DrawTree(obj);
+    DrawTreeFlags(obj, flags);
 }
 
 int DrawViewPass(cro_object* root, uint32_t flags, GLKamera* view)

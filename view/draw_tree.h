@@ -37,6 +37,8 @@ extern const uint8_t DRAW_VERTEX_COLOUR[4];
 int DrawViewPass(cro_object* root, uint32_t flags, GLKamera* view);
 // A tree without a view (no culling): textured when flags has 0x200000.
 void DrawTreeFlags(cro_object* obj, uint32_t flags);
+// The same after the geometry pass has rebuilt the tree's triangles.
+void DrawTreeWithFlags(cro_object* obj, uint32_t flags);
 void DrawResetDefaults();
 void DrawTreeSetup(cro_object* obj);
 void DrawTreePlain(cro_object* obj);

@@ -244,4 +244,24 @@ TEST_F(DrawScene, AxisLockCircleInTheYColour)
     EXPECT_FALSE(near_world(5.0f * std::sin(0.2617994f * 3), 0, 5.0f * std::cos(0.2617994f * 3), y_colour));
 }
 
+TEST_F(DrawScene, TreeWithoutAViewIsNeverCulled)
+{
+    box(root, material("Red"), 0, -8.0f, 0); // behind the eye
+    const auto fb = feedback(20, [&] {
+        DrawTreeWithFlags(root, VIEW_SHOW_FACES | VIEW_SHADE_SMOOTH | VIEW_CULLING);
+    });
+    EXPECT_EQ(fb.polygons(), 8);
+}
+
+TEST_F(DrawScene, SkeletonJoinsOriginsInItsColour)
+{
+    box(root, material("Red"), 2.0f, 0, 0);
+    view->display_flags |= VIEW_SHOW_SKELETON;
+    render();
+    EXPECT_TRUE(near_world(1.0f, 0, 0, Rgb{255, 170, 119})) << "from the root's origin to the box's";
+    view->display_flags &= ~VIEW_SHOW_SKELETON;
+    render();
+    EXPECT_FALSE(near_world(1.0f, 0, 0, Rgb{255, 170, 119}));
+}
+
 } // namespace
