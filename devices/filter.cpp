@@ -240,39 +240,34 @@ int star_count(const char* name)
     return n;
 }
 
+// A filter's name gives its number; without a name (or, refreshing, with an
+// unknown one) its number gives the name, keeping the old name's marks.
+void filters_name_devices(SD_FilterList* list, bool refresh)
+{
+    if (!list)
+        return;
+    for (int i = 0; i < list->count; ++i) {
+        SD_Filter* f = &list->filters[i];
+        if (f->Device == 0)
+            continue;
+        if (const SD_Device* named = f->DeviceName[0] ? SD_device_find(f->DeviceName) : nullptr)
+            f->Device = named->number;
+        else if ((refresh || !f->DeviceName[0]) && f->Device > 0)
+            if (const SD_Device* numbered = SD_device_get(f->Device))
+                name_from_device(f, numbered, star_count(f->DeviceName));
+    }
+}
+
 } // namespace
 
 void SD_filterlist_resolve_devices(SD_FilterList* list)
 {
-    if (!list)
-        return;
-    for (int i = 0; i < list->count; ++i) {
-        SD_Filter* f = &list->filters[i];
-        if (f->Device == 0)
-            continue;
-        if (f->DeviceName[0]) {
-            if (const SD_Device* dev = SD_device_find(f->DeviceName))
-                f->Device = dev->number;
-        } else if (f->Device > 0) {
-            if (const SD_Device* dev = SD_device_get(f->Device))
-                name_from_device(f, dev, 0);
-        }
-    }
+    filters_name_devices(list, false);
 }
 
 void SD_filterlist_refresh_devices(SD_FilterList* list)
 {
-    if (!list)
-        return;
-    for (int i = 0; i < list->count; ++i) {
-        SD_Filter* f = &list->filters[i];
-        if (f->Device == 0)
-            continue;
-        if (const SD_Device* dev = f->DeviceName[0] ? SD_device_find(f->DeviceName) : nullptr)
-            f->Device = dev->number;
-        else if (const SD_Device* numbered = SD_device_get(f->Device))
-            name_from_device(f, numbered, star_count(f->DeviceName));
-    }
+    filters_name_devices(list, true);
 }
 
 // ---- evaluation ---------------------------------------------------------
