@@ -10,15 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace {
-
-bool regular_file(const char* path)
-{
-    struct stat st;
-    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 struct KindSuffixes {
     unsigned kind;
@@ -71,8 +63,17 @@ int load_rows(Image* image, const char* path, int (*ropen)(Image*, const char*, 
     return 1;
 }
 
-// Checks an open SGI file before its pixels are read; 0 after a message.
-int rgb_check(const SgiImage* sgi, const char* path)
+// Channels read: the file's z size, at most four.
+int rgb_channels(const SgiImage* sgi)
+{
+    return sgi->zsize < 4 ? sgi->zsize : 4;
+}
+
+// Checks an open SGI file before anything is allocated for its pixels: the
+// header must describe an image this reader takes, and the file must hold
+// every row that rgb_read reads, counted from the same sizes that size its
+// pixels. 0 after a message.
+int rgb_check(SgiImage* sgi, const char* path)
 {
     unsigned bpc = sgi->type & 0xFF;
     if (bpc != 1) {
@@ -80,18 +81,38 @@ int rgb_check(const SgiImage* sgi, const char* path)
                       bpc);
         return 0;
     }
+    unsigned storage = sgi->type & 0xFF00;
+    if (storage != SGI_TYPE_VERBATIM && storage != SGI_TYPE_RLE) {
+        Image_message("error read rgb: file '%s' has unknown storage type %u !!!\n", path, storage >> 8);
+        return 0;
+    }
+    if (sgi->dim < 1 || sgi->dim > 3) {
+        Image_message("error read rgb: file '%s' has unknown dimension %u !!!\n", path, sgi->dim);
+        return 0;
+    }
     if (sgi->xsize < 1 || sgi->ysize < 1 || sgi->zsize < 1 || sgi->xsize > INT16_MAX || sgi->ysize > INT16_MAX) {
         Image_message("error read rgb: file '%s' wrong image size %dx%dx%d !!!\n", path, sgi->xsize, sgi->ysize,
                       sgi->zsize);
         return 0;
     }
-    if ((sgi->type & 0xFF00) == SGI_TYPE_VERBATIM && sgi->file_size >= 0) {
-        int64_t channels = sgi->zsize < 4 ? sgi->zsize : 4;
-        int64_t rows = sgi->dim == 1 ? 1 : sgi->ysize;
-        if (SGI_HEADER_SIZE + static_cast<int64_t>(sgi->xsize) * rows * channels > sgi->file_size) {
-            Image_message("error read rgb: file '%s' is truncated !!!\n", path);
-            return 0;
-        }
+    if (sgi->file_size < 0)
+        return 1;
+    int64_t channels = rgb_channels(sgi);
+    bool truncated;
+    if (storage == SGI_TYPE_VERBATIM) {
+        // Every row the picture gets, even where a one-row image repeats its row.
+        truncated = SGI_HEADER_SIZE + static_cast<int64_t>(sgi->xsize) * sgi->ysize * channels > sgi->file_size;
+    } else {
+        truncated = false;
+        for (unsigned y = 0; !truncated && y < sgi->ysize; ++y)
+            for (unsigned z = 0; !truncated && z < channels; ++z) {
+                int64_t end = img_row_end(sgi, y, z);
+                truncated = end < 0 || end > sgi->file_size;
+            }
+    }
+    if (truncated) {
+        Image_message("error read rgb: file '%s' is truncated !!!\n", path);
+        return 0;
     }
     return 1;
 }
@@ -109,7 +130,7 @@ uint32_t* rgb_read(SgiImage* sgi, const char* path)
         return nullptr;
     }
     uint16_t* c[4] = {rows, rows + width, rows + 2 * width, rows + 3 * width};
-    int channels = sgi->zsize < 4 ? sgi->zsize : 4;
+    int channels = rgb_channels(sgi);
     bool ok = true;
     for (size_t y = 0; ok && y < height; ++y) {
         for (int k = 0; ok && k < channels; ++k)
@@ -135,6 +156,22 @@ uint32_t* rgb_read(SgiImage* sgi, const char* path)
         Image_release(pixels);
         return nullptr;
     }
+    return pixels;
+}
+
+// The pixels of an SGI file and its sizes, or null after a message.
+uint32_t* rgb_load(const char* path, int* width, int* height, int* channels)
+{
+    SgiImage* sgi = iopen(path, "r");
+    if (!sgi) {
+        Image_message("can't open '%s'\n", path);
+        return nullptr;
+    }
+    uint32_t* pixels = rgb_check(sgi, path) ? rgb_read(sgi, path) : nullptr;
+    *width = sgi->xsize;
+    *height = sgi->ysize;
+    *channels = rgb_channels(sgi);
+    iclose(sgi);
     return pixels;
 }
 
@@ -278,36 +315,22 @@ int Image_load_rgb(Image* image, const char* path)
     if (!image || !path)
         return 0;
     release_planes(image);
-    SgiImage* sgi = iopen(path, "r");
-    if (!sgi) {
-        Image_message("can't open '%s'\n", path);
-        return 0;
-    }
-    uint32_t* pixels = rgb_check(sgi, path) ? rgb_read(sgi, path) : nullptr;
-    int width = sgi->xsize, height = sgi->ysize, depth = sgi->zsize < 4 ? sgi->zsize : 4;
-    iclose(sgi);
+    int width = 0, height = 0, channels = 0;
+    uint32_t* pixels = rgb_load(path, &width, &height, &channels);
     if (!pixels)
         return 0;
     image->pixels = pixels;
     image->width = static_cast<int16_t>(width);
     image->height = static_cast<int16_t>(height);
     image->rows_kept = static_cast<int16_t>(height);
-    image->channels = static_cast<int16_t>(depth);
+    image->channels = static_cast<int16_t>(channels);
     return 1;
 }
 
 uint32_t* Image_rgb_read_pixels(const char* path)
 {
-    if (!path)
-        return nullptr;
-    SgiImage* sgi = iopen(path, "r");
-    if (!sgi) {
-        Image_message("can't open '%s'\n", path);
-        return nullptr;
-    }
-    uint32_t* pixels = rgb_check(sgi, path) ? rgb_read(sgi, path) : nullptr;
-    iclose(sgi);
-    return pixels;
+    int width, height, channels;
+    return path ? rgb_load(path, &width, &height, &channels) : nullptr;
 }
 
 int Image_load_bmp(Image* image, const char* path)
@@ -340,10 +363,12 @@ int Image_load(Image* image)
 {
     if (!image || !image->name[0])
         return 0;
-    std::string path = TextureFind(image->name);
-    // Only regular files: a pipe or device would block or never end.
-    if (!regular_file(path.c_str()))
-        return 0;
+    const char* found = TextureFind(image->name);
+    if (!found || found == image->name)
+        return 0; // not found: no message
+    // A name that is no regular file is refused by the readers below (and
+    // by the unpacking), each with its own message.
+    std::string path = found;
     GzipTempCopy copy;
     const char* dot = std::strrchr(path.c_str(), '.');
     if (dot && (std::strcmp(dot, ".gz") == 0 || std::strcmp(dot, ".Z") == 0) && GzipPathGet()) {

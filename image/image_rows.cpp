@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/regular_file.h"
 #include "image/texture_path.h"
 
 #include <cctype>
@@ -200,7 +201,7 @@ int ropen_path(Image* image, const char* path, int rows_kept, RowFormat format)
     if (!image || !path)
         return 0;
     // Always a read-only byte stream, whatever mode a caller names.
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = File_fopen_regular(path, "rb");
     if (!file) {
         Image_message("can't open file '%s' !!!\n", path);
         return 0;

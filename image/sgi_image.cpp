@@ -1,5 +1,7 @@
 #include "image/sgi_image.h"
 
+#include "image/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -422,7 +424,7 @@ SgiImage* iopen(const char* path, const char* mode, unsigned type, unsigned dim,
         sgi_message("iopen: read/write mode not supported\n");
         return nullptr;
     }
-    int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    int file = File_open_regular(path);
     if (file < 0)
         return nullptr;
     return open_read(file, true);
@@ -482,6 +484,30 @@ int64_t img_seek(SgiImage* image, unsigned y, unsigned z)
     if (!seek_to(image, position))
         return -1;
     return position;
+}
+
+int64_t img_row_end(const SgiImage* image, unsigned y, unsigned z)
+{
+    if (!image || image->dim < 1 || image->dim > 3)
+        return -1;
+    if (image->dim == 1)
+        y = 0;
+    if (image->dim <= 2)
+        z = 0;
+    if (y >= image->ysize || z >= image->zsize)
+        return -1;
+    size_t index = table_index(image, y, z);
+    switch (storage_of(image)) {
+    case SGI_TYPE_VERBATIM: {
+        int64_t row_bytes = static_cast<int64_t>(image->xsize) * bpp_of(image);
+        return SGI_HEADER_SIZE + static_cast<int64_t>(index) * row_bytes + row_bytes;
+    }
+    case SGI_TYPE_RLE:
+        if (!image->row_start || image->row_size[index] == 0xFFFFFFFFu)
+            return -1;
+        return static_cast<int64_t>(image->row_start[index]) + image->row_size[index];
+    default: return -1;
+    }
 }
 
 int putrow(SgiImage* image, const uint16_t* samples, unsigned y, unsigned z)

@@ -57,6 +57,10 @@ int iclose(SgiImage* image);
 int putrow(SgiImage* image, const uint16_t* samples, unsigned y, unsigned z);
 int getrow(SgiImage* image, uint16_t* samples, unsigned y, unsigned z);
 int64_t img_seek(SgiImage* image, unsigned y, unsigned z);
+// The file offset just past the stored bytes of row y of channel z, as
+// getrow would find them; -1 for a row outside the image, an unknown
+// dimension or storage, or a run-length row never written.
+int64_t img_row_end(const SgiImage* image, unsigned y, unsigned z);
 
 void img_set_name(SgiImage* image, const char* name);
 void img_set_colormap(SgiImage* image, uint32_t colormap);

@@ -1,6 +1,7 @@
 #include "image/texture_path.h"
 
 #include "image/image.h"
+#include "image/regular_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -317,25 +318,35 @@ int GzipTempCopy::make(const char* compressed)
         path_[0] = '\0';
         std::snprintf(path_, sizeof path_, "/tmp/sylvo-unpack-XXXXXX");
     }
+    // gzip reads the file from its standard input: it sees only what passed
+    // the regular-file check, never a FIFO or device it would wait on.
+    int in = File_open_regular(compressed);
+    if (in < 0) {
+        Image_message("can't open file '%s' !!!\n", compressed);
+        return 0;
+    }
     int fd = ::mkstemp(path_);
     if (fd < 0) {
         path_[0] = '\0';
+        ::close(in);
         Image_message("can't create a temporary file for '%s' !!!\n", compressed);
         return 0;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_addclose(&actions, in);
     posix_spawn_file_actions_addclose(&actions, fd);
-    char* argv[] = {const_cast<char*>(gzip), const_cast<char*>("-f"), const_cast<char*>("-d"),
-                    const_cast<char*>("-c"),  const_cast<char*>("--"), const_cast<char*>(compressed), nullptr};
+    char* argv[] = {const_cast<char*>(gzip), const_cast<char*>("-f"), const_cast<char*>("-d"), const_cast<char*>("-c"),
+                    nullptr};
     pid_t pid = 0;
     // A bare program name is looked up on PATH, as a shell would; a name
     // with a '/' is taken as it is.
     int rc = std::strchr(gzip, '/') ? posix_spawn(&pid, gzip, &actions, nullptr, argv, environ)
                                     : posix_spawnp(&pid, gzip, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(in);
     ::close(fd);
     int status = 0;
     if (rc == 0) {

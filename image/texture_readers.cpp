@@ -1,6 +1,7 @@
 #include "image/texture_readers.h"
 
 #include "image/image.h"
+#include "image/regular_file.h"
 
 #include <Magick++.h>
 
@@ -15,8 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,15 +44,6 @@ void report_bad_texture(const char* path)
         return;
     }
     std::fprintf(stderr, "Could not load image file '%s'.\n", path);
-}
-
-bool read_file(const char* path, std::string* bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 bool starts_with(const std::string& bytes, const char* magic, size_t n, size_t at = 0)
@@ -125,7 +115,7 @@ bool magick_read(const char* path, Magick::Image* image)
     if (!path || !*path)
         return false;
     std::string bytes;
-    if (!read_file(path, &bytes) || bytes.empty())
+    if (!File_read_regular(path, &bytes) || bytes.empty())
         return false;
     const char* coder = raster_coder(bytes, path);
     if (!coder)
@@ -150,7 +140,8 @@ bool magick_read(const char* path, Magick::Image* image)
 
 int loadTextureQt(Image* image, const char* path)
 {
-    if (!image || !path || !*path) {
+    // The toolkit opens the name itself: a FIFO or device would block it.
+    if (!image || !path || !File_is_regular(path)) {
         report_bad_texture(path ? path : "");
         return 0;
     }

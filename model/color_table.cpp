@@ -18,15 +18,6 @@ const char* const kDefaultRgbFiles[] = {
     "/etc/X11/rgb.txt",
 };
 
-bool file_readable(const char* path)
-{
-    FILE* f = std::fopen(path, "r");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
 // The rgb colour file to read: XCOLOR_DEF, else the first default place that
 // opens, else (when asked) the first "rgb.txt" along LD_LIBRARY_PATH.
 std::string rgb_file_choose(bool search_library_path)
@@ -35,7 +26,7 @@ std::string rgb_file_choose(bool search_library_path)
     if (env && *env)
         return env;
     for (const char* p : kDefaultRgbFiles)
-        if (file_readable(p))
+        if (Text_file_exists(p))
             return p;
     if (search_library_path) {
         char found[4096];
@@ -129,7 +120,7 @@ int SD_colorfile_search(const char* dirs, char* out, int out_size)
         const char* end = std::strchr(p, ':');
         std::string dir(p, end ? size_t(end - p) : std::strlen(p));
         std::string candidate = dir + "/rgb.txt";
-        if (file_readable(candidate.c_str())) {
+        if (Text_file_exists(candidate.c_str())) {
             std::snprintf(out, size_t(out_size), "%s", candidate.c_str());
             return 1;
         }

@@ -3,6 +3,8 @@
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
 
+#include "image/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -289,7 +291,7 @@ void Material_colors_read(const char* path)
 {
     if (!path)
         return;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = File_fopen_regular(path, "r");
     if (!f)
         return;
 

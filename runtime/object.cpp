@@ -44,31 +44,12 @@ int class_size(const cro_object* obj)
     return obj->class_fn ? obj->class_fn(nullptr, 0, nullptr, nullptr) : 0;
 }
 
-// Pre-order walk of a subtree without recursion, so that deep chains of
-// segments cannot exhaust the stack. The slot count is read afresh on every
-// step, as a recursive walk would.
+// Pre-order walk of a subtree, each object before its children.
 template <typename Fn>
 void walk_preorder(cro_object* root, Fn&& fn)
 {
-    struct Frame {
-        cro_object* obj;
-        int next;
-    };
-    fn(root);
-    std::vector<Frame> stack;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.obj->child_count) {
-            stack.pop_back();
-            continue;
-        }
-        cro_object* child = top.obj->children[top.next++].child;
-        if (!child)
-            continue;
-        fn(child);
-        stack.push_back({child, 0});
-    }
+    cro_walk(
+        root, [&fn](cro_object* o) { fn(o); return true; }, [](cro_object*) {});
 }
 
 // Releases obj's record after its destroy callback, unless it is long-lived.

@@ -5,6 +5,7 @@
 // without an object it reports the record size (value 0) or the allocation
 // kind (value non-zero); called with one it initialises the record.
 #include <cstdint>
+#include <vector>
 
 struct cro_object;
 struct cro_child;
@@ -123,3 +124,37 @@ void cro_method_none2(void* handle);
 void cro_method_none3();
 void cro_method_none4();
 void cro_method_none5();
+
+// Depth-first walk of root's subtree without recursion, so that deep chains
+// of segments cannot exhaust the stack: enter(o) runs before o's children
+// and returns whether to visit them; leave(o) runs after them (at once when
+// they are skipped). Slot counts are read afresh on every step, as a
+// recursive walk would; empty slots are passed over.
+template <typename Enter, typename Leave>
+void cro_walk(cro_object* root, Enter&& enter, Leave&& leave)
+{
+    struct Frame {
+        cro_object* obj;
+        int next;
+    };
+    std::vector<Frame> stack;
+    auto visit = [&](cro_object* o) {
+        if (enter(o))
+            stack.push_back({o, 0});
+        else
+            leave(o);
+    };
+    visit(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.obj->child_count) {
+            cro_object* done = top.obj;
+            stack.pop_back();
+            leave(done);
+            continue;
+        }
+        cro_object* child = top.obj->children[top.next++].child;
+        if (child)
+            visit(child);
+    }
+}

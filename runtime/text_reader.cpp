@@ -3,10 +3,14 @@
 #include "runtime/decimal.h"
 #include "runtime/memory.h"
 
+#include "image/regular_file.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -280,7 +284,7 @@ int Text_open(const char* name)
         std::fclose(t->file);
         t->file = nullptr;
     }
-    FILE* f = std::fopen(name, "r");
+    FILE* f = File_fopen_regular(name, "r");
     if (!f) {
         std::fprintf(stderr, "can't open '%s'\n", t->file_name);
         t->ended = 1;
@@ -356,34 +360,15 @@ void Text_hash_comments_set(int on) { Text_reader->hash_comments = on; }
 
 int Text_file_exists(const char* name)
 {
-    if (!name)
-        return 0;
-    FILE* f = std::fopen(name, "r");
-    if (!f)
-        return 0;
-    std::fclose(f);
-    return 1;
+    // Asked without opening: opening a FIFO would wait for a writer.
+    return name && *name && ::access(name, R_OK) == 0 ? 1 : 0;
 }
 
 char* Text_file_slurp(const char* name)
 {
-    if (!name)
-        return nullptr;
-    FILE* f = std::fopen(name, "r");
-    if (!f)
-        return nullptr;
     std::string data;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    std::rewind(f);
-    if (size > 0)
-        data.reserve(static_cast<size_t>(size));
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.append(chunk, got);
-    std::fclose(f);
+    if (!name || !File_read_regular(name, &data))
+        return nullptr;
     return dup_string(data);
 }
 

@@ -48,7 +48,8 @@ inline const char* Text_position() { return Text_reader->pos; }
 // buffer ("parser buffer overflow !!!"); a reader must then fail its read.
 inline int Text_failed() { return Text_reader->failed; }
 
-// Input and state
+// Input and state. Files are read only when they are regular files (links
+// followed); Text_open refuses anything else with its can't-open message.
 int Text_open(const char* name);
 int Text_string_open(const char* text);
 void Text_close();
@@ -56,8 +57,9 @@ void Text_string_close();
 int Text_eof();
 void Text_continuation_set(int on);
 void Text_hash_comments_set(int on);
+// 1 when the name exists and may be read; asked without opening it.
 int Text_file_exists(const char* name);
-char* Text_file_slurp(const char* name); // owned by the caller (free)
+char* Text_file_slurp(const char* name); // owned by the caller (free); null unless a regular file
 int Text_name_is_gz(const char* name);
 int Text_is_number_char(int c);
 int Text_is_word_char(int c);

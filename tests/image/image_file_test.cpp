@@ -5,6 +5,7 @@
 #include "image/texture_path.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ImageFile, DamagedSgiFilesFailWithAMessage)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {good.substr(0, good.size() - 10), "damaged"},                       // rows cut off
+        {good.substr(0, good.size() - 10), "is truncated"},                  // rows cut off
         {good.substr(0, 100), "error on read of image header"},              // header cut off
         {good.substr(0, 520), "error on read of rowstart"},                  // tables cut off
         {std::string("\x01\xDA\x00\x01\x00\x02\x80\x00\x00\x01\x00\x01", 12) + std::string(500, '\0'),
@@ -265,6 +266,42 @@ TEST(ImageLoad, OnlyRegularFilesAreRead)
     EXPECT_EQ(Image_load_file(image.get(), "pipe.ppm"), 0);
     EXPECT_EQ(Image_load_file(image.get(), "folder.ppm"), 0);
     EXPECT_EQ(Image_load_file(image.get(), std::string(250, 'n').c_str()), 0);
+
+    // Every kind of texture, found along the path or named whole: refused
+    // with a message naming the file, without blocking.
+    std::vector<std::string> paths = {"/dev/zero"};
+    for (const char* suffix : {".ppm", ".rgb", ".png", ".tif", ".ppm.gz", ".caz.gz"})
+        for (const auto& c : sylvo_test::special_cases())
+            paths.push_back(sylvo_test::special_file(dir, std::string("t ") + c.label + suffix, c.kind));
+    for (const auto& path : paths) {
+        ASSERT_FALSE(path.empty());
+        sylvo_test::Watchdog watchdog;
+        MessageCapture messages;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Image_load_file(image.get(), path.c_str()), 0) << path;
+        std::string said = messages.str() + testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("'" + path + "'"), std::string::npos) << path << ": " << said;
+        EXPECT_EQ(image->pixels, nullptr);
+    }
+    // The readers called with a path refuse it too.
+    for (const auto& path : paths) {
+        sylvo_test::Watchdog watchdog;
+        MessageCapture messages;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ImagePtr(Image_read_as(path.c_str(), "r", 0, IMAGE_PPM)), nullptr) << path;
+        EXPECT_EQ(ImagePtr(Image_read_as(path.c_str(), "r", 0, IMAGE_CAZ)), nullptr) << path;
+        EXPECT_EQ(Image_rgb_read_pixels(path.c_str()), nullptr) << path;
+        EXPECT_EQ(Image_load_library(image.get(), path.c_str()), 0) << path;
+        EXPECT_EQ(Image_load_toolkit(image.get(), path.c_str()), 0) << path;
+        testing::internal::GetCapturedStderr();
+    }
+
+    // A link to a regular file is read as the file.
+    ImagePtr source = picture(3, 2, IMAGE_PPM);
+    ASSERT_EQ(Image_write_ppm(source.get(), (dir + "/real.ppm").c_str()), 1);
+    ASSERT_EQ(symlink((dir + "/real.ppm").c_str(), (dir + "/link.ppm").c_str()), 0);
+    ASSERT_EQ(Image_load_file(image.get(), "link.ppm"), 1);
+    EXPECT_EQ(image->pixels[5], source->pixels[5] | 0xFF000000u);
 }
 
 } // namespace

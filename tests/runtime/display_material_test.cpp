@@ -1,6 +1,7 @@
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "tests/support/paths.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,13 @@ TEST(DisplayMaterial, UnreadableColourFileKeepsUserColours)
     Material_colors_read((sylvo_test::scratch_dir() + "/missing.txt").c_str());
     EXPECT_EQ(Material_user_count(), 1);
     EXPECT_NE(Material_user_find("kept"), nullptr);
+    // Neither does a name that is not a regular file, nor does it block.
+    std::string dir = sylvo_test::scratch_dir();
+    for (const auto& c : sylvo_test::special_cases()) {
+        sylvo_test::Watchdog watchdog;
+        Material_colors_read(sylvo_test::special_file(dir, c.label, c.kind).c_str());
+        EXPECT_EQ(Material_user_count(), 1) << c.label;
+    }
 }
 
 TEST(DisplayMaterial, SelectByName)

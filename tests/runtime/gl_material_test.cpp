@@ -2,13 +2,9 @@
 #include "runtime/gfx.h"
 #include "runtime/gl_material.h"
 #include "runtime/light_model.h"
+#include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -16,37 +12,6 @@
 #include <memory>
 
 namespace {
-
-// A current compatibility-profile context on an offscreen surface.
-struct GLScope {
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-
-    GLScope()
-    {
-        static int argc = 1;
-        static char arg0[] = "test_view";
-        static char* argv[] = {arg0, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(format);
-        surface->create();
-        context = std::make_unique<QOpenGLContext>();
-        context->setFormat(format);
-        if (context->create())
-            context->makeCurrent(surface.get());
-    }
-    bool ok() const { return context && context->isValid() && QOpenGLContext::currentContext(); }
-    ~GLScope()
-    {
-        if (context)
-            context->doneCurrent();
-    }
-};
 
 void expect_material(GLenum face, GLenum what, const float* rgb, float alpha)
 {
@@ -60,7 +25,7 @@ void expect_material(GLenum face, GLenum what, const float* rgb, float alpha)
 
 TEST(GLMaterial, SetsBothFacesFromTheEntryWithItsAlpha)
 {
-    GLScope gl;
+    sylvo_test::OffscreenGL gl;
     ASSERT_TRUE(gl.ok());
     MaterialEntry m = *Material_find("Brown");
     m.list[MAT_ALPHA] = 0.25f;
@@ -87,7 +52,7 @@ TEST(GLMaterial, SetsBothFacesFromTheEntryWithItsAlpha)
 
 TEST(GLMaterial, MaterialUseSelectsByNameAndApplies)
 {
-    GLScope gl;
+    sylvo_test::OffscreenGL gl;
     ASSERT_TRUE(gl.ok());
     GFX_material_use(nullptr, "LightGreen");
     MaterialEntry* green = Material_find("LightGreen");

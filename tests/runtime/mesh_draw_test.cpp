@@ -4,14 +4,9 @@
 #include "runtime/mesh.h"
 #include "runtime/mesh_import.h"
 #include "runtime/draw_counter.h"
+#include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -27,31 +22,10 @@ using Rgb = std::array<int, 3>;
 
 class MeshDraw : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_runtime";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv); // lives until the process ends
-        }
-    }
-
     void SetUp() override
     {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        context_.setFormat(format);
-        ASSERT_TRUE(context_.create());
-        surface_.setFormat(context_.format());
-        surface_.create();
-        ASSERT_TRUE(context_.makeCurrent(&surface_));
-        QOpenGLFramebufferObjectFormat fbo_format;
-        fbo_format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-        fbo_ = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, fbo_format);
-        ASSERT_TRUE(fbo_->bind());
+        gl_ = std::make_unique<sylvo_test::OffscreenGL>(kSize);
+        ASSERT_TRUE(gl_->ok());
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -70,10 +44,7 @@ protected:
     void TearDown() override
     {
         GFX_flags_set(nullptr, saved_flags_);
-        if (fbo_)
-            fbo_->release();
-        fbo_.reset();
-        context_.doneCurrent();
+        gl_.reset();
     }
 
     std::vector<Rgb> pixels()
@@ -95,9 +66,7 @@ protected:
         return n;
     }
 
-    QOpenGLContext context_;
-    QOffscreenSurface surface_;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    std::unique_ptr<sylvo_test::OffscreenGL> gl_;
     int saved_flags_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "tests/runtime/mesh_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,30 @@ TEST(MeshRead, FilesWithoutFacesOrNotThereFail)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
 }
 
+TEST(MeshRead, OnlyRegularFilesAreRead)
+{
+    std::string dir = scratch_dir();
+    std::vector<std::string> paths = {"/dev/zero"};
+    for (const auto& c : sylvo_test::special_cases())
+        paths.push_back(sylvo_test::special_file(dir, std::string("s") + c.label + ".obj", c.kind));
+    for (const auto& path : paths) {
+        ASSERT_FALSE(path.empty());
+        MeshGuard g;
+        sylvo_test::Watchdog watchdog;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Mesh_read(g.m, path.c_str(), 1, 0), 0) << path;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open '" + path + "'"), std::string::npos)
+            << path;
+    }
+    // A link to a regular file is read as the file.
+    std::string real = write_file(dir, "real.obj", std::string(kSquare) + "f 1 2 3\n");
+    std::string link = dir + "/link.obj";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    MeshGuard g;
+    EXPECT_EQ(Mesh_read(g.m, link.c_str(), 1, 0), 1);
+    EXPECT_EQ(g.m->faces->count, 1);
+}
+
 TEST(MeshCache, SameNameSameRecordFailuresNotCached)
 {
     std::string dir = scratch_dir();
@@ -196,6 +221,34 @@ TEST(MeshMaterials, MissingMaterialFileMeansNoMaterials)
     EXPECT_EQ(g.m->materials, nullptr);
     EXPECT_EQ(g.m->modulated_materials, nullptr);
     EXPECT_EQ(g.m->faces->items[0].material, 0);
+}
+
+// A material file that is not a regular file is refused with a message;
+// the mesh is read without materials, as with one that does not open.
+TEST(MeshMaterials, OnlyRegularMaterialFilesAreRead)
+{
+    std::string obj = std::string(kSquare) + "usemtl bark\nf 1 2 3\n";
+    for (const auto& c : sylvo_test::special_cases()) {
+        std::string dir = scratch_dir();
+        std::string mtl = sylvo_test::special_file(dir, "m.mtl", c.kind);
+        ASSERT_FALSE(mtl.empty()) << c.label;
+        MeshGuard g;
+        sylvo_test::Watchdog watchdog;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Mesh_read(g.m, write_file(dir, "m.obj", obj).c_str(), 1, 0), 1) << c.label;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open '" + mtl + "'"), std::string::npos)
+            << c.label;
+        EXPECT_EQ(g.m->materials, nullptr) << c.label;
+        EXPECT_EQ(g.m->faces->count, 1) << c.label;
+    }
+    std::string dir = scratch_dir();
+    std::string real = write_file(dir, "real.mtl", "newmtl bark\nKd 0.8 0.4 0.2\n");
+    ASSERT_EQ(symlink(real.c_str(), (dir + "/m.mtl").c_str()), 0);
+    MeshGuard g;
+    ASSERT_EQ(Mesh_read(g.m, write_file(dir, "m.obj", obj).c_str(), 1, 0), 1);
+    ASSERT_NE(g.m->materials, nullptr);
+    EXPECT_EQ(g.m->materials->count, 1);
+    EXPECT_EQ(g.m->faces->items[0].material, 1);
 }
 
 TEST(MeshMaterials, EveryMaterialIsReadPastStatementsNotUsed)

@@ -1,6 +1,7 @@
 #include "runtime/text_reader.h"
 
 #include "tests/support/paths.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,35 @@ TEST_F(TextLines, OpenFailuresReportAndLeaveNothingToRead)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Text_open(long_name.c_str()), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + long_name.substr(0, 500) + "'\n");
+}
+
+// Model, curve, colour and script files are read only from regular files:
+// a FIFO would block the reader and /dev/zero never ends.
+TEST_F(TextLines, OnlyRegularFilesAreOpened)
+{
+    std::string dir = sylvo_test::scratch_dir();
+    std::vector<std::string> paths = {"/dev/zero"};
+    for (const auto& c : sylvo_test::special_cases())
+        paths.push_back(sylvo_test::special_file(dir, c.label, c.kind));
+    for (const auto& path : paths) {
+        ASSERT_FALSE(path.empty());
+        sylvo_test::Watchdog watchdog;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Text_open(path.c_str()), 0) << path;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + path + "'\n");
+        EXPECT_TRUE(Text_eof());
+        EXPECT_EQ(Text_file_slurp(path.c_str()), nullptr) << path;
+    }
+    std::string real = write_file("real.svr", "first word\n");
+    std::string link = dir + "/link.svr";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_EQ(Text_file_exists(link.c_str()), 1);
+    ASSERT_EQ(Text_open(link.c_str()), 1);
+    EXPECT_STREQ(Text_word_get(), "first");
+    char* whole = Text_file_slurp(link.c_str());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_STREQ(whole, "first word\n");
+    std::free(whole);
 }
 
 TEST_F(TextLines, OverlongLineFailsTheReadAndTheProgramGoesOn)
