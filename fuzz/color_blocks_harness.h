@@ -3,6 +3,7 @@
 // material and light blocks, and the colour files (the display table's
 // reader and the colour-name table's reader).
 // Input layout: byte 0 selects the reader, the rest is the text.
+#include "fuzz/fuzz_scratch.h"
 #include "model/light.h"
 #include "model/material.h"
 #include "model/name_table.h"
@@ -15,33 +16,19 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 namespace color_blocks_fuzz {
 
-inline void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
+using fuzz_scratch::check;
 
 inline const std::string& scratch_file()
 {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/sylvo-color-fuzz-" + std::to_string(getpid()) + ".txt";
-    }();
+    static const std::string path = fuzz_scratch::path("color");
     return path;
 }
 
 inline bool write_scratch(const std::string& text)
 {
-    FILE* f = std::fopen(scratch_file().c_str(), "wb");
-    if (!f)
-        return false;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return true;
+    return fuzz_scratch::write(scratch_file(), text.data(), text.size());
 }
 
 inline void material_block(const std::string& text)

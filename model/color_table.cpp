@@ -138,12 +138,8 @@ SD_NameTable* SD_colortable_create()
 
     const char* pairs = std::getenv("SYLVO_COLOR_DEF");
     if (pairs && *pairs && Text_file_exists(pairs) && Text_open(pairs)) {
-        while (!Text_eof() && *Text_word_peek()) {
-            std::string name = Text_word_get();
-            std::string value = Text_word_get();
-            if (!SD_nametable_add(table, name.c_str(), value.c_str()))
-                return table_fail(table, pairs);
-        }
+        if (SD_nametable_read_pairs(table) == 0)
+            return table_fail(table, pairs);
         report_cut_short(pairs);
         Text_close();
     }

@@ -58,6 +58,19 @@ struct SD_FormulaField {
     int16_t sample_count;
 };
 
+// Point-list parameters kept as bare fields (a list pointer and its
+// per-sample lists): the steps the kinds below share.
+// Samples the list that every key's owner holds at byte position `at` into n
+// per-sample lists replacing *samples / *sample_count; 0 (old ones kept) on
+// failure or when a key has no list.
+int SD_pointlist_interpolate(PointList*** samples, int16_t* sample_count, void* const* owners,
+                             const float* times, int at, int count, int n, int clamp);
+// *points becomes a copy of sample index (limited to the samples there are);
+// 0 and no change without samples.
+int SD_pointlist_set_sample(PointList** points, PointList* const* samples, int sample_count, int index);
+// Releases the per-sample lists: none, count 0.
+void SD_pointlist_samples_free(PointList*** samples, int16_t* sample_count);
+
 // SD_Transform. A transform pair is a block of two transforms allocated
 // together; pair operations act on the first member.
 int SD_transform_init(SD_Transform* t, int flags);

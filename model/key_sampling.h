@@ -36,6 +36,13 @@ void SD_keys_float_tangents(SD_HermiteSegment* seg, const float* values, const f
 void SD_keys_int_tangents(SD_HermiteSegment* seg, const int32_t* values, const float* times,
                           int count, int j, int clamp);
 
+// Segment of one coordinate (axis 0..2) of one point of point lists that all
+// hold that point: cur and next are the segment's keys, prev and next2 the
+// keys before and after it, null at the ends (the segment's own difference
+// then stands in). Times and weights play no part.
+void SD_keys_point_tangents(SD_HermiteSegment* seg, const PointList* prev, const PointList* cur,
+                            const PointList* next, const PointList* next2, int point, int axis, int clamp);
+
 // The float at keys[k] + offset for every key, sampled into n floats.
 // weights: k-th point = key k's interpolation weights (only the first is
 // used), or null. Null for null keys, count 0, n 0 or allocation failure.

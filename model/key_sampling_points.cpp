@@ -45,11 +45,6 @@ PointList* resampled(PointList* const* keys, int k, int m, int clamp)
     return out;
 }
 
-bool signs_differ(float a, float b)
-{
-    return (a >= 0) != (b >= 0);
-}
-
 // One coordinate of a whole point list of segments into coefficients.
 bool SD_hermite_coeffs_points(SegmentCoeffs& c, PointList* const* keys, int count, int j, int m, int clamp)
 {
@@ -66,18 +61,8 @@ bool SD_hermite_coeffs_points(SegmentCoeffs& c, PointList* const* keys, int coun
     if (ok) {
         for (int p = 0; p < m; ++p) {
             for (int a = 0; a < 3; ++a) {
-                float D = next->points[p][a] - cur->points[p][a];
-                float left = prev ? cur->points[p][a] - prev->points[p][a] : D;
-                float right = next2 ? next2->points[p][a] - next->points[p][a] : D;
                 SD_HermiteSegment seg;
-                seg.p0 = cur->points[p][a];
-                seg.p1 = next->points[p][a];
-                seg.m0 = (left + D) * 0.5f;
-                seg.m1 = (D + right) * 0.5f;
-                if (clamp && signs_differ(D, left))
-                    seg.m0 = 0;
-                if (clamp && signs_differ(D, right))
-                    seg.m1 = 0;
+                SD_keys_point_tangents(&seg, prev, cur, next, next2, p, a, clamp);
                 SD_hermite_coeffs(&c.coeffs[(static_cast<size_t>(p) * 3 + a) * 4], &seg);
             }
         }
@@ -107,6 +92,25 @@ int points_in_sample(float c)
 }
 
 } // namespace
+
+void SD_keys_point_tangents(SD_HermiteSegment* seg, const PointList* prev, const PointList* cur,
+                            const PointList* next, const PointList* next2, int point, int axis, int clamp)
+{
+    float c = cur->points[point][axis];
+    float n = next->points[point][axis];
+    float D = n - c;
+    float left = prev ? c - prev->points[point][axis] : D;
+    float right = next2 ? next2->points[point][axis] - n : D;
+    seg->p0 = c;
+    seg->p1 = n;
+    seg->m0 = (left + D) * 0.5f;
+    seg->m1 = (D + right) * 0.5f;
+    // Zero counts as non-negative.
+    if (clamp && (D >= 0) != (left >= 0))
+        seg->m0 = 0;
+    if (clamp && (D >= 0) != (right >= 0))
+        seg->m1 = 0;
+}
 
 SD_Samples* SD_keys_sample_float(void* const* keys, const float* times, int offset, int count, int n,
                                  const PointList* weights, int clamp)

@@ -1,6 +1,7 @@
 #include "model/name_table.h"
 
 #include "runtime/memory.h"
+#include "runtime/text_reader.h"
 
 #include <cstring>
 #include <string>
@@ -40,6 +41,17 @@ int nametable_free_pair(SD_NameTable* t)
 } // namespace
 
 // ---- name/value tables ----
+
+int SD_nametable_read_pairs(SD_NameTable* table)
+{
+    while (!Text_eof() && *Text_word_peek()) {
+        std::string name = Text_word_get();
+        std::string value = Text_word_get();
+        if (!SD_nametable_add(table, name.c_str(), value.c_str()))
+            return 0;
+    }
+    return Text_eof() && !Text_failed() ? 1 : -1;
+}
 
 SD_NameTable* SD_nametable_new()
 {

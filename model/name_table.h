@@ -29,6 +29,11 @@ int SD_nametable_replace(SD_NameTable* table, const char* name, const char* newn
 int SD_nametable_rename(SD_NameTable* table, const char* name, const char* newname);
 SD_NameTable* SD_nametable_copy(const SD_NameTable* table);
 int SD_nametable_count(const SD_NameTable* table);
+// Adds the word pairs (name, value) of the tokenizer's open input up to its
+// end; a last name without a value gets the empty value. 1 at the end of the
+// input; 0 when a pair cannot be added; -1 when the input stops early at
+// something that is not a word, or was cut short.
+int SD_nametable_read_pairs(SD_NameTable* table);
 
 // Built-in functions have the form of a parameter's shaping function
 // (SD_ShapeFn) and ignore its formula argument.

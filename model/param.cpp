@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 const float SD_default_weights[3] = {0.5f, 1e10f, 1e10f};
@@ -134,6 +135,46 @@ float int_set_position(const IValue* v)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- defaults
+
+IValue SD_ivalue_default(int32_t value, int32_t min, int32_t max)
+{
+    IValue v{};
+    v.value = value;
+    v.min = min;
+    v.max = max;
+    std::memcpy(v.weights, SD_default_weights, sizeof v.weights);
+    return v;
+}
+
+FValue SD_fvalue_default(float value, float min, float max, int32_t style)
+{
+    FValue v{};
+    v.value = value;
+    v.min = min;
+    v.max = max;
+    v.style = style;
+    v.func_code = 3;
+    std::memcpy(v.weights, SD_default_weights, sizeof v.weights);
+    return v;
+}
+
+Range SD_range_default(float begin, float end, float min, float max)
+{
+    Range r{};
+    r.begin = begin;
+    r.begin_min = min;
+    r.begin_max = max;
+    r.end = end;
+    r.end_min = min;
+    r.end_max = max;
+    r.func_code = 3;
+    std::memcpy(r.default_weights, SD_default_weights, sizeof r.default_weights);
+    std::memcpy(r.begin_weights, SD_default_weights, sizeof r.begin_weights);
+    std::memcpy(r.end_weights, SD_default_weights, sizeof r.end_weights);
+    return r;
+}
 
 // ---------------------------------------------------------------- IValue
 

@@ -110,6 +110,13 @@ struct SD_Range3 {
     Range r[3];
 };
 
+// Default records as the component records' templates hold them: the value
+// and its bounds (a Range's begin and end share them), the default weights,
+// function code 3 and the given style code; everything else zero.
+IValue SD_ivalue_default(int32_t value, int32_t min, int32_t max);
+FValue SD_fvalue_default(float value, float min, float max, int32_t style = 3);
+Range SD_range_default(float begin, float end, float min, float max);
+
 // Interpolation arguments shared by every kind: owners holds the same owner
 // record in each of count keys, in key order; the parameter of key k lies at
 // owners[k] + offset; times are the ascending key times; n the number of

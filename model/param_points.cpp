@@ -96,6 +96,26 @@ PointList* list_from(const float (*points)[3], int n)
 
 } // namespace
 
+int SD_pointlist_interpolate(PointList*** samples, int16_t* sample_count, void* const* owners,
+                             const float* times, int at, int count, int n, int clamp)
+{
+    std::vector<PointList*> lists;
+    if (!samples || !sample_count || !key_lists(lists, owners, count, at))
+        return 0;
+    return install_samples(*samples, *sample_count, lists, times, n, clamp) ? 1 : 0;
+}
+
+int SD_pointlist_set_sample(PointList** points, PointList* const* samples, int sample_count, int index)
+{
+    return points && take_sample(*points, samples, sample_count, index) ? 1 : 0;
+}
+
+void SD_pointlist_samples_free(PointList*** samples, int16_t* sample_count)
+{
+    if (samples && sample_count)
+        drop_samples(*samples, *sample_count);
+}
+
 // ---------------------------------------------------------------- SD_FlatCurve
 
 int SD_flatcurve_init(SD_FlatCurve* c, void* owner, int flags)

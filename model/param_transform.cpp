@@ -9,24 +9,12 @@
 
 namespace {
 
-FValue template_value(float value, float min, float max)
-{
-    FValue v{};
-    v.value = value;
-    v.min = min;
-    v.max = max;
-    v.style = 3;
-    v.func_code = 3;
-    std::memcpy(v.weights, SD_default_weights, sizeof v.weights);
-    return v;
-}
-
 SD_Transform make_template()
 {
     SD_Transform t{};
-    const FValue rot = template_value(0, -3.1415927f, 3.1415927f);
-    const FValue move = template_value(0, -50, 50);
-    const FValue scale = template_value(1, -1, 20);
+    const FValue rot = SD_fvalue_default(0, -3.1415927f, 3.1415927f);
+    const FValue move = SD_fvalue_default(0, -50, 50);
+    const FValue scale = SD_fvalue_default(1, -1, 20);
     t.rotate = {rot, rot, rot};
     t.translate = {move, move, move};
     t.scale = {scale, scale, scale};

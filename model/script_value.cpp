@@ -15,47 +15,9 @@
 namespace {
 
 // Script defaults of each type.
-IValue make_default_ivalue()
-{
-    IValue v{};
-    v.value = 10;
-    v.min = 0;
-    v.max = 100;
-    std::memcpy(v.weights, SD_default_weights, sizeof v.weights);
-    return v;
-}
-
-FValue make_default_fvalue()
-{
-    FValue v{};
-    v.value = 0;
-    v.min = 0;
-    v.max = 1;
-    v.style = 2;
-    v.func_code = 3;
-    std::memcpy(v.weights, SD_default_weights, sizeof v.weights);
-    return v;
-}
-
-Range make_default_range()
-{
-    Range r{};
-    r.begin = 0;
-    r.begin_min = 0;
-    r.begin_max = 1;
-    r.end = 0;
-    r.end_min = 0;
-    r.end_max = 1;
-    r.func_code = 3;
-    std::memcpy(r.default_weights, SD_default_weights, sizeof r.default_weights);
-    std::memcpy(r.begin_weights, SD_default_weights, sizeof r.begin_weights);
-    std::memcpy(r.end_weights, SD_default_weights, sizeof r.end_weights);
-    return r;
-}
-
-const IValue k_default_ivalue = make_default_ivalue();
-const FValue k_default_fvalue = make_default_fvalue();
-const Range k_default_range = make_default_range();
+const IValue k_default_ivalue = SD_ivalue_default(10, 0, 100);
+const FValue k_default_fvalue = SD_fvalue_default(0, 0, 1, 2);
+const Range k_default_range = SD_range_default(0, 0, 0, 1);
 
 // Releases the dynamic parts of an entry's parameter.
 void value_param_free(SD_Value* e)

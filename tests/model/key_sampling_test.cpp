@@ -1,5 +1,7 @@
 #include "model/key_sampling.h"
 
+#include "runtime/point_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +348,58 @@ TEST(KeySampling, HermiteSamplingAgreesWithReference)
             iscale = std::max(iscale, std::fabs(x));
         for (int i = 0; i < n; ++i)
             ASSERT_NEAR(igot[i], iwant[i], 2e-5 * iscale) << "integer trial " << trial << " sample " << i;
+    }
+}
+
+// Point-list tangents on random four-key lists: m0 is the mean of the
+// differences on either side of the segment's start, m1 of those around its
+// end; at the ends of the key list the segment's own difference stands in;
+// with clamping a tangent whose difference changes sign is flat.
+TEST(KeySampling, PointTangentsOnRandomKeyLists)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> coord(-2, 2);
+    std::uniform_int_distribution<int> sign(0, 3);
+    const int points = 6;
+    PointList lists[4];
+    std::vector<V3> storage(4 * points);
+    for (int round = 0; round < 200; ++round) {
+        for (int k = 0; k < 4; ++k) {
+            lists[k] = {points, points, &storage[static_cast<size_t>(k) * points]};
+            for (int p = 0; p < points; ++p)
+                for (int a = 0; a < 3; ++a)
+                    // Some equal neighbours, so that zero differences occur.
+                    lists[k].points[p][a] = sign(rng) == 0 && k > 0 ? lists[k - 1].points[p][a] : coord(rng);
+        }
+        const PointList* prev_options[2] = {nullptr, &lists[0]};
+        const PointList* next2_options[2] = {nullptr, &lists[3]};
+        for (int has_prev = 0; has_prev < 2; ++has_prev) {
+            for (int has_next2 = 0; has_next2 < 2; ++has_next2) {
+                for (int clamp = 0; clamp < 2; ++clamp) {
+                    for (int p = 0; p < points; ++p) {
+                        for (int a = 0; a < 3; ++a) {
+                            const double prev = lists[0].points[p][a], cur = lists[1].points[p][a];
+                            const double next = lists[2].points[p][a], next2 = lists[3].points[p][a];
+                            const double D = next - cur;
+                            const double left = has_prev ? cur - prev : D;
+                            const double right = has_next2 ? next2 - next : D;
+                            double m0 = (left + D) / 2, m1 = (D + right) / 2;
+                            if (clamp && (D < 0) != (left < 0))
+                                m0 = 0;
+                            if (clamp && (D < 0) != (right < 0))
+                                m1 = 0;
+                            SD_HermiteSegment seg;
+                            SD_keys_point_tangents(&seg, prev_options[has_prev], &lists[1], &lists[2],
+                                                   next2_options[has_next2], p, a, clamp);
+                            ASSERT_FLOAT_EQ(seg.p0, cur);
+                            ASSERT_FLOAT_EQ(seg.p1, next);
+                            ASSERT_NEAR(seg.m0, m0, 1e-5);
+                            ASSERT_NEAR(seg.m1, m1, 1e-5);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

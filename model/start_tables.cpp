@@ -1,0 +1,44 @@
+#include "model/start_tables.h"
+
+#include "model/name_table.h"
+#include "model/primitive.h"
+#include "model/value_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+SD_FuncTable* g_functions = nullptr;
+SD_NameTable* g_colors = nullptr;
+SD_NameTable* g_primitives = nullptr;
+SD_NameTable* g_types = nullptr;
+
+[[noreturn]] void fail(FILE* stream, const char* message)
+{
+    std::fputs(message, stream);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+} // namespace
+
+int SD_tables_create()
+{
+    if (!g_functions && !(g_functions = SD_functable_create()))
+        fail(stderr, "can't create function-table !!!\n");
+    // The model file looks shaping functions up in this one table.
+    model_function_table_set(g_functions);
+    if (!g_colors && !(g_colors = SD_colortable_create()))
+        fail(stderr, "can't create color-table !!!\n");
+    if (!g_primitives && !(g_primitives = SD_primitive_table_create()))
+        fail(stderr, "can't create primitiv-table !!!\n");
+    if (!g_types && !(g_types = SD_typename_table_create()))
+        fail(stdout, "can't create type-table !!!\n");
+    return 1;
+}
+
+SD_FuncTable* SD_function_table() { return g_functions; }
+SD_NameTable* SD_color_table() { return g_colors; }
+SD_NameTable* SD_primitive_table() { return g_primitives; }
+SD_NameTable* SD_type_table() { return g_types; }
