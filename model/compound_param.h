@@ -107,6 +107,18 @@ int SD_cpset_copy(SD_ControlPoints* dst, const SD_ControlPoints* src);
 int SD_cpset_interpolate(SD_ControlPoints* s, void* const* owners, const float* times, int offset, int count,
                          int n, int clamp);
 int SD_cpset_set_sample(SD_ControlPoints* s, int index);
+// The set's points and rest points become copies of src's, its curve
+// parameter src's settings; its samples are dropped. 0 (dst unchanged) when a
+// copy fails.
+int SD_cpset_replace(SD_ControlPoints* dst, const SD_ControlPoints* src);
+// Makes missing point lists, then resamples both (open) to n points.
+int SD_cpset_resize(SD_ControlPoints* s, int n);
+// Sets point i of both lists to at(t) with t = i / (n - 1) running from 0 to
+// 1 over the list's n points (0.5 for a single point); 0 for a missing list.
+int SD_cpset_fill(SD_ControlPoints* s, void (*at)(double t, float* p));
+// The default spline of a component: missing lists are made and count as
+// fresh; both are resized to n; fresh lists get point j = (0, 0, 20 j/(n-1)).
+int SD_cpset_default_spline(SD_ControlPoints* s, int n);
 
 // SD_FormulaField (copy takes the source first).
 int SD_field_init(SD_FormulaField* f);

@@ -45,9 +45,6 @@ void light_model_defaults(FValue* v)
     }
 }
 
-// The per-light hook; it has nothing to do.
-void light_touch_hook(SD_Light*) {}
-
 } // namespace
 
 void SD_light_init(SD_Light* light)
@@ -181,12 +178,14 @@ int SD_lightset_count(const SD_LightSet* set)
     return n;
 }
 
+void SD_noop(void*) {}
+
 void SD_lightset_touch(SD_LightSet* set)
 {
     if (!set)
         return;
     for (SD_Light& l : set->lights)
-        light_touch_hook(&l);
+        SD_noop(&l);
 }
 
 int SD_lightset_interpolate(SD_LightSet*, void* const*, const float*, int, int, int)

@@ -49,6 +49,9 @@ void SD_lightset_remove(SD_LightSet* set, SD_Light* light);
 void SD_lightset_reset(SD_LightSet* set);
 int SD_lightset_count(const SD_LightSet* set);
 int SD_lightset_has_name(const SD_LightSet* set, const char* name);
+// The per-light hook: does nothing.
+void SD_noop(void* p);
+// Calls the per-light hook for every slot.
 void SD_lightset_touch(SD_LightSet* set);
 int SD_lightset_interpolate(SD_LightSet* set, void* const* owners, const float* times, int offset, int count,
                             int n);

@@ -220,6 +220,76 @@ int SD_cpset_set_sample(SD_ControlPoints* s, int index)
     return take_sample(s->points, s->samples, s->sample_count, index) ? 1 : 0;
 }
 
+int SD_cpset_replace(SD_ControlPoints* dst, const SD_ControlPoints* src)
+{
+    if (!dst || !src)
+        return 0;
+    if (dst == src)
+        return 1;
+    PointList* points = nullptr;
+    PointList* rest = nullptr;
+    FValue curve = dst->curve;
+    FValue second = dst->second;
+    SD_fvalue_clear(&curve);
+    SD_fvalue_clear(&second);
+    if (!copy_list(points, src->points) || !copy_list(rest, src->rest) ||
+        !SD_fvalue_copy_settings(&curve, &src->curve) || !SD_fvalue_copy_settings(&second, &src->second)) {
+        Points_free(points);
+        Points_free(rest);
+        SD_fvalue_free(&curve);
+        SD_fvalue_free(&second);
+        return 0;
+    }
+    SD_cpset_free(dst);
+    SD_fvalue_free(&dst->second);
+    dst->points = points;
+    dst->rest = rest;
+    dst->curve = curve;
+    dst->second = second;
+    return 1;
+}
+
+int SD_cpset_resize(SD_ControlPoints* s, int n)
+{
+    if (!s)
+        return 0;
+    if (!s->points)
+        s->points = Points_new();
+    if (!s->rest)
+        s->rest = Points_new();
+    if (!s->points || !s->rest)
+        return 0;
+    return Points_resample(s->points, n, 0) & Points_resample(s->rest, n, 0);
+}
+
+int SD_cpset_fill(SD_ControlPoints* s, void (*at)(double t, float* p))
+{
+    if (!s || !s->points || !s->rest || !at)
+        return 0;
+    for (PointList* list : {s->points, s->rest}) {
+        const int n = list->count;
+        for (int i = 0; i < n; ++i)
+            at(n > 1 ? static_cast<double>(i) / (n - 1) : 0.5, list->points[i]);
+    }
+    return 1;
+}
+
+int SD_cpset_default_spline(SD_ControlPoints* s, int n)
+{
+    if (!s)
+        return 0;
+    const bool fresh = !s->points || !s->rest;
+    if (!SD_cpset_resize(s, n))
+        return 0;
+    if (!fresh)
+        return 1;
+    return SD_cpset_fill(s, [](double t, float* p) {
+        p[0] = 0;
+        p[1] = 0;
+        p[2] = static_cast<float>(20 * t);
+    });
+}
+
 // ---------------------------------------------------------------- SD_FormulaField
 
 namespace {

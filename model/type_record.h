@@ -25,9 +25,10 @@
 //      SD_record_named, fill pairs with SD_pair_fill and the SD_*_default
 //      makers of model/param.h) and a static slot table with offsetof;
 //   3. SD_RECORD_FAMILY(prefix, T, layout_fn) for the entry points, or the
-//      parts of it, with the kind's own init, copy (SD_record_copy_with),
-//      free or take-over (SD_record_take_over_with) where it owns or takes
-//      more than its slots.
+//      parts of it, with the kind's own init (SD_record_new_with), copy
+//      (SD_record_copy_with), free or take-over (SD_record_take_over_with)
+//      where it owns or takes more than its slots, and
+//      SD_record_switched_points for sets that animate only on request.
 #include "model/compound_param.h"
 #include "model/name_list.h"
 
@@ -253,3 +254,30 @@ T* SD_record_copy_with(const SD_RecordLayout* layout, const T* src, Forget forge
     SD_RECORD_LIFE(prefix, T, layout_fn)                                                                  \
     SD_RECORD_ANIMATION(prefix, T, layout_fn)                                                             \
     SD_RECORD_TAKE_OVER(prefix, T, layout_fn)
+
+// A control-point set and its count pair that a kind animates only when a
+// mode or flag of the record asks for it: the kind runs SD_record_interpolate
+// and SD_record_set_sample with this layout too when it does.
+template <class T, size_t Set, size_t Count>
+const SD_RecordLayout* SD_record_switched_points()
+{
+    static const SD_ParamSlot slots[] = {
+        {SD_SLOT_CPSET, Set, SD_SLOT_ANIMATED, SD_TAKE_NONE},
+        {SD_SLOT_IVALUE, Count, SD_SLOT_PAIR_ANIMATED, SD_TAKE_NONE},
+    };
+    static const SD_RecordLayout layout = SD_record_layout<T>(nullptr, nullptr, slots);
+    return &layout;
+}
+
+// SD_record_new for kinds whose init does more than their slots: finish(r)
+// completes the record after the slots' init; on failure release(r) and null.
+template <class T, class Finish, class Release>
+T* SD_record_new_with(const SD_RecordLayout* layout, Finish finish, Release release)
+{
+    T* r = static_cast<T*>(SD_record_new(layout));
+    if (r && !finish(r)) {
+        release(r);
+        return nullptr;
+    }
+    return r;
+}

@@ -14,6 +14,7 @@
 #include "model/script_value.h"
 #include "model/value_records.h"
 #include "runtime/formula.h"
+#include "runtime/formula3d.h"
 #include "runtime/point_list.h"
 
 #include <cstddef>
@@ -26,7 +27,8 @@
 
 namespace record_kinds {
 
-enum class P { I, F, R, V3, CP, NL };
+// R3: three Ranges; FC: a flat curve; FF: a formula field.
+enum class P { I, F, R, V3, CP, NL, R3, FC, FF };
 
 struct Field {
     const char* name;
@@ -34,6 +36,7 @@ struct Field {
     size_t offset;
     int members;   // 2 for a pair
     bool animated; // interpolated and set to samples
+    bool stamped = true; // carries the record as its owner
 };
 
 // A key node as the primitive's node operations see it.
@@ -48,6 +51,7 @@ struct Kind {
     int owner_flags;
     std::vector<Field> fields;
     std::vector<size_t> pointers; // other owned or shared pointers, dumped by content
+    std::vector<size_t> counts;   // int16 sample counts that go with them
     std::function<void*()> make;
     std::function<void*(const void*)> copy;
     std::function<int(void*)> release;
@@ -55,6 +59,8 @@ struct Kind {
     std::function<int(void*, int)> sample;
     std::function<int(void*, void* const*, int)> take_over;
     std::function<std::string(const void*)> dump_more; // contents behind `pointers`
+    // Turns on what animates only on request (modes, flags); run by randomise.
+    std::function<void(void*)> switch_on;
 };
 
 template <class T>
@@ -104,6 +110,11 @@ inline std::string dump_formula(const SF_func* f)
     return f ? std::string("f:") + (f->text ? f->text : "?") : "-";
 }
 
+inline std::string dump_formula(const SF3D_func* f)
+{
+    return f ? std::string("f3:") + (f->text ? f->text : "?") : "-";
+}
+
 inline void blank(std::vector<unsigned char>& bytes, size_t offset, size_t length)
 {
     std::memset(&bytes[offset], 0, length);
@@ -142,13 +153,40 @@ inline std::string dump(const Kind& k, const void* rec)
                     dump_fvalue(bytes, off, at<FValue>(rec, off), more);
                 }
                 break;
-            case P::R: {
-                size_t off = f.offset + m * sizeof(Range);
-                const Range* r = at<Range>(rec, off);
-                blank(bytes, off + offsetof(Range, formula), sizeof(void*));
-                blank(bytes, off + offsetof(Range, begin_samples), sizeof(void*));
-                blank(bytes, off + offsetof(Range, end_samples), sizeof(void*));
-                more += dump_formula(r->formula) + dump_samples(r->begin_samples) + dump_samples(r->end_samples);
+            case P::R:
+            case P::R3:
+                for (int c = 0; c < (f.kind == P::R3 ? 3 : 1); ++c) {
+                    size_t off = f.offset + m * (f.kind == P::R3 ? sizeof(SD_Range3) : sizeof(Range)) +
+                                 c * sizeof(Range);
+                    const Range* r = at<Range>(rec, off);
+                    blank(bytes, off + offsetof(Range, formula), sizeof(void*));
+                    blank(bytes, off + offsetof(Range, begin_samples), sizeof(void*));
+                    blank(bytes, off + offsetof(Range, end_samples), sizeof(void*));
+                    more += dump_formula(r->formula) + dump_samples(r->begin_samples) + dump_samples(r->end_samples);
+                }
+                break;
+            case P::FC: {
+                const auto* c = at<SD_FlatCurve>(rec, f.offset);
+                blank(bytes, f.offset + offsetof(SD_FlatCurve, points), sizeof(void*));
+                blank(bytes, f.offset + offsetof(SD_FlatCurve, samples), sizeof(void*));
+                blank(bytes, f.offset + offsetof(SD_FlatCurve, sample_count), sizeof(int16_t));
+                more += dump_list(c->points) + dump_lists(c->samples, c->sample_count);
+                break;
+            }
+            case P::FF: {
+                const auto* c = at<SD_FormulaField>(rec, f.offset);
+                for (size_t p : {offsetof(SD_FormulaField, func_x), offsetof(SD_FormulaField, func_y),
+                                 offsetof(SD_FormulaField, func_z), offsetof(SD_FormulaField, patch),
+                                 offsetof(SD_FormulaField, samples)})
+                    blank(bytes, f.offset + p, sizeof(void*));
+                blank(bytes, f.offset + offsetof(SD_FormulaField, sample_count), sizeof(int16_t));
+                more += dump_formula(c->func_x) + dump_formula(c->func_y) + dump_formula(c->func_z);
+                more += dump_list(c->patch) + dump_lists(c->samples, c->sample_count);
+                for (const SD_FVec3* g : {&c->first, &c->second})
+                    for (const FValue* v : {&g->x, &g->y, &g->z})
+                        dump_fvalue(bytes, f.offset + static_cast<size_t>(reinterpret_cast<const char*>(v) -
+                                                                          reinterpret_cast<const char*>(c)),
+                                    v, more);
                 break;
             }
             case P::CP: {
@@ -175,6 +213,8 @@ inline std::string dump(const Kind& k, const void* rec)
     }
     for (size_t p : k.pointers)
         blank(bytes, p, sizeof(void*));
+    for (size_t p : k.counts)
+        blank(bytes, p, sizeof(int16_t));
     if (k.dump_more)
         more += k.dump_more(rec);
     std::ostringstream o;
@@ -248,11 +288,28 @@ inline void randomise(std::mt19937& rng, const Kind& k, void* rec)
             randomise_fvalue(rng, &v->z);
             break;
         }
-        case P::R: {
-            auto* r = at<Range>(rec, f.offset);
-            r->begin = uniform(rng, r->begin_min, r->begin_max);
-            r->end = uniform(rng, r->end_min, r->end_max);
-            SD_range_normalise(r);
+        case P::R:
+        case P::R3:
+            for (int c = 0; c < (f.kind == P::R3 ? 3 : 1); ++c) {
+                auto* r = at<Range>(rec, f.offset + c * sizeof(Range));
+                r->begin = uniform(rng, r->begin_min, r->begin_max);
+                r->end = uniform(rng, r->end_min, r->end_max);
+                SD_range_normalise(r);
+            }
+            break;
+        case P::FC: {
+            PointList* l = at<SD_FlatCurve>(rec, f.offset)->points;
+            for (int i = 0; l && i < l->count; ++i)
+                l->points[i][1] = uniform(rng, 0, 1);
+            break;
+        }
+        case P::FF: {
+            auto* c = at<SD_FormulaField>(rec, f.offset);
+            randomise_fvalue(rng, &c->first.x);
+            randomise_fvalue(rng, &c->first.y);
+            randomise_fvalue(rng, &c->first.z);
+            for (int i = 0; c->patch && i < c->patch->count; ++i)
+                c->patch->points[i][2] = uniform(rng, -1, 1);
             break;
         }
         case P::CP: {
@@ -264,6 +321,8 @@ inline void randomise(std::mt19937& rng, const Kind& k, void* rec)
         case P::NL: SD_namelist_add(*at<SD_NameList*>(rec, f.offset), "Member"); break;
         }
     }
+    if (k.switch_on)
+        k.switch_on(rec);
 }
 
 // ---------------------------------------------------------------- the kinds
@@ -357,6 +416,8 @@ inline Kind primitive_kind()
     return k;
 }
 
+std::vector<Kind> larger_kinds();
+
 inline std::vector<Kind> kinds()
 {
     std::vector<Kind> all;
@@ -435,6 +496,8 @@ inline std::vector<Kind> kinds()
         all.push_back(k);
     }
     all.push_back(primitive_kind());
+    for (Kind& k : larger_kinds())
+        all.push_back(std::move(k));
     return all;
 }
 

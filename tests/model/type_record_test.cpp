@@ -100,6 +100,31 @@ TEST(TypeRecords, DefaultsOfEveryKind)
         {"Primitive", "texture_shift_s", 0, 0, -10, 10}, {"Primitive", "texture_shift_t", 0, 0, -10, 10},
         {"Primitive", "points", 3, 0, 1, 200},     {"Primitive", "points2", 3, 0, 1, 200},
         {"Primitive", "color_select", 0.5f, 0, 0, 1},
+        {"Horn", "shape", 0, 1.57f, -pi, pi},     {"Horn", "dense", 0, 0, -pi, pi},
+        {"Horn", "scale", 1, 1, 0, 5},             {"Horn", "flap", 0, 0, -7, 7},
+        {"Horn", "screw", 0, 0, -50, 50},          {"Horn", "steps", 1, 1, 1, 200},
+        {"Horn", "knot_count", 3, 0, 2, 50},       {"Horn", "shape_knot_count", 5, 0, 3, 500},
+        {"Horn", "segments", 20, 0, 1, 500},       {"Horn", "unnamed", 1, 0, 0, 1},
+        {"Horn", "length", 1, 0, 0.001f, 20},      {"Horn", "move_scale", 20, 0, -1e10f, 1e10f},
+        {"Tree", "knot_count", 3, 0, 2, 50},       {"Tree", "trans_z", 0, 0, -10, 10},
+        {"Tree", "kruschtl_knots", 2, 0, 0, 10},   {"Tree", "len", 20, 0, 0, 200},
+        {"Tree", "ini_scale", 1, 0, 0, 1},         {"Tree", "rand_fan", 0, 0, 0, 1},
+        {"Tree", "segments", 19, 0, 1, 500},       {"Tree", "branch_num", 10, 0, 1, 100},
+        {"Tree", "mult_branch_num", 1, 0, 1, 10},  {"Tree", "fork_num", 0, 0, 0, 50},
+        {"Leaf", "move_scale", 1, 0, -1e10f, 1e10f}, {"Leaf", "length", 1, 0, 0.001f, 10},
+        {"Leaf", "scale", 1, 0, -1, 20},           {"Leaf", "shape_knot_count", 6, 0, 3, 500},
+        {"Leaf", "segments", 5, 0, 1, 500},        {"Leaf", "rad_deform", 0, 0, -1, 1},
+        {"Leaf_Heart", "shape_y", 0, 0, -pi, pi},  {"Leaf_Heart", "shape_z", -2.2f, 0.9f, -pi, pi},
+        {"Leaf_Heart", "scale", 1, 0, -1, 20},     {"Camera", "vector", 0, 0, -50, 50},
+        {"Camera", "translation", 0, 0, -1e10f, 1e10f}, {"Camera", "view_point", 0, 0, -10000, 10000},
+        {"Camera", "zoom", 30, 0, 0.1f, 1000},     {"Camera", "ratio", 1, 0, 0.5f, 2},
+        {"Camera", "shift_right", 0, 0, -1, 1},    {"Camera", "shift_up", 0, 0, -1, 1},
+        {"Camera", "near", -1, 0, -6, 6},          {"Camera", "far", 5, 0, -6, 6},
+        {"Camera", "slice_number", 1, 0, 1, 50},   {"Camera", "slice_space", 0, 0, -50, 50},
+        {"Camera", "slice_shift_x", 0, 0, -50, 50}, {"Camera", "slice_size", -10, 10, -100, 100},
+        {"Camera", "occular_distance", 0.81f, 0, -1, 1}, {"Camera", "eye_plane", 0, 0, 0, 2000},
+        {"Camera", "plane_origin", 50, 0, 0, 50},  {"HyperPatch", "field", 1, 0, 0, 100},
+        {"HyperPatch", "basis", 3, 0, 3, 3},
     };
     const std::vector<Kind> all = kinds();
     for (const Case& c : cases) {
@@ -187,6 +212,8 @@ TEST(TypeRecords, EveryParameterKnowsItsPlaceInItsOwner)
         ASSERT_NE(r.rec, nullptr);
         for (const Field& f : k.fields) {
             SCOPED_TRACE(f.name);
+            if (!f.stamped)
+                continue;
             switch (f.kind) {
             case P::I:
                 for (int m = 0; m < f.members; ++m) {
@@ -211,11 +238,20 @@ TEST(TypeRecords, EveryParameterKnowsItsPlaceInItsOwner)
                     EXPECT_EQ(v->owner_flags, k.owner_flags);
                 }
                 break;
-            case P::R: {
-                const Range* v = at<Range>(r.rec, f.offset);
-                EXPECT_EQ(v->offset, static_cast<int>(f.offset));
-                EXPECT_EQ(v->owner_flags, k.owner_flags);
-                EXPECT_EQ(v->kind, 5);
+            case P::R:
+            case P::R3:
+                for (int c = 0; c < (f.kind == P::R3 ? 3 : 1); ++c) {
+                    const Range* v = at<Range>(r.rec, f.offset + c * sizeof(Range));
+                    EXPECT_EQ(v->offset, static_cast<int>(f.offset + c * sizeof(Range)));
+                    EXPECT_EQ(v->owner_flags, k.owner_flags);
+                    EXPECT_EQ(v->kind, 5);
+                }
+                break;
+            case P::FC: {
+                const SD_FlatCurve* c = at<SD_FlatCurve>(r.rec, f.offset);
+                EXPECT_EQ(c->offset, static_cast<int>(f.offset));
+                EXPECT_EQ(c->owner_flags, k.owner_flags);
+                EXPECT_EQ(c->kind, 9);
                 break;
             }
             default: break;
@@ -308,6 +344,16 @@ TEST(TypeRecordProperties, ConstantKeysGiveConstantSamples)
                 for (int i = 0; i < n; ++i)
                     ASSERT_EQ(s->data[i], value) << what << " sample " << i;
             };
+            auto constant_lists = [&](PointList* const* samples, int count, const PointList* points,
+                                      const char* what) {
+                ASSERT_EQ(count, n) << what;
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(samples[i]->count, points->count) << what;
+                    for (int p = 0; p < points->count; ++p)
+                        for (int a = 0; a < 3; ++a)
+                            ASSERT_NEAR(samples[i]->points[p][a], points->points[p][a], 1e-5) << what;
+                }
+            };
             for (const Field& f : k.fields) {
                 if (!f.animated)
                     continue;
@@ -328,21 +374,30 @@ TEST(TypeRecordProperties, ConstantKeysGiveConstantSamples)
                         constant(v->samples, v->value, f.name);
                     }
                     break;
-                case P::R: {
-                    const Range* v = at<Range>(r.rec, f.offset);
-                    constant(v->begin_samples, v->begin, f.name);
-                    constant(v->end_samples, v->end, f.name);
+                case P::R:
+                case P::R3:
+                    for (int c = 0; c < (f.kind == P::R3 ? 3 : 1); ++c) {
+                        const Range* v = at<Range>(r.rec, f.offset + c * sizeof(Range));
+                        constant(v->begin_samples, v->begin, f.name);
+                        constant(v->end_samples, v->end, f.name);
+                    }
                     break;
-                }
                 case P::CP: {
                     const SD_ControlPoints* c = at<SD_ControlPoints>(r.rec, f.offset);
-                    ASSERT_EQ(c->sample_count, n);
-                    for (int i = 0; i < n; ++i) {
-                        ASSERT_EQ(c->samples[i]->count, c->points->count);
-                        for (int p = 0; p < c->points->count; ++p)
-                            for (int a = 0; a < 3; ++a)
-                                ASSERT_NEAR(c->samples[i]->points[p][a], c->points->points[p][a], 1e-5);
-                    }
+                    constant_lists(c->samples, c->sample_count, c->points, f.name);
+                    break;
+                }
+                case P::FC: {
+                    const SD_FlatCurve* c = at<SD_FlatCurve>(r.rec, f.offset);
+                    constant_lists(c->samples, c->sample_count, c->points, f.name);
+                    break;
+                }
+                case P::FF: {
+                    const SD_FormulaField* c = at<SD_FormulaField>(r.rec, f.offset);
+                    for (const FValue* v : {&c->first.x, &c->first.y, &c->first.z})
+                        constant(v->samples, v->value, f.name);
+                    if (c->samples)
+                        constant_lists(c->samples, c->sample_count, c->patch, f.name);
                     break;
                 }
                 case P::NL: break;
