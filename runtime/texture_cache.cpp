@@ -76,9 +76,11 @@ bool image_insert(Image* img)
     return true;
 }
 
+// Names that fit; a caller may hand back the current name itself.
 void copy_name(char* dst, const char* src)
 {
-    std::snprintf(dst, TEXTURE_NAME_SIZE, "%s", src);
+    if (dst != src)
+        std::snprintf(dst, TEXTURE_NAME_SIZE, "%s", src);
 }
 
 TextureEntry* entry_slot(const char* name)

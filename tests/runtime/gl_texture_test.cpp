@@ -5,55 +5,24 @@
 #include "runtime/gfx.h"
 #include "runtime/texture_cache.h"
 #include "tests/image/image_test_util.h"
+#include "tests/runtime/texture_state.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/paths.h"
 #include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QSurfaceFormat>
+#include <QColor>
+#include <QImage>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A current compatibility-profile context on an offscreen surface.
-struct GLScope {
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-
-    GLScope()
-    {
-        static int argc = 1;
-        static char arg0[] = "test_runtime";
-        static char* argv[] = {arg0, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(format);
-        surface->create();
-        context = std::make_unique<QOpenGLContext>();
-        context->setFormat(format);
-        if (context->create())
-            context->makeCurrent(surface.get());
-    }
-    bool ok() const { return context && context->isValid() && QOpenGLContext::currentContext(); }
-    ~GLScope()
-    {
-        if (context)
-            context->doneCurrent();
-    }
-};
 
 const char* kConvert = "convert-im6.q16";
 
@@ -61,7 +30,7 @@ using Stdout = sylvo_test::StdoutCapture;
 
 class GLTexture : public testing::Test {
 protected:
-    GLScope gl;
+    sylvo_test::OffscreenGL gl;
     std::string dir = sylvo_test::scratch_dir();
 
     void SetUp() override
@@ -70,14 +39,7 @@ protected:
         reset();
     }
     void TearDown() override { reset(); }
-    static void reset()
-    {
-        Texture_flush();
-        Texture_cache_reset();
-        Texture_mode_set(0);
-        Texture_mode_low_set(0);
-        GFX_stereo_eye_set(nullptr, 0);
-    }
+    static void reset() { texture_test::texture_state_reset(); }
 
     // A PNG with colour running down, a checkerboard across and varying
     // alpha, so that flipped rows, columns or channels show.
@@ -154,6 +116,27 @@ TEST_F(GLTexture, NonPowerOfTwoTexturesAreUploadedRescaled)
     EXPECT_EQ(wrap, GL_REPEAT);
     EXPECT_EQ(filter, GL_LINEAR);
     EXPECT_EQ(env, GL_MODULATE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLTexture, SidesAboveTheLargestTextureAreScaledDownToIt)
+{
+    // The next power of two of 20000 would not fit the entry's 16-bit sides.
+    // (ImageMagick's policy here refuses widths above 16K: Qt writes it.)
+    const std::string wide = dir + "/wide.png";
+    QImage picture(20000, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(wide), "PNG"));
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    Stdout out;
+    ASSERT_EQ(Texture_select(nullptr, wide.c_str()), 1);
+    out.text();
+    TextureEntry* e = entry(wide);
+    ASSERT_NE(e->pixels, nullptr);
+    EXPECT_EQ(e->width, std::min(largest, 16384));
+    EXPECT_EQ(e->height, 4);
+    EXPECT_EQ(level_parameter(GL_TEXTURE_WIDTH), e->width);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

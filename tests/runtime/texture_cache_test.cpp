@@ -6,6 +6,7 @@
 #include "runtime/text_reader.h"
 #include "runtime/tube.h"
 #include "tests/image/image_test_util.h"
+#include "tests/runtime/texture_state.h"
 #include "tests/support/paths.h"
 #include "tests/support/stdout_capture.h"
 
@@ -23,13 +24,7 @@ class TextureCache : public testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset()
-    {
-        Texture_flush();
-        Texture_cache_reset();
-        Texture_mode_set(0);
-        Texture_mode_low_set(0);
-    }
+    static void reset() { texture_test::texture_state_reset(); }
 };
 
 TEST(TextureNames, CompareFromTheirEnds)
