@@ -95,6 +95,7 @@ int sorted_index_make()
     std::stable_sort(sorted, sorted + table->count,
                      [](const SD_Device* a, const SD_Device* b) { return a->number < b->number; });
     table->sorted = sorted;
+    table->sorted_count = table->count;
     return 1;
 }
 
@@ -140,7 +141,7 @@ SD_Device* SD_device_get(int number)
 {
     if (!table_ready() || !table->sorted)
         return nullptr;
-    SD_Device** end = table->sorted + table->count;
+    SD_Device** end = table->sorted + table->sorted_count;
     // The last device whose number is not above the key: later ones win among equals.
     SD_Device** after = std::upper_bound(table->sorted, end, number,
                                          [](int key, const SD_Device* d) { return key < d->number; });

@@ -52,6 +52,7 @@ struct SD_DeviceTable {
     int capacity; // grown by 10
     SD_Device** devices; // creation order
     SD_Device** sorted;  // by number, earlier-created first among equals; null until init ends
+    int sorted_count;    // devices in sorted: those of init; later ones are found by name only
 };
 
 // Hooks of the installation's own devices; a null hook means the device

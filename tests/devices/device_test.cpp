@@ -132,6 +132,12 @@ TEST_F(DeviceTableTest, DeviceMadeBeforeAnyLookupJoinsTheBuiltTable)
     EXPECT_EQ(SD_devices_table()->count, 19);
     EXPECT_EQ(d->creation_number, 19);
     EXPECT_EQ(SD_device_find("Late"), d);
+    // Only init's devices are in the index by number; the late one is not,
+    // and looking up numbers never reads past the index.
+    EXPECT_EQ(SD_device_get(40), nullptr);
+    EXPECT_EQ(SD_device_get(1000), nullptr);
+    ASSERT_NE(SD_device_get(13), nullptr);
+    EXPECT_STREQ(SD_device_get(13)->name, "True");
 }
 
 TEST_F(DeviceTableTest, LongNamesAreCutToTheField)
