@@ -746,11 +746,16 @@ int SD_scene_unique_name(const SD_Scene* target, const SD_Scene* source, const S
         return 0;
     const std::string tail = suffix ? suffix : "";
     std::string base = node->name;
+    // A name made by an earlier copy loses its suffix and one trailing digit
+    // (Horn_copy3 -> Horn, Horn_copy12 -> Horn_copy1).
     if (base.size() > tail.size() && ends_with(base, tail))
         base.resize(base.size() - tail.size());
     else if (base.size() > tail.size() + 1 && std::isdigit(static_cast<unsigned char>(base.back())) &&
-             ends_with(base.substr(0, base.size() - 1), tail))
-        base.resize(base.size() - tail.size() - 1);
+             base.find(tail) != std::string::npos) {
+        base.pop_back();
+        if (ends_with(base, tail))
+            base.resize(base.size() - tail.size());
+    }
     auto taken = [&](const std::string& name) {
         if (SD_nodes_find(target->model, name.c_str()))
             return true;
