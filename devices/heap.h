@@ -21,7 +21,7 @@ struct SD_Heap {
     int32_t highest;       // largest index given to SD_heap_set_diff
 };
 
-// Nesting deeper than this is refused by the reader.
+// Sub-heaps nested deeper than this are refused by the reader.
 constexpr int SD_HEAP_MAX_DEPTH = 64;
 
 SD_Heap* SD_heap_new();
