@@ -25,9 +25,10 @@
 //      SD_record_named, fill pairs with SD_pair_fill and the SD_*_default
 //      makers of model/param.h) and a static slot table with offsetof;
 //   3. SD_RECORD_FAMILY(prefix, T, layout_fn) for the entry points, or the
-//      parts of it, with the kind's own init, copy (SD_record_copy_with),
-//      free or take-over (SD_record_take_over_with) where it owns or takes
-//      more than its slots.
+//      parts of it, with the kind's own init (SD_record_new_with), copy
+//      (SD_record_copy_with), free or take-over (SD_record_take_over_with)
+//      where it owns or takes more than its slots, and
+//      SD_record_switched_points for sets that animate only on request.
 #include "model/compound_param.h"
 #include "model/name_list.h"
 
