@@ -20,8 +20,11 @@ SD_Scene* make_model()
         const char* kind = SD_type_kind(1 + i % SD_TYPE_COUNT)->name;
         const std::string name = "node" + std::to_string(i);
         SD_Struct* n = SD_node_create(kind, name.c_str());
-        if (!n || SD_scene_add_node(scene, n) != 1)
+        // A Camera node is named "Camera" at creation.
+        if (!n || !SD_node_set_name(n, name.c_str()) || SD_scene_add_node(scene, n) != 1) {
+            SD_node_free(n);
             return scene;
+        }
         if (i > 0)
             SD_node_add_child(scene->model->nodes[(i - 1) / 3], name.c_str());
     }
