@@ -57,3 +57,21 @@ struct SD_Mapping {
     int32_t heap_count;     // heap operations since the last clear
     int32_t heap_sum_count; // values added since the last mean
 };
+
+struct SD_Struct;
+
+// A mapping with four empty access lists; null (nothing left) when out of
+// memory.
+SD_Mapping* SD_mapping_new();
+// Frees the lists, every entry's filter list and the record; null is ignored.
+void SD_mapping_free(SD_Mapping* mapping);
+// Deep copy: record, lists, entries and their filter lists; null on failure.
+SD_Mapping* SD_mapping_copy(const SD_Mapping* mapping);
+// Makes the node's mapping (node->mapping is overwritten, callers free the
+// old one first). 0 when it cannot be made; what was made stays attached.
+int SD_node_mapping_create(SD_Struct* node);
+// Every other node of the array with a mapping (at node_offset inside the
+// node) gets the source's label and selection settings.
+int SD_mapping_apply_selection(SD_Mapping* source, void* const* nodes, int node_offset, int count);
+// Renames a node inside the used filters of the ivalue, fvalue and range lists.
+void SD_mapping_filter_names(SD_Struct* node, const char* old_name, const char* new_name);
