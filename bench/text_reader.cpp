@@ -1,10 +1,13 @@
 // Tokenizing throughput on a large generated model-like text (keywords,
-// braces and comma-separated numbers), beside a plain fread + strtod loop
-// over the same file; prints both in MB/s and their ratio.
+// braces and comma-separated numbers), beside a plain fread + from_chars
+// loop over the same file; prints both in MB/s and their ratio.
 #include "runtime/text_reader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,13 @@ void make_file()
     g_numbers = numbers;
 }
 
+constexpr int kRepetitions = 5;
+
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 // The model reader's way: keyword, brace, Size, then the values.
 void BM_Tokenizer(benchmark::State& state)
 {
@@ -74,10 +84,10 @@ void BM_Tokenizer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
-// The floor: the whole file in one fread, every number through strtod.
-void BM_FreadStrtod(benchmark::State& state)
+// The floor: the whole file in one fread, every number through from_chars.
+void BM_FreadFromChars(benchmark::State& state)
 {
     std::vector<char> buffer(g_bytes + 1);
     for (auto _ : state) {
@@ -89,35 +99,37 @@ void BM_FreadStrtod(benchmark::State& state)
         double sum = 0;
         long count = 0;
         const char* p = buffer.data();
-        while (*p) {
+        const char* end = p + got;
+        while (p < end) {
             if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-                char* end;
-                sum += std::strtod(p, &end);
+                double v = 0;
+                const char* stop = std::from_chars(p, end, v).ptr;
+                sum += static_cast<float>(v);
                 ++count;
-                p = end > p ? end : p + 1;
+                p = stop > p ? stop : p + 1;
             } else {
                 ++p;
             }
         }
+        if (count != g_numbers + g_numbers / 48)
+            state.SkipWithError("from_chars read a different count");
         benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_FreadStrtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's bytes per second for the closing ratio line.
+// Keeps each benchmark's fastest repetition (seconds per pass over the
+// file) for the closing ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rate;
+    std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                rate[run.benchmark_name()] = it->second;
-        }
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
     }
 };
 
@@ -130,8 +142,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(g_path.c_str());
-    const double tok = reporter.rate["BM_Tokenizer"] / 1e6, raw = reporter.rate["BM_FreadStrtod"] / 1e6;
+    const double tok = reporter.seconds["BM_Tokenizer"], raw = reporter.seconds["BM_FreadFromChars"];
+    const double mb = static_cast<double>(g_bytes) / 1e6;
     if (tok > 0 && raw > 0)
-        std::printf("tokenizer %.1f MB/s, fread + strtod %.1f MB/s, ratio %.2f\n", tok, raw, tok / raw);
+        std::printf("tokenizer %.1f MB/s, fread + from_chars %.1f MB/s (fastest of %d), time ratio tokenizer/plain %.2f\n",
+                    mb / tok, mb / raw, kRepetitions, tok / raw);
     return 0;
 }

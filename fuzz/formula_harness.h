@@ -24,6 +24,12 @@ inline bool same_value(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// The same bits, any NaN as any other.
+inline bool same_bits(double a, double b)
+{
+    return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // end must lie inside the text; on success it is the terminating NUL.
 inline bool end_ok(const std::string& text, const char* end, int ok)
 {
@@ -50,7 +56,14 @@ inline bool check_x(const std::string& text, bool refs)
             SF_random_seed(1);
             if (copy && !same_value(v, SF_func_eval(x, copy)))
                 good = false;
-            SF_func_eval_ctx(x, f, &ctx);
+            SF_random_seed(1);
+            if (!same_bits(v, SF_func_walk(x, f, nullptr)))
+                good = false; // the prepared form strays from the tree
+            SF_random_seed(1);
+            double c = SF_func_eval_ctx(x, f, &ctx);
+            SF_random_seed(1);
+            if (!same_bits(c, SF_func_walk(x, f, &ctx)))
+                good = false;
         }
         SF_func_free(copy);
     }
@@ -72,6 +85,9 @@ inline bool check_xyz(const std::string& text)
         double v = SF3D_func_eval(0.25, -1.0, 2.0, f);
         SF_random_seed(1);
         if (copy && !same_value(v, SF3D_func_eval(0.25, -1.0, 2.0, copy)))
+            good = false;
+        SF_random_seed(1);
+        if (!same_bits(v, SF3D_func_walk(0.25, -1.0, 2.0, f)))
             good = false;
         SF3D_func_free(copy);
     }

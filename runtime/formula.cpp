@@ -77,6 +77,17 @@ struct ContextEnv : PlainEnv {
     }
 };
 
+// What a program of x reads besides its constants.
+struct ProgramEnv {
+    const double* vars;
+    const SF_context* ctx;
+    double reference(const char* ref) const { return g_resolver(ref); }
+    double named(const char* name) const
+    {
+        return SF_func_eval_ctx(vars[0], sf_list_find(SF_func_list_current, name), ctx);
+    }
+};
+
 } // namespace
 
 int SF_keyword_token(const char* name)
@@ -148,6 +159,8 @@ double SF_func_eval(double x, SF_func* f)
 {
     if (!f)
         return 0.0;
+    if (f->program)
+        return sf_program_run(f->program, ProgramEnv{&x, nullptr});
     return sf_eval(f->tree, PlainEnv{x});
 }
 
@@ -155,8 +168,17 @@ double SF_func_eval_ctx(double x, SF_func* f, const SF_context* ctx)
 {
     if (!f)
         return 0.0;
+    if (f->program)
+        return sf_program_run(f->program, ProgramEnv{&x, ctx});
+    return SF_func_walk(x, f, ctx);
+}
+
+double SF_func_walk(double x, SF_func* f, const SF_context* ctx)
+{
+    if (!f)
+        return 0.0;
     if (!ctx)
-        return SF_func_eval(x, f);
+        return sf_eval(f->tree, PlainEnv{x});
     ContextEnv env;
     env.x = x;
     env.ctx = ctx;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct SF_node;
+struct SF_program;
 
 // The operation of an operator node: (left, right) -> value.
 typedef double (*SF_op_fn)(double left, double right);
@@ -36,6 +37,7 @@ struct SF_func {
     SF_node* tree;  // null when empty or after a failed parse
     char* text;     // copy of the last successfully parsed text
     char* name;     // set only for members of the named-function list
+    SF_program* program; // tree prepared for evaluation; made with the tree, null: walk the tree
 };
 
 // Evaluation context: "iter" reads iter, "rec" rec, "fntime"/"lntime" time.
@@ -74,6 +76,9 @@ int SF_func_parse_refs(SF_func* f, const char* text, const char** end = nullptr)
 // Value at x; 0 for a null formula or an empty tree.
 double SF_func_eval(double x, SF_func* f);
 double SF_func_eval_ctx(double x, SF_func* f, const SF_context* ctx);
+// The same by walking the tree, as evaluation did before formulas were
+// prepared: the reference the prepared form must match bit for bit.
+double SF_func_walk(double x, SF_func* f, const SF_context* ctx);
 
 // The resolver gives the value of a reference text. Until one is installed
 // (or after installing null) every reference is 0.

@@ -29,6 +29,16 @@ struct PointEnv {
     }
 };
 
+struct ProgramEnv {
+    const double* vars;
+    const SF_context* ctx;
+    double reference(const char*) const { return 0.0; }
+    double named(const char* name) const
+    {
+        return SF3D_func_eval(vars[0], vars[1], vars[2], sf_list_find(SF3D_func_list_current, name));
+    }
+};
+
 } // namespace
 
 int SF3D_is_builtin(const char* name)
@@ -57,6 +67,17 @@ int SF3D_func_parse(SF3D_func* f, const char* text, const char** end)
 }
 
 double SF3D_func_eval(double x, double y, double z, SF3D_func* f)
+{
+    if (!f)
+        return 0.0;
+    if (f->program) {
+        const double vars[3] = {x, y, z};
+        return sf_program_run(f->program, ProgramEnv{vars, nullptr});
+    }
+    return SF3D_func_walk(x, y, z, f);
+}
+
+double SF3D_func_walk(double x, double y, double z, SF3D_func* f)
 {
     if (!f)
         return 0.0;

@@ -13,6 +13,7 @@ struct SF3D_func {
     SF_node* tree;
     char* text;
     char* name;
+    SF_program* program; // as in SF_func
 };
 
 struct SF3D_func_list {
@@ -30,6 +31,8 @@ SF3D_func* SF3D_func_copy(const SF3D_func* f);
 // As SF_func_parse, over x, y and z.
 int SF3D_func_parse(SF3D_func* f, const char* text, const char** end = nullptr);
 double SF3D_func_eval(double x, double y, double z, SF3D_func* f);
+// The same by walking the tree (see SF_func_walk).
+double SF3D_func_walk(double x, double y, double z, SF3D_func* f);
 // 1 for the thirty-six callable names or a name in SF3D_func_list_current.
 int SF3D_is_builtin(const char* name);
 

@@ -3,6 +3,8 @@
 // walk, copying and freeing trees, and the function-list operations. Only
 // runtime/formula*.cpp include this.
 #include "runtime/formula.h"
+#include "runtime/formula3d.h"
+#include "runtime/formula_program.h"
 #include "runtime/memory.h"
 
 #include <cmath>
@@ -25,9 +27,6 @@ int sf_tree_parse(const char* text, SF_parse_mode mode, SF_node** tree, const ch
 
 // Token of a built-in name usable in the given mode, 0 when the name is not one.
 int sf_mode_token(const char* name, SF_parse_mode mode);
-
-// Value of a built-in whose argument has been evaluated to a.
-double sf_builtin_value(int token, double a);
 
 // Tokens whose argument is not evaluated at all.
 inline bool sf_token_ignores_argument(int token)
@@ -78,12 +77,27 @@ F* sf_func_new()
     return static_cast<F*>(Mem_calloc(1, sizeof(F)));
 }
 
+// 1 for the record family of formulas of x, y and z.
+template <class F>
+constexpr int sf_three_d()
+{
+    return std::is_same_v<F, SF3D_func> ? 1 : 0;
+}
+
+template <class F>
+void sf_tree_set(F* f, SF_node* tree)
+{
+    sf_program_free(f->program);
+    sf_node_free(f->tree);
+    f->tree = tree;
+    f->program = sf_program_build(tree, sf_three_d<F>());
+}
+
 template <class F>
 void sf_func_clear(F* f)
 {
-    sf_node_free(f->tree);
+    sf_tree_set(f, nullptr);
     Mem_free(f->text);
-    f->tree = nullptr;
     f->text = nullptr;
 }
 
@@ -109,7 +123,7 @@ F* sf_func_copy(const F* f)
     if (f->text && !(c->text = Mem_strdup(f->text)))
         ok = 0;
     if (ok)
-        c->tree = sf_node_copy(f->tree, &ok);
+        sf_tree_set(c, sf_node_copy(f->tree, &ok));
     if (!ok) {
         sf_func_free(c);
         return nullptr;
@@ -128,8 +142,7 @@ int sf_func_parse(F* f, const char* text, const char** end, SF_parse_mode mode)
     char* old_text = f->text;
     bool same = text == old_text;
     f->text = nullptr;
-    sf_node_free(f->tree);
-    f->tree = nullptr;
+    sf_tree_set(f, nullptr);
     char* copy = same ? old_text : Mem_strdup(text);
     SF_node* tree = nullptr;
     int ok = sf_tree_parse(text, mode, &tree, end) && copy;
@@ -142,7 +155,7 @@ int sf_func_parse(F* f, const char* text, const char** end, SF_parse_mode mode)
             *end = nullptr; // the text it pointed into is gone
         return 0;
     }
-    f->tree = tree;
+    sf_tree_set(f, tree);
     f->text = copy;
     return 1;
 }

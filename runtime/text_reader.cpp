@@ -5,6 +5,8 @@
 
 #include "image/regular_file.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,9 @@ namespace {
 
 // The first state's buffers are plain static arrays: no allocation per line.
 char g_raw[TEXT_LINE_SIZE];
-char g_line[TEXT_LINE_SIZE];
 char g_word[TEXT_WORD_SIZE];
 char g_expanded[TEXT_EXPANDED_SIZE];
+char g_block[TEXT_BLOCK_SIZE];
 
 TextReader g_first = {
     .input_kind = 1,
@@ -30,12 +32,16 @@ TextReader g_first = {
     .file_name = {},
     .text = nullptr,
     .text_pos = nullptr,
-    .pos = g_line,
+    .pos = g_raw,
     .line_number = 0,
     .raw = g_raw,
-    .line = g_line,
+    .raw_length = 0,
+    .line = g_raw,
     .word = g_word,
     .expanded = g_expanded,
+    .block = g_block,
+    .block_pos = 0,
+    .block_end = 0,
 };
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -87,20 +93,53 @@ void overflow(TextReader* t)
     t->ended = 1;
     t->failed = 1;
     t->raw[0] = '\0';
+    t->raw_length = 0;
+}
+
+// Copies the file's next bytes to dst, up to and with the next line end, at
+// most cap bytes, and ends them with a NUL. Returns the length up to the
+// first NUL, or -1 when the file had no byte left.
+long take_line(TextReader* t, char* dst, size_t cap)
+{
+    size_t n = 0;
+    while (n < cap) {
+        if (t->block_pos == t->block_end) {
+            t->block_pos = 0;
+            t->block_end = t->file ? std::fread(t->block, 1, TEXT_BLOCK_SIZE, t->file) : 0;
+            if (!t->block_end)
+                break;
+        }
+        const char* src = t->block + t->block_pos;
+        size_t avail = std::min(t->block_end - t->block_pos, cap - n);
+        const auto* nl = static_cast<const char*>(std::memchr(src, '\n', avail));
+        size_t take = nl ? static_cast<size_t>(nl - src) + 1 : avail;
+        std::memcpy(dst + n, src, take);
+        n += take;
+        t->block_pos += take;
+        if (nl)
+            break;
+    }
+    dst[n] = '\0';
+    if (!n)
+        return -1;
+    // A NUL byte ends the line's text, as for any C string.
+    const auto* nul = static_cast<const char*>(std::memchr(dst, '\0', n));
+    return static_cast<long>(nul ? static_cast<size_t>(nul - dst) : n);
 }
 
 // One physical line of a file into raw, backslash-ended lines joined.
 void read_file_line(TextReader* t)
 {
     char* raw = t->raw;
-    if (!t->file || !std::fgets(raw, TEXT_LINE_SIZE, t->file)) {
-        ++t->line_number;
+    long got = take_line(t, raw, TEXT_LINE_SIZE - 1);
+    ++t->line_number;
+    if (got < 0) {
         t->ended = 1;
         raw[0] = '\0';
+        t->raw_length = 0;
         return;
     }
-    ++t->line_number;
-    size_t len = std::strlen(raw);
+    auto len = static_cast<size_t>(got);
     if (len >= TEXT_LINE_SIZE - 1)
         return overflow(t);
     if (len && raw[len - 1] == '\n')
@@ -108,15 +147,17 @@ void read_file_line(TextReader* t)
     while (t->continuation && len && raw[len - 1] == '\\') {
         raw[--len] = '\0';
         // A backslash on the last line joins nothing; the line stands as it is.
-        if (!std::fgets(raw + len, static_cast<int>(TEXT_LINE_SIZE - len), t->file))
+        got = take_line(t, raw + len, TEXT_LINE_SIZE - len - 1);
+        if (got < 0)
             break;
         ++t->line_number;
-        len += std::strlen(raw + len);
+        len += static_cast<size_t>(got);
         if (len >= TEXT_LINE_SIZE - 1)
             return overflow(t);
         if (len && raw[len - 1] == '\n')
             raw[--len] = '\0';
     }
+    t->raw_length = len;
 }
 
 // One line of the string input into raw. The input ends as soon as the text
@@ -128,6 +169,7 @@ void read_string_line(TextReader* t)
     if (!s || !*s) {
         t->ended = 1;
         t->raw[0] = '\0';
+        t->raw_length = 0;
         return;
     }
     size_t n = 0;
@@ -135,6 +177,7 @@ void read_string_line(TextReader* t)
         ++n;
     std::memcpy(t->raw, s, n);
     t->raw[n] = '\0';
+    t->raw_length = n;
     if (!s[n]) {
         t->text_pos += n;
         t->ended = 1;
@@ -153,6 +196,7 @@ void read_physical(TextReader* t)
 {
     if (t->ended) {
         t->raw[0] = '\0';
+        t->raw_length = 0;
         return;
     }
     if (t->input_kind == 1)
@@ -166,11 +210,11 @@ void read_physical(TextReader* t)
 void read_line_keep(TextReader* t)
 {
     read_physical(t);
-    size_t n = std::strlen(t->raw);
+    size_t n = t->raw_length;
     while (n && is_blank(t->raw[n - 1]))
         --n;
-    std::memcpy(t->line, t->raw, n);
-    t->line[n] = '\0';
+    t->raw[n] = '\0';
+    t->line = t->raw;
     t->pos = t->line;
 }
 
@@ -284,12 +328,14 @@ int Text_open(const char* name)
         std::fclose(t->file);
         t->file = nullptr;
     }
+    t->block_pos = t->block_end = 0;
     FILE* f = File_fopen_regular(name, "r");
     if (!f) {
         std::fprintf(stderr, "can't open '%s'\n", t->file_name);
         t->ended = 1;
-        t->line[0] = '\0';
-        t->pos = t->line;
+        t->raw[0] = '\0';
+        t->raw_length = 0;
+        t->line = t->pos = t->raw;
         return 0;
     }
     t->file = f;
@@ -389,7 +435,7 @@ TextReaderSaved* Text_state_save()
     // One block: the state record followed by its buffers. Only the record
     // and the buffers' first bytes need clearing; the rest is written before
     // it is read.
-    const size_t bytes = sizeof(TextReader) + 2 * TEXT_LINE_SIZE + TEXT_WORD_SIZE + TEXT_EXPANDED_SIZE;
+    const size_t bytes = sizeof(TextReader) + TEXT_LINE_SIZE + TEXT_WORD_SIZE + TEXT_EXPANDED_SIZE + TEXT_BLOCK_SIZE;
     auto* inner = g_spare ? g_spare : static_cast<TextReader*>(Mem_malloc(bytes));
     g_spare = nullptr;
     auto* saved = static_cast<TextReaderSaved*>(Mem_calloc(1, sizeof(TextReaderSaved)));
@@ -401,10 +447,11 @@ TextReaderSaved* Text_state_save()
     std::memset(inner, 0, sizeof(TextReader));
     char* buffers = reinterpret_cast<char*>(inner + 1);
     inner->raw = buffers;
-    inner->line = inner->raw + TEXT_LINE_SIZE;
-    inner->word = inner->line + TEXT_LINE_SIZE;
+    inner->line = inner->raw;
+    inner->word = inner->raw + TEXT_LINE_SIZE;
     inner->expanded = inner->word + TEXT_WORD_SIZE;
-    inner->raw[0] = inner->line[0] = inner->word[0] = inner->expanded[0] = '\0';
+    inner->block = inner->expanded + TEXT_EXPANDED_SIZE;
+    inner->raw[0] = inner->word[0] = inner->expanded[0] = '\0';
     inner->input_kind = 1;
     inner->continuation = 1;
     inner->hash_comments = Text_reader->hash_comments;
@@ -437,8 +484,9 @@ int Text_line_next()
 {
     TextReader* t = Text_reader;
     if (t->ended) {
-        t->line[0] = '\0';
-        t->pos = t->line;
+        t->raw[0] = '\0';
+        t->raw_length = 0;
+        t->line = t->pos = t->raw;
         return 0;
     }
     for (;;) {
@@ -446,11 +494,11 @@ int Text_line_next()
         char* p = t->raw;
         while (is_blank(*p))
             ++p;
-        size_t n = is_comment(t, *p) ? 0 : std::strlen(p);
+        size_t n = is_comment(t, *p) ? 0 : t->raw_length - static_cast<size_t>(p - t->raw);
         while (n && is_blank(p[n - 1]))
             --n;
-        std::memcpy(t->line, p, n);
-        t->line[n] = '\0';
+        p[n] = '\0';
+        t->line = p;
         if (t->ended || n)
             break;
     }
@@ -573,9 +621,15 @@ int Text_int_get()
         p += 2;
         value = digits_accumulate<unsigned>(p, 16);
     } else {
-        value = static_cast<unsigned>(int_clamp(std::strtol(p, nullptr, 10)));
+        char* digits = p;
         while (is_digit(*p))
             ++p;
+        long v;
+        if (digits == p) // blanks or a second sign: as the library reads them
+            v = std::strtol(digits, nullptr, 10);
+        else if (std::from_chars(digits, p, v).ec != std::errc())
+            v = LONG_MAX; // too many digits
+        value = static_cast<unsigned>(int_clamp(v));
     }
     Text_reader->pos = p;
     Text_token_seek();

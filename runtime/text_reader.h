@@ -13,7 +13,8 @@
 #include <cstdio>
 
 enum {
-    TEXT_LINE_SIZE = 500000,   // raw and current line buffers
+    TEXT_LINE_SIZE = 500000,   // raw line buffer
+    TEXT_BLOCK_SIZE = 65536,   // file input read ahead
     TEXT_WORD_SIZE = 10000,    // word, token and one-line string results
     TEXT_QUOTED_MAX = 9997,    // longest one-line quoted string
     TEXT_EXPANDED_SIZE = 32768, // result of Text_string_expand_get
@@ -34,9 +35,13 @@ struct TextReader {
     char* pos;         // next unread character of the line; callers read it
     int line_number;   // physical lines read since the open; callers read it
     char* raw;         // TEXT_LINE_SIZE: the physical line just read
-    char* line;        // TEXT_LINE_SIZE: the current line, trimmed
+    size_t raw_length; // its length up to the first NUL
+    char* line;        // the current line, trimmed, inside raw
     char* word;        // TEXT_WORD_SIZE
     char* expanded;    // TEXT_EXPANDED_SIZE
+    char* block;       // TEXT_BLOCK_SIZE: file bytes read but not yet taken
+    size_t block_pos;  // next byte of block to take
+    size_t block_end;  // bytes in block
 };
 
 // The current state. Read-only for callers: use the accessors below.

@@ -1,0 +1,123 @@
+// Every number the tokenizer meets in its tests and its fuzz corpus, read by
+// the decimal reader and by the C library's strtod: the same bits.
+#include "runtime/decimal.h"
+#include "runtime/text_reader.h"
+
+#include "tests/support/fuzz_corpus.h"
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <locale.h>
+#include <string>
+
+namespace {
+
+double strtod_c(const std::string& text)
+{
+    static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+bool same_bits(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Reads the span that starts at every position of text (a sign included,
+// as the tokenizer passes it after a first sign); returns the count of
+// spans with a digit.
+int compare_every_span(const std::string& text)
+{
+    int numbers = 0;
+    const char* s = text.c_str();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* start = s + i;
+        const char* end = decimal_span_end(*start == '+' || *start == '-' ? start + 1 : start);
+        if (end == start)
+            continue;
+        std::string span(start, end);
+        double expected = strtod_c(span);
+        double got = decimal_value(start, end);
+        if (!same_bits(got, expected))
+            ADD_FAILURE() << "'" << span << "': " << got << " instead of " << expected;
+        if (span.find_first_of("0123456789") != std::string::npos)
+            ++numbers;
+    }
+    return numbers;
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Decimal, NumbersOfTheTokenizerTestsReadAsStrtodReadsThem)
+{
+    std::string text = file_text(sylvo_test::source_path("tests/runtime/text_reader_test.cpp"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_GT(compare_every_span(text), 100);
+}
+
+TEST(Decimal, NumbersOfTheTokenizerCorpusReadAsStrtodReadsThem)
+{
+    int numbers = 0;
+    int replayed = sylvo_test::replay_corpus("text_reader", [&](const uint8_t* data, size_t size) {
+        std::string text(reinterpret_cast<const char*>(data), size);
+        text.resize(std::strlen(text.c_str()));
+        numbers += compare_every_span(text);
+    });
+    EXPECT_GT(replayed, 0);
+    EXPECT_GT(numbers, 0);
+}
+
+// The forms at the edges: no digits, a second sign, bare exponents, the
+// limits of the range, halfway cases and very long digit strings.
+TEST(Decimal, EdgeFormsReadAsStrtodReadsThem)
+{
+    const std::string cases[] = {
+        ".", "1.", ".5", "1e", "1e+", "1E-", "e5", ".e1", "1.e5", "+2.5", "-2.5", "+-1", "-0", "0.0",
+        "00001.2500", "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "1e400",
+        "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-320",
+        "2.2250738585072011e-308", "1e-400", "9007199254740993", "9007199254740995",
+        "0.1", "0.30000000000000004", "3.4028235677973366e38", "123456789012345678901234567890e-10",
+        std::string(800, '9'), "0." + std::string(400, '0') + "1", "1" + std::string(30, '0') + "e-30",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        const char* end = decimal_span_end(c[0] == '+' || c[0] == '-' ? c.c_str() + 1 : c.c_str());
+        std::string span(c.c_str(), end);
+        EXPECT_TRUE(same_bits(decimal_value(c.c_str(), end), strtod_c(span)));
+    }
+}
+
+// Through the tokenizer: a float is the library's double, signed, narrowed.
+TEST(Decimal, TokenizerFloatsAreTheLibraryValueNarrowed)
+{
+    const char* const numbers[] = {"0.1", "-0.1", "1e-3", "2.5E+2", "16777217", "3.4028236e38",
+                                   "1e-46", ".75", "5.", "-7e2", "0.333333333333333333333"};
+    std::string text;
+    for (const char* n : numbers)
+        text += std::string(n) + " ";
+    text += "\n\n";
+    ASSERT_EQ(Text_string_open(text.c_str()), 1);
+    for (const char* n : numbers) {
+        SCOPED_TRACE(n);
+        float expected = static_cast<float>(strtod_c(n));
+        float got = Text_float_get();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " instead of " << expected;
+    }
+    Text_string_close();
+}
+
+} // namespace
