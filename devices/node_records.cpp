@@ -8,6 +8,7 @@
 #include "devices/name_cell.h"
 #include "devices/quality.h"
 #include "model/node.h"
+#include "model/script_eval.h"
 
 void SD_node_records_install()
 {
@@ -35,6 +36,10 @@ void SD_node_records_install()
         SD_namecell_free,
         SD_namecell_filter_names,
         SD_node_set_help_paths,
+        SD_mapping_each_param,
+        SD_quality_clear_refs,
+        SD_filters_resolve_devices,
     };
     SD_node_record_ops_set(&ops);
+    SD_script_ref_resolver_set(SD_mapping_script_ref);
 }

@@ -2,6 +2,7 @@
 
 #include "model/horn_record.h"
 #include "model/leaf_records.h"
+#include "model/node_follow.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
 #include "model/script_compile.h"
@@ -364,6 +365,7 @@ SD_Struct* SD_node_create(const char* type_name, const char* name)
         SD_node_free(node);
         return nullptr;
     }
+    SD_node_normalise_all(node);
     call(&SD_NodeRecordOps::set_help_paths, node);
     return node;
 }

@@ -26,6 +26,12 @@ struct SD_DeviceLink;
 struct SD_QualityRecord;
 struct SD_NameCell;
 struct SD_Struct;
+struct SD_StructTable;
+struct SD_Access;
+
+// Called with each mapped parameter of a node, the caller's pointer and the
+// parameter's access entry.
+typedef void (*SD_MappedParamFn)(void* param, void* user, SD_Access* entry);
 
 // ------------------------------------------------------------ bounding volume
 
@@ -142,6 +148,12 @@ struct SD_NodeRecordOps {
     void (*namecell_free)(SD_NameCell* cell);
     void (*namecell_filter_names)(SD_NameCell* cell, const char* old_name, const char* new_name);
     void (*set_help_paths)(SD_Struct* node);
+    // The parameters of one access list (mask 64 range, else 32 float, else
+    // 16 integer) in list order.
+    void (*mapping_each_param)(SD_Struct* node, SD_MappedParamFn fn, int mask, void* user);
+    void (*quality_clear_refs)(SD_QualityRecord* record);
+    // Names and numbers of the filters' devices made to agree.
+    void (*filters_resolve_devices)(SD_StructTable* table);
 };
 void SD_node_record_ops_set(const SD_NodeRecordOps* ops);
 // The installed operations, or null.
