@@ -2,6 +2,7 @@
 // The import object through which an imported mesh takes part in the scene
 // graph, and the slicing of every import object of a tree by the plane y = 0,
 // written as OBJ text.
+#include "runtime/cull_sphere.h"
 #include "runtime/object.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct ImportObject {
     Mesh* mesh; // shared from the mesh cache, not owned
     Mesh* own_mesh; // private copy, owned; drawn and counted instead of mesh
     int16_t modulate_material; // non-zero: modulated draws (Mesh_draw)
+    CullSphere cull; // written by the view's geometry pass
 };
 
 int Import_class(cro_object* obj, int value, cro_object* parent, void* param);

@@ -15,6 +15,7 @@
 // Every class clamps the resolution it receives to [PRIM_RES_MIN,
 // PRIM_RES_MAX]: below 1 the grid steps divide by zero, above 994 the rings
 // outgrow the circle table.
+#include "runtime/cull_sphere.h"
 #include "runtime/object.h"
 #include "runtime/tube.h"
 
@@ -30,6 +31,7 @@ struct PrimitiveObject {
     PointsObject points;
     float texture_divisions;
     int16_t enabled; // 0 (as created): deformers and attractors pass it by
+    CullSphere cull; // written by the view's geometry pass
 };
 // The texture divisions of an outer primitive object; 0 for other objects.
 float PrimitiveTextureDivisions(const cro_object* obj);

@@ -31,18 +31,11 @@ const CircleTable& circle_table()
     return table;
 }
 
-[[noreturn]] void alloc_fatal(long long bytes)
-{
-    std::printf(" tube: can't allocate %d bytes\n", static_cast<int>(bytes));
-    std::fflush(stdout);
-    cro_fatal(2);
-}
-
 void* tube_calloc(long long n, size_t size)
 {
     void* p = n > 0 ? Mem_calloc(static_cast<size_t>(n), size) : nullptr;
     if (!p)
-        alloc_fatal(n * static_cast<long long>(size));
+        TubeAllocFailed(n * static_cast<long long>(size));
     return p;
 }
 
@@ -152,7 +145,7 @@ void TubeRingGrow(TubeRing* ring)
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(TubePoint);
     auto* grown = static_cast<TubePoint*>(Mem_realloc(ring->points, bytes));
     if (!grown)
-        alloc_fatal(static_cast<long long>(bytes));
+        TubeAllocFailed(static_cast<long long>(bytes));
     std::memset(grown + ring->capacity, 0, static_cast<size_t>(capacity - ring->capacity) * sizeof(TubePoint));
     ring->points = grown;
     ring->capacity = capacity;
@@ -604,4 +597,11 @@ int PointsHasTriangles(cro_object* obj)
         }
     }
     return 0;
+}
+
+void TubeAllocFailed(long long bytes)
+{
+    std::printf(" tube: can't allocate %d bytes\n", static_cast<int>(bytes));
+    std::fflush(stdout);
+    cro_fatal(2);
 }

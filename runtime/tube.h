@@ -21,6 +21,7 @@ struct TubeTriangle {
     TubePoint* b;
     TubePoint* c;
     float normal[3]; // unit normal of (B - A) x (C - A), world positions
+    int32_t sort_index; // the triangle's record in the view's transparency list
 };
 
 // Shade flags of a point.
@@ -90,6 +91,10 @@ constexpr int TUBE_CIRCLE_TABLE_MAX = 999;
 // sin and cos of 2pi/n (2pi as the float 6.2831855) for n = 1..999.
 float Tube_circle_sin(int n);
 float Tube_circle_cos(int n);
+
+// " tube: can't allocate %d bytes" on stdout, then cro_fatal(2): every
+// failed allocation of points, rings and triangle arrays ends here.
+[[noreturn]] void TubeAllocFailed(long long bytes);
 
 // Ring level
 void TubeRingAlloc(TubeRing* ring, int n);
