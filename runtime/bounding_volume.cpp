@@ -150,8 +150,8 @@ void centre_normal(BoundingVolume* p, BoundingVolume* q)
 bool spheres(BoundingVolume* p, BoundingVolume* q)
 {
     const Vec c = centre_of(p, q);
-    if (sq(static_cast<double>(p->bound_radius) + q->bound_radius) < dot(c, c))
-        return false;
+    if (!(sq(static_cast<double>(p->bound_radius) + q->bound_radius) >= dot(c, c)))
+        return false; // also a centre lost to a singular matrix
     features_set(p, q, 3, 3);
     if (p->contact)
         centre_normal(p, q);

@@ -130,6 +130,7 @@ void CollClear(cro_object* obj)
 {
     CollObject* c = coll(obj);
     c->volume_kind = BV_NONE;
+    BoundingVolume_free(c->volume); // NULL on a new object
     c->volume = nullptr;
     c->collided = 0;
 }

@@ -155,6 +155,10 @@ TEST(BoundingVolume, ContactNormals)
         {"sphere off a box edge", box(2, 2, 2), {1.2, 1.2, 0}, sphere(0.5), {std::sqrt(0.5), std::sqrt(0.5), 0}},
         {"sphere below a cylinder", cylinder(2, 1), {0, 0, -1.3}, sphere(0.5), {0, 0, -1}},
         {"sphere at a cylinder's side", cylinder(2, 1), {0, -1.3, 0.2}, sphere(0.5), {0, -1, 0}},
+        {"sphere off a cylinder's bottom rim", cylinder(2, 1), {1.2, 0, -1.2}, sphere(0.5),
+         {std::sqrt(0.5), 0, -std::sqrt(0.5)}},
+        {"sphere off a cylinder's top rim", cylinder(2, 1), {0, 1.2, 1.2}, sphere(0.5),
+         {0, std::sqrt(0.5), std::sqrt(0.5)}},
     };
     for (Case& c : cases) {
         place(c.b.get(), c.at[0], c.at[1], c.at[2]);
