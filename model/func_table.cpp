@@ -1,4 +1,5 @@
 #include "model/name_table.h"
+#include "model/slot_table.h"
 
 #include "runtime/formula.h"
 #include "runtime/memory.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kSlotGrowth = 4;
 
 double fn_sin(double v) { return std::sin(v); }
 double fn_cos(double v) { return std::cos(v); }
@@ -87,23 +87,7 @@ void funcentry_release(SD_FuncEntry* e)
 // Adds an item to a slot table of entries; 0 when it cannot grow.
 int functable_insert(SD_FuncTable* t, SD_FuncEntry* e)
 {
-    for (int i = 0; i < t->count; ++i)
-        if (!t->items[i]) {
-            t->items[i] = e;
-            return 1;
-        }
-    if (t->count == t->capacity) {
-        int cap = t->capacity + kSlotGrowth;
-        auto** items = static_cast<SD_FuncEntry**>(Mem_realloc(t->items, sizeof(SD_FuncEntry*) * size_t(cap)));
-        if (!items)
-            return 0;
-        t->items = items;
-        for (int i = t->capacity; i < cap; ++i)
-            t->items[i] = nullptr;
-        t->capacity = cap;
-    }
-    t->items[t->count++] = e;
-    return 1;
+    return SD_slots_insert(t->items, t->capacity, t->count, e);
 }
 
 // The one cursor shared by every function table.

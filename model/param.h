@@ -21,6 +21,7 @@
 
 struct SF_func;
 struct SD_Samples;
+struct SD_HelpTopic;
 
 // Shaping function: the formula evaluator when a formula was parsed, else a
 // built-in function of the function table, which ignores the formula.
@@ -59,6 +60,7 @@ struct IValue {
     int16_t owner_flags;
     float weights[3];
     SD_Follower follower;
+    const SD_HelpTopic* help; // topic of the help pages, not owned; null: none
 };
 
 struct FValue {
@@ -75,6 +77,7 @@ struct FValue {
     int16_t owner_flags;
     float weights[3];
     SD_Follower follower;
+    const SD_HelpTopic* help; // topic of the help pages, not owned; null: none
 };
 
 struct Range {
@@ -100,6 +103,7 @@ struct Range {
     // Receives every setting given to the begin follower; the model file
     // stores this one. Never stepped.
     SD_Follower settings_follower;
+    const SD_HelpTopic* help; // topic of the help pages, not owned; null: none
 };
 
 struct SD_FVec3 {

@@ -60,6 +60,12 @@ SD_Value* element(SD_ScriptEnv* env, const char* name, float index_value)
     return e + index;
 }
 
+// (v - min) / (max - min); a value without extent has position 0.
+float reference_position(float v, float min, float max)
+{
+    return max - min > 0 ? (v - min) / (max - min) : 0.0f;
+}
+
 float string_reference(const char* text)
 {
     if (!text || !g_model)
@@ -86,16 +92,16 @@ float string_reference(const char* text)
     switch (kind) {
     case SD_KIND_IVALUE: {
         auto* v = static_cast<const IValue*>(value);
-        return (static_cast<float>(v->value) + 0.25f - static_cast<float>(v->min)) /
-               static_cast<float>(v->max - v->min);
+        return reference_position(static_cast<float>(v->value) + 0.25f, static_cast<float>(v->min),
+                                  static_cast<float>(v->max));
     }
     case SD_KIND_FVALUE: {
         auto* v = static_cast<const FValue*>(value);
-        return (v->value - v->min) / (v->max - v->min);
+        return reference_position(v->value, v->min, v->max);
     }
     case SD_KIND_RANGE: {
         auto* r = static_cast<const Range*>(value);
-        return (r->begin - r->begin_min) / (r->begin_max - r->begin_min);
+        return reference_position(r->begin, r->begin_min, r->begin_max);
     }
     default:
         std::printf("struct '%s' parameter '%s' undefined\n", node.c_str(), param.c_str());

@@ -1,0 +1,18 @@
+#pragma once
+// Installs the operations through which component nodes (model/node.h)
+// create, copy and free the records of this folder: mapping, device link,
+// quality record, heap, switch set, name cell and help topics. The program
+// calls it once at start-up, before any node or model table is made.
+#include <cstring>
+
+void SD_node_records_install();
+
+// The record pointer that lies at node_offset inside a node of the array
+// handed to the apply-to-selection operations.
+template <class T>
+T* SD_record_in_node(const void* node, int node_offset)
+{
+    T* record;
+    std::memcpy(&record, static_cast<const char*>(node) + node_offset, sizeof(record));
+    return record;
+}

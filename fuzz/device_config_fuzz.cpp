@@ -1,0 +1,6 @@
+#include "fuzz/device_config_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return device_config_fuzz_one(data, size);
+}
