@@ -1,6 +1,7 @@
 #include "devices/device.h"
 
 #include "devices/device_driver.h"
+#include "model/script_record.h"
 #include "runtime/clock.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -96,6 +97,13 @@ int sorted_index_make()
     table->sorted = sorted;
     return 1;
 }
+
+// Script components read the Time device into their value "time".
+float script_time()
+{
+    return SD_device_value(SD_device_get(SD_DEVICE_TIME));
+}
+const bool script_time_installed = (SD_script_time_source_set(script_time), true);
 
 } // namespace
 

@@ -24,22 +24,14 @@ int SD_devlink_set_kind(SD_DeviceLink*) { return 1; }
 
 int SD_devlink_apply_selection(SD_DeviceLink* source, void* const* nodes, int node_offset, int count)
 {
-    if (!source || !nodes || count <= 0)
-        return 0;
-    for (int k = 0; k < count; ++k) {
-        if (!nodes[k])
-            continue;
-        SD_DeviceLink* link = SD_record_in_node<SD_DeviceLink>(nodes[k], node_offset);
-        if (!link || link == source)
-            continue;
+    return SD_each_selected_record(source, nodes, node_offset, count, [&](SD_DeviceLink* link) {
         std::memcpy(link->name, source->name, sizeof(link->name));
         std::memcpy(link->text, source->text, sizeof(link->text));
         link->number = source->number;
         link->kind = source->kind;
         link->active = source->active;
         link->callback = source->callback;
-    }
-    return 1;
+    });
 }
 
 int SD_devlinks_run(SD_StructTable* table, float frame)

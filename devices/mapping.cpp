@@ -432,20 +432,12 @@ int SD_mapping_script_ref(SD_StructTable* model, const char* node, const char* p
 
 int SD_mapping_apply_selection(SD_Mapping* source, void* const* nodes, int node_offset, int count)
 {
-    if (!source || !nodes || count <= 0)
-        return 0;
-    for (int k = 0; k < count; ++k) {
-        if (!nodes[k])
-            continue;
-        SD_Mapping* m = SD_record_in_node<SD_Mapping>(nodes[k], node_offset);
-        if (!m || m == source)
-            continue;
+    return SD_each_selected_record(source, nodes, node_offset, count, [&](SD_Mapping* m) {
         std::memcpy(m->label, source->label, sizeof(m->label));
         m->selection1 = source->selection1;
         m->selection2 = source->selection2;
         m->selection3 = source->selection3;
-    }
-    return 1;
+    });
 }
 
 void SD_mapping_filter_names(SD_Struct* node, const char* old_name, const char* new_name)

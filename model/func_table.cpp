@@ -155,14 +155,7 @@ SD_FuncEntry* SD_functable_first(const SD_FuncTable* table)
 
 SD_FuncEntry* SD_functable_next(const SD_FuncTable* table)
 {
-    if (!table)
-        return nullptr;
-    while (g_functable_cursor < table->count) {
-        SD_FuncEntry* e = table->items[g_functable_cursor++];
-        if (e)
-            return e;
-    }
-    return nullptr;
+    return table ? SD_slots_next(table->items, table->count, g_functable_cursor) : nullptr;
 }
 
 SD_FuncEntry* SD_funcentry_new(SD_ShapeFn function, const char* name)

@@ -258,14 +258,7 @@ SD_Struct* SD_nodes_first(const SD_StructTable* table)
 
 SD_Struct* SD_nodes_next(const SD_StructTable* table)
 {
-    if (!table)
-        return nullptr;
-    while (g_cursor < table->count) {
-        SD_Struct* n = table->nodes[g_cursor++];
-        if (n)
-            return n;
-    }
-    return nullptr;
+    return table ? SD_slots_next(table->nodes, table->count, g_cursor) : nullptr;
 }
 
 int SD_nodes_detach(SD_StructTable* table, SD_Struct* node)

@@ -37,3 +37,16 @@ int SD_slots_insert(T**& items, int32_t& capacity, int32_t& count, T* item, int3
     items[count++] = item;
     return 1;
 }
+
+// The item in the first used slot at or after cursor, which moves past it;
+// null once cursor reaches count.
+template <class T, class Cursor>
+T* SD_slots_next(T* const* items, int32_t count, Cursor& cursor)
+{
+    while (cursor < count) {
+        T* item = items[cursor++];
+        if (item)
+            return item;
+    }
+    return nullptr;
+}

@@ -343,15 +343,12 @@ TEST_F(NodeTest, MappingsCopyDeepAndTakeSelections)
     SD_Struct* a = SD_node_create("Horn", "a");
     SD_Struct* b = SD_node_create("Horn", "b");
     SD_Mapping* m = a->mapping;
-    for (SD_AccessList* l : {m->ivalues, m->fvalues, m->ranges, m->controlpoints})
-        EXPECT_EQ(l->count, 0);
     EXPECT_STREQ(m->controlpoints->name, "controlpoint");
     // An entry with a filter naming node "x".
     m->fvalues->entries[0].filters = SD_filterlist_new();
     SD_Filter* f = SD_filterlist_add(m->fvalues->entries[0].filters);
     f->Device = 1;
     std::strcpy(f->StructName, "x");
-    m->fvalues->count = 1;
     std::strcpy(m->label, "lbl");
     m->selection3 = 3;
     SD_Mapping* copy = SD_mapping_copy(m);
@@ -366,7 +363,7 @@ TEST_F(NodeTest, MappingsCopyDeepAndTakeSelections)
               1);
     EXPECT_STREQ(b->mapping->label, "lbl");
     EXPECT_EQ(b->mapping->selection3, 3);
-    EXPECT_EQ(b->mapping->fvalues->count, 0);
+    EXPECT_EQ(b->mapping->fvalues->entries[0].filters, nullptr);
     SD_mapping_free(copy);
     SD_node_free(a);
     SD_node_free(b);

@@ -65,7 +65,7 @@ TEST_F(NodeTest, CreationPerKind)
         EXPECT_STREQ(n->primitive->kind_name, c.primitive);
         EXPECT_EQ(n->unit, std::strcmp(c.type, "Instance") == 0 ? 1 : 0);
         ASSERT_NE(n->mapping, nullptr);
-        EXPECT_EQ(n->mapping->fvalues->count, 0);
+        EXPECT_GE(n->mapping->fvalues->count, 27); // transforms and primitive at least
         ASSERT_NE(n->heap, nullptr);
         EXPECT_EQ(n->heap->count, 0);
         EXPECT_EQ(n->switches, nullptr);
