@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,16 @@ int find_param_place(SD_Struct* node, const char* name, SD_ParamPlace* out)
         if (Range* v = SD_access_range_addr(node, a))
             return *out = place_of(v), 1;
     return 0;
+}
+
+// A formula's value as a float; values beyond the float range saturate.
+float to_float(double v)
+{
+    if (v > FLT_MAX)
+        return HUGE_VALF;
+    if (v < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(v);
 }
 
 float normalised(float value, float min, float max)
@@ -301,7 +312,6 @@ int SD_rules_parse_node(SD_Struct* node)
     if (!node->script)
         return 1;
     SD_QualityRecord* r = node->quality;
-    SD_rules_forget(r);
     SD_eventtable_free(r->events);
     SD_timertable_free(r->timers);
     r->events = SD_eventtable_new();
@@ -469,7 +479,7 @@ int SD_rule_run_event(SD_RuleStatement* s)
     }
     if (!s->formula)
         return 0;
-    float r = static_cast<float>(SF_func_eval(0, s->formula));
+    float r = to_float(SF_func_eval(0, s->formula));
     if (s->target_kind == SD_RULE_TARGET_QUALITY) {
         SD_Quality* q = SD_quality_find(context.record, s->target);
         if (!q) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -307,4 +308,32 @@ TEST_F(RuleTest, SceneCompileGoesOnPastFailures)
     EXPECT_EQ(b->quality->events->count, 1);
     EXPECT_EQ(SD_scene_compile_rules(nullptr), 0);
     SD_scene_free(scene);
+}
+
+TEST_F(RuleTest, ValuesBeyondTheFloatsSaturateAndNoNumberWritesNothing)
+{
+    const std::string no_number = "(1e300 * 1e300) - (1e300 * 1e300)";
+    ASSERT_EQ(compile("Declare Timer: t;\n"
+                      "on (Collision) {\n"
+                      "  Set Quality: Happy = 0.5; Set Horn: Length = 0.25;\n"
+                      "  Set Timer: t = -1e300;\n"
+                      "  Set Quality: Happy = " + no_number + ";\n"
+                      "  Set Horn: Length = " + no_number + ";\n"
+                      "  Goal Horn: Shape = 1e300;\n"
+                      "}"),
+              1);
+    Range shape = horn->shape[0];
+    SD_range_set_goal(&shape, 1.0f, 1.0f);
+    collide();
+    EXPECT_EQ(SD_timertable_find(node->quality->timers, "t")->value, -HUGE_VALF);
+    EXPECT_FLOAT_EQ(quality("Happy"), 0.5f);
+    const FValue& len = horn->length[0];
+    EXPECT_FLOAT_EQ(len.value, len.min + 0.25f * (len.max - len.min));
+    EXPECT_EQ(std::memcmp(&horn->shape[0].begin_follower, &shape.begin_follower, sizeof(SD_Follower)), 0);
+}
+
+TEST_F(RuleTest, PercentStaysTheFormulasOperator)
+{
+    ASSERT_EQ(compile("# a comment line\non (Collision) { Echo 7 % 4; } # and one after\n"), 1);
+    EXPECT_EQ(collide(), "Event: 'Collision' result: 3\n");
 }
