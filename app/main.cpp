@@ -1,4 +1,6 @@
 // The one program: the modeller, and batch conversion from the command line.
+#include "devices/node_records.h"
+
 #include <clocale>
 #include <cstdio>
 
@@ -6,6 +8,8 @@ int main(int argc, char** argv)
 {
     // Every text format of the core writes numbers with a '.' decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    // Nodes own records of the device folder; they reach them through this.
+    SD_node_records_install();
 
     std::printf("Sylvo - interactive modeller for plants and organic forms\n");
     if (argc > 1) {

@@ -49,7 +49,7 @@ SD_Heap* read_level(int depth)
             h->entries[n - 1].subtree = sub;
         }
         if (Text_char_peek() != '}') {
-            std::printf("missing closing bracket '}' !!!\n");
+            std::printf("Line %d: missing closing bracket '}' !!!\n", Text_line_number());
             SD_heap_free(h);
             return nullptr;
         }

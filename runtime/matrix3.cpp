@@ -166,6 +166,28 @@ int M3_inverse(float* out, const float* m)
     return 1;
 }
 
+double M3Determinant(const float* m)
+{
+    return det3(m);
+}
+
+int M3SolveCramer(float* out, const float* m, const float* rhs)
+{
+    const double d = det3(m);
+    if (std::fabs(d) < kSingular)
+        return 0;
+    double x[3];
+    for (int k = 0; k < 3; ++k) {
+        float mk[9];
+        std::memcpy(mk, m, sizeof mk);
+        std::memcpy(mk + 3 * k, rhs, 3 * sizeof(float)); // row k weighs unknown k
+        x[k] = det3(mk) / d;
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(x[k]);
+    return 1;
+}
+
 void M3_skew(float* out, const float* v)
 {
     float x = v[0], y = v[1], z = v[2];

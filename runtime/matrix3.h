@@ -21,4 +21,8 @@ int M3_orthonormalize(float* m);
 void M3_rotate_post(float* out, const float* in, double ax, double ay, double az);
 void M3_rotate_pre(float* out, const float* in, double ax, double ay, double az);
 void M3_copy(float* out, const float* in);
+double M3Determinant(const float* m);
+// Solves x.m = rhs (x weighs the rows of m) by Cramer's rule; 0 (out
+// unchanged) when m is singular.
+int M3SolveCramer(float* out, const float* m, const float* rhs);
 void M3_print(FILE* stream, const float* m);

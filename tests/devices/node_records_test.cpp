@@ -86,6 +86,8 @@ TEST(Heap, BadInputGivesNull)
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_EQ(h != nullptr, c.ok);
         EXPECT_EQ(said.empty(), c.ok);
+        if (!c.ok)
+            EXPECT_EQ(said.rfind("Line ", 0), 0u) << said;
         SD_heap_free(h);
     }
 }

@@ -222,3 +222,27 @@ TEST(Matrix3Random, ProductsInversesAndRotationsMatchReference)
 }
 
 } // namespace
+
+TEST(Matrix3, CramerSolvesRowCombinations)
+{
+    ref::Random rnd(7);
+    for (int t = 0; t < 50; ++t) {
+        float m[9], x[3], rhs[3], got[3];
+        random9(rnd, m);
+        for (float& v : x)
+            v = static_cast<float>(rnd.uniform(-3, 3));
+        for (int j = 0; j < 3; ++j)
+            rhs[j] = x[0] * m[j] + x[1] * m[3 + j] + x[2] * m[6 + j];
+        if (std::fabs(M3Determinant(m)) < 1e-2)
+            continue;
+        ASSERT_EQ(M3SolveCramer(got, m, rhs), 1);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], x[k], 1e-3 * std::fmax(1.0, std::fabs(x[k])));
+    }
+    const float singular[9] = {1, 2, 3, 2, 4, 6, 0, 1, 0};
+    float kept[3] = {5, 5, 5};
+    const float rhs[3] = {1, 1, 1};
+    EXPECT_EQ(M3Determinant(singular), 0.0);
+    EXPECT_EQ(M3SolveCramer(kept, singular, rhs), 0);
+    EXPECT_EQ(kept[0], 5.0f);
+}

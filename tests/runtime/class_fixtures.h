@@ -1,0 +1,168 @@
+#pragma once
+// Classes and helpers for tests and benchmarks of the scene-graph classes:
+// a plain holder root that builds one child of a class with its parameter
+// block, MetaMesh and MMBall classes of the kind model generation makes,
+// and a walk that lists every non-empty ring of a subtree in pre-order with
+// world positions computed here, in double precision, from the objects' own
+// matrices.
+#include "runtime/class_build.h"
+#include "runtime/gfx.h"
+#include "runtime/meta_mesh.h"
+#include "runtime/object.h"
+#include "runtime/tube.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace fixtures {
+
+inline int holder_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(cro_object)) : CRO_ALLOC_HEAP;
+    obj->path = "Base|Holder";
+    obj->class_fn = holder_class;
+    obj->parent = parent;
+    obj->value = value;
+    return 0;
+}
+
+inline int mesh_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(MetaMeshObject)) : 0;
+    obj->path = "Base|AG|GFX|MetaMesh|Mesh|MetaMeshBase";
+    obj->class_fn = mesh_class;
+    obj->kind = CRO_KIND_GFX;
+    obj->parent = parent;
+    obj->value = value;
+    obj->destroy = MetaMeshFree;
+    obj->size = MetaMeshSize;
+    MetaMeshInit(obj);
+    return 0;
+}
+
+inline int ball_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(MMBallObject)) : 0;
+    obj->path = "Base|AG|GFX|MMBall|SMeshBall";
+    obj->class_fn = ball_class;
+    obj->kind = CRO_KIND_GFX;
+    obj->parent = parent;
+    obj->value = value;
+    obj->destroy = GFX_destroy;
+    MMBallInit(obj);
+    return 0;
+}
+
+// Appends one child of cls to parent, made through the slot pattern.
+inline cro_object* add_child(cro_object* parent, cro_class_fn cls, void* param = nullptr)
+{
+    const ClassChildSpec spec = {cls, 2, nullptr, param};
+    ClassChildrenCreate(parent, &spec, 1);
+    return parent->children[parent->child_count - 1].child;
+}
+
+// A root holding one child of cls.
+inline cro_object* build(cro_class_fn cls, void* param)
+{
+    cro_object* root = cro_object_new(holder_class, 2, nullptr);
+    add_child(root, cls, param);
+    return root;
+}
+
+using Vec = std::array<double, 3>;
+using Mat = std::array<double, 16>;
+
+struct Ring {
+    const cro_object* obj;
+    const TubeRing* ring;
+    std::vector<Vec> world;
+};
+
+inline Mat identity()
+{
+    Mat m{};
+    m[0] = m[5] = m[10] = m[15] = 1;
+    return m;
+}
+
+// a first, then b (row vectors).
+inline Mat mult(const Mat& a, const Mat& b)
+{
+    Mat r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return r;
+}
+
+inline Vec transform(const Mat& m, const float* p)
+{
+    Vec v;
+    for (int j = 0; j < 3; ++j)
+        v[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + m[12 + j];
+    return v;
+}
+
+inline Mat matrix_of(const cro_object* obj)
+{
+    Mat m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = obj->matrix[i];
+    return m;
+}
+
+inline void add_ring(std::vector<Ring>& out, const cro_object* obj, const TubeRing* ring, const Mat& world)
+{
+    if (ring->count == 0)
+        return;
+    Ring r{obj, ring, {}};
+    for (int i = 0; i < ring->count; ++i)
+        r.world.push_back(transform(world, ring->points[i].position));
+    out.push_back(r);
+}
+
+inline void walk(std::vector<Ring>& out, cro_object* obj, const Mat& parent_world)
+{
+    const Mat world = mult(matrix_of(obj), parent_world);
+    if (obj->kind & CRO_KIND_POINTS) {
+        add_ring(out, obj, PointsRing(obj), world);
+        if (obj->kind & CRO_KIND_POINTARRAY) {
+            const TubeRingArray* a = PointArrayRings(obj);
+            for (int i = 0; i < a->count; ++i)
+                add_ring(out, obj, &a->rings[i], world);
+        }
+    }
+    for (int i = 0; i < obj->child_count; ++i)
+        if (cro_object* c = obj->children[i].child)
+            walk(out, c, world);
+}
+
+inline std::vector<Ring> rings(cro_object* root)
+{
+    std::vector<Ring> out;
+    walk(out, root, identity());
+    return out;
+}
+
+inline int point_count(cro_object* root)
+{
+    int n = 0;
+    for (const Ring& r : rings(root))
+        n += r.ring->count;
+    return n;
+}
+
+inline std::vector<int> counts(const std::vector<Ring>& rs)
+{
+    std::vector<int> c;
+    for (const Ring& r : rs)
+        c.push_back(r.ring->count);
+    return c;
+}
+
+} // namespace fixtures
