@@ -72,9 +72,22 @@ void arena_free_chain(ArenaBlock* b)
 
 } // namespace
 
-void* Mem_malloc(size_t size) { return std::malloc(size); }
-void* Mem_calloc(size_t n, size_t size) { return std::calloc(n, size); }
-void* Mem_realloc(void* p, size_t size) { return std::realloc(p, size); }
+namespace {
+
+int g_fail_countdown = 0;
+
+// True for the allocation that Mem_fail_next chose.
+bool fail_now()
+{
+    return g_fail_countdown > 0 && --g_fail_countdown == 0;
+}
+
+} // namespace
+
+void Mem_fail_next(int n) { g_fail_countdown = n > 0 ? n : 0; }
+void* Mem_malloc(size_t size) { return fail_now() ? nullptr : std::malloc(size); }
+void* Mem_calloc(size_t n, size_t size) { return fail_now() ? nullptr : std::calloc(n, size); }
+void* Mem_realloc(void* p, size_t size) { return fail_now() ? nullptr : std::realloc(p, size); }
 void Mem_free(void* p) { std::free(p); }
 
 char* Mem_strdup(const char* s)

@@ -7,6 +7,10 @@ void* Mem_malloc(size_t size);
 void* Mem_calloc(size_t n, size_t size);
 void* Mem_realloc(void* p, size_t size);
 void Mem_free(void* p);
+// Makes the n-th allocation from now through Mem_malloc, Mem_calloc or
+// Mem_realloc fail (return NULL), so that tests reach the failure paths;
+// 0 disarms it.
+void Mem_fail_next(int n);
 // A Mem_malloc copy of s with its terminating zero; NULL when out of memory.
 char* Mem_strdup(const char* s);
 
@@ -23,3 +27,6 @@ int Mem_zero_map(int bytes);
 
 // Writes the code's line to stderr and ends the program with that status.
 [[noreturn]] void cro_fatal(int code);
+// The runtime's allocation failure: "cro:try to alloc %d bytes" on stdout,
+// then cro_fatal(2).
+[[noreturn]] void cro_alloc_failed(long long bytes);

@@ -55,16 +55,15 @@ Array* array_copy(const Array* src)
     return a;
 }
 
-// fn(entry) for every entry from index 1 on, or only for those in use.
+// fn(entry) for every entry from index 1 on.
 template <typename Fn>
-void entries_each(Mesh* mesh, bool used_only, Fn&& fn)
+void entries_each(Mesh* mesh, Fn&& fn)
 {
     if (!mesh || !mesh->vertices)
         return;
     MeshVertexArray* v = mesh->vertices;
     for (int32_t i = 1; i < v->count; ++i)
-        if (!used_only || v->items[i].used)
-            fn(v->items[i]);
+        fn(v->items[i]);
 }
 
 } // namespace
@@ -264,29 +263,29 @@ void Mesh_normalize(Mesh* mesh)
 
 void Mesh_translate(Mesh* mesh, double dx, double dy, double dz)
 {
-    entries_each(mesh, true, [&](MeshVertex& e) { V3_translate(e.position, dx, dy, dz); });
+    Mesh_positions_each(mesh, [&](float* p) { V3_translate(p, dx, dy, dz); });
 }
 
 void Mesh_positions_scale(Mesh* mesh, double factor)
 {
-    entries_each(mesh, true, [&](MeshVertex& e) { V3_scale(e.position, factor, factor, factor); });
+    Mesh_positions_each(mesh, [&](float* p) { V3_scale(p, factor, factor, factor); });
 }
 
 void Mesh_texcoords_scale(Mesh* mesh, double factor)
 {
-    entries_each(mesh, false, [&](MeshVertex& e) { V3_scale(e.texcoord, factor, factor, factor); });
+    entries_each(mesh, [&](MeshVertex& e) { V3_scale(e.texcoord, factor, factor, factor); });
 }
 
 void Mesh_normals_scale(Mesh* mesh, double factor)
 {
-    entries_each(mesh, false, [&](MeshVertex& e) { V3_scale(e.normal, factor, factor, factor); });
+    entries_each(mesh, [&](MeshVertex& e) { V3_scale(e.normal, factor, factor, factor); });
 }
 
 void Mesh_transform(Mesh* mesh, const float m[16])
 {
     if (!m)
         return;
-    entries_each(mesh, true, [&](MeshVertex& e) { M4_transform_point_project(e.position, m, e.position); });
+    Mesh_positions_each(mesh, [&](float* p) { M4_transform_point_project(p, m, p); });
 }
 
 void Mesh_face_normals(Mesh* mesh)

@@ -94,6 +94,17 @@ Mesh* Mesh_copy(const Mesh* mesh);
 void Mesh_cache_clear();
 
 int Mesh_bounds(const Mesh* mesh, float min[3], float max[3]);
+// fn(position) for every vertex entry in use.
+template <typename Fn>
+void Mesh_positions_each(Mesh* mesh, Fn&& fn)
+{
+    if (!mesh || !mesh->vertices)
+        return;
+    MeshVertexArray* v = mesh->vertices;
+    for (int32_t i = 1; i < v->count; ++i)
+        if (v->items[i].used)
+            fn(v->items[i].position);
+}
 void Mesh_normalize(Mesh* mesh);
 void Mesh_translate(Mesh* mesh, double dx, double dy, double dz);
 void Mesh_positions_scale(Mesh* mesh, double factor);

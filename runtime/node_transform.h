@@ -6,6 +6,9 @@
 #include "runtime/matrix.h"
 #include "runtime/object.h"
 
+#include <array>
+#include <vector>
+
 // Whole matrices
 void MatrixIdentity(float* m);
 void MatrixZero(float* m);
@@ -54,3 +57,22 @@ void NodeDirectionRootToObject(const cro_object* obj, float* out, const float* i
 // the matrix frame. A target at the frame's origin leaves obj unchanged.
 void NodeAim(cro_object* obj, const float* frame, const float* target);
 void NodeAimAt(cro_object* obj, const float* target);
+
+// Depth-first walk of root's subtree (cro_walk) with each object's frame
+// W = M.P, its own matrix M applied first, then the frame P above it
+// (parent for root). visit(obj, P, W) may rewrite W, which the children
+// then get as their P, and returns whether to visit the children.
+template <typename Visit>
+void NodeWalkFrames(cro_object* root, const float* parent, Visit&& visit)
+{
+    std::vector<std::array<float, 16>> frames;
+    auto enter = [&](cro_object* obj) {
+        const float* above = frames.empty() ? parent : frames.back().data();
+        std::array<float, 16> w;
+        M4_mult(w.data(), above, obj->matrix);
+        const bool descend = visit(obj, above, w.data());
+        frames.push_back(w);
+        return descend;
+    };
+    cro_walk(root, enter, [&frames](cro_object*) { frames.pop_back(); });
+}

@@ -7,21 +7,21 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-[[noreturn]] void alloc_failed(long long bytes)
+void cro_alloc_failed(long long bytes)
 {
     std::printf("cro:try to alloc %lld bytes\n", bytes);
     std::fflush(stdout); // ahead of the fatal line when both streams meet
     cro_fatal(2);
 }
 
+namespace {
+
 // A record of class size by the class's allocation kind; ends the program
 // when it cannot be had. A size below the base record cannot hold an object.
 cro_object* record_alloc(int size, int kind)
 {
     if (size < static_cast<int>(sizeof(cro_object)))
-        alloc_failed(size);
+        cro_alloc_failed(size);
     void* p;
     if (kind == CRO_ALLOC_ARENA)
         p = Mem_arena_calloc(1, static_cast<size_t>(size));
@@ -30,7 +30,7 @@ cro_object* record_alloc(int size, int kind)
     else
         p = std::calloc(1, static_cast<size_t>(size));
     if (!p)
-        alloc_failed(size);
+        cro_alloc_failed(size);
     return static_cast<cro_object*>(p);
 }
 
@@ -147,12 +147,12 @@ cro_child* cro_children_add(cro_object* obj, int n)
     long long count = static_cast<long long>(obj->child_count) + n;
     long long bytes = count * static_cast<long long>(sizeof(cro_child));
     if (n < 0 || count > CRO_MAX_CHILDREN)
-        alloc_failed(bytes);
+        cro_alloc_failed(bytes);
     // An empty array still gets a block of its own (realloc to 0 frees).
     size_t request = bytes > 0 ? static_cast<size_t>(bytes) : 1;
     void* p = obj->children ? Mem_realloc(obj->children, request) : Mem_calloc(1, request);
     if (!p)
-        alloc_failed(bytes);
+        cro_alloc_failed(bytes);
     obj->children = static_cast<cro_child*>(p);
     cro_child* first = obj->children + obj->child_count;
     if (n > 0)

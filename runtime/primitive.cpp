@@ -212,6 +212,19 @@ float PrimitiveTextureDivisions(const cro_object* obj)
     return reinterpret_cast<const PrimitiveObject*>(obj)->texture_divisions;
 }
 
+void NodeSetEnabled(cro_object* obj, int value)
+{
+    if (obj && (obj->kind & CRO_KIND_PRIMITIVE))
+        reinterpret_cast<PrimitiveObject*>(obj)->enabled = static_cast<int16_t>(value);
+}
+
+int NodeIsEnabled(const cro_object* obj)
+{
+    if (!obj || !(obj->kind & CRO_KIND_PRIMITIVE))
+        return 1;
+    return reinterpret_cast<const PrimitiveObject*>(obj)->enabled;
+}
+
 // ------------------------------------------------------------ parameter constructors
 
 void* NewParam3(double size_x, double size_y, double res)

@@ -24,13 +24,20 @@ double PrimResolutionClamp(double res);
 
 // Class data of the outer classes: the texture divisions, the number of
 // ring steps along the primitive (0: none) that exporters divide the
-// texture step by, followed by the copy of the parameter block.
+// texture step by, and the enabled word, followed by the copy of the
+// parameter block. Every object of kind CRO_KIND_PRIMITIVE has this layout.
 struct PrimitiveObject {
     PointsObject points;
     float texture_divisions;
+    int16_t enabled; // 0 (as created): deformers and attractors pass it by
 };
 // The texture divisions of an outer primitive object; 0 for other objects.
 float PrimitiveTextureDivisions(const cro_object* obj);
+
+// The enabled word of a primitive object (kind CRO_KIND_PRIMITIVE); other
+// objects have none: setting does nothing and the word reads as 1.
+void NodeSetEnabled(cro_object* obj, int value);
+int NodeIsEnabled(const cro_object* obj);
 
 // Parameter blocks
 void* NewParam3(double size_x, double size_y, double res);

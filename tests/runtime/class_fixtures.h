@@ -2,13 +2,18 @@
 // Classes and helpers for tests and benchmarks of the scene-graph classes:
 // a plain holder root that builds one child of a class with its parameter
 // block, MetaMesh and MMBall classes of the kind model generation makes,
-// and a walk that lists every non-empty ring of a subtree in pre-order with
-// world positions computed here, in double precision, from the objects' own
-// matrices.
+// deformer, attractor, collision, scene and free-point classes of the kinds
+// model generation makes, and a walk that lists every non-empty ring of a
+// subtree in pre-order with world positions computed here, in double
+// precision, from the objects' own matrices.
+#include "runtime/attractor.h"
 #include "runtime/class_build.h"
+#include "runtime/collision.h"
+#include "runtime/deformer.h"
 #include "runtime/gfx.h"
 #include "runtime/meta_mesh.h"
 #include "runtime/object.h"
+#include "runtime/scene_registry.h"
 #include "runtime/tube.h"
 
 #include <array>
@@ -55,6 +60,68 @@ inline int ball_class(cro_object* obj, int value, cro_object* parent, void*)
     obj->destroy = GFX_destroy;
     MMBallInit(obj);
     return 0;
+}
+
+inline int ffd_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(FFDObject)) : 0;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|FFD|SFFD|FFDBase", ffd_class, CRO_KIND_GFX | CRO_KIND_FFD, nullptr);
+    obj->destroy = FFDDestroy;
+    obj->size = FFDSize;
+    FFDInit(obj);
+    return 0;
+}
+
+inline int attractor_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(AttractorObject)) : 0;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|Attractor|SAttractor", attractor_class, CRO_KIND_GFX, nullptr);
+    obj->destroy = GFX_destroy;
+    AttractorInit(obj);
+    return 0;
+}
+
+inline int coll_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(CollObject)) : 0;
+    ClassHeaderSet(obj, value, parent, "Base|Coll|CollBptr|BoundVol", coll_class, 0, nullptr);
+    obj->destroy = CollDestroy;
+    obj->size = CollSize;
+    CollClear(obj);
+    return 0;
+}
+
+// A Scene node of the kind model generation makes for sources and references.
+inline int scene_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(SceneObject)) : 0;
+    ClassHeaderSet(obj, value, parent, "Base|Scene|Regist", scene_class, CRO_KIND_SCENE, nullptr);
+    obj->destroy = SceneDestroyNone;
+    obj->size = SceneSizeNone;
+    RegistrationClear(obj);
+    return 0;
+}
+
+// A point object whose ring the test fills (free_points_add).
+inline int free_points_class(cro_object* obj, int value, cro_object* parent, void*)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(PointsObject)) : 0;
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|FreePoints", free_points_class, CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE, nullptr);
+    obj->destroy = PointsFree;
+    obj->size = PointsSize;
+    PointsInit(obj);
+    return 0;
+}
+
+inline void free_points_add(cro_object* obj, double x, double y, double z)
+{
+    const float p[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    TubeRingAppend(PointsRing(obj), p);
 }
 
 // Appends one child of cls to parent, made through the slot pattern.
