@@ -7,8 +7,10 @@
 #include "devices/mapping.h"
 #include "devices/name_cell.h"
 #include "devices/quality.h"
+#include "devices/rules.h"
 #include "model/node.h"
 #include "model/script_eval.h"
+#include "runtime/formula.h"
 
 void SD_node_records_install()
 {
@@ -42,4 +44,5 @@ void SD_node_records_install()
     };
     SD_node_record_ops_set(&ops);
     SD_script_ref_resolver_set(SD_mapping_script_ref);
+    SF_ref_resolver_set(SD_formula_var_value);
 }
