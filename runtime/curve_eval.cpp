@@ -65,7 +65,7 @@ inline double hermite(double p0, double m0, double p1, double m1, double s)
     return p0 + s * (m0 + s * (3.0 * (p1 - p0) - 2.0 * m0 - m1 + s * (2.0 * (p0 - p1) + m0 + m1)));
 }
 
-// Segment i of a curve of x holding x: the spec'd bisection, bounded so that
+// Segment i of a curve of x holding x: a bisection, bounded so that
 // lists that are not sorted end in a plain scan instead of a loop.
 int curve_segment(const PointList* l, double x)
 {
