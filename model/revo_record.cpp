@@ -25,13 +25,6 @@ const SD_RecordLayout* revo()
     return &layout;
 }
 
-bool ensure(PointList*& list)
-{
-    if (!list)
-        list = Points_new();
-    return list != nullptr;
-}
-
 } // namespace
 
 int SD_revo_init(SD_Revo* r)
@@ -77,10 +70,7 @@ int SD_revo_default_profile(SD_Revo* r)
 
 int SD_revo_resize_profile(SD_Revo* r)
 {
-    if (!r || !ensure(r->shape_knots.points) || !ensure(r->shape_knots.rest))
-        return 0;
-    const int n = r->points[0].value;
-    return Points_resample(r->shape_knots.points, n, 0) & Points_resample(r->shape_knots.rest, n, 0);
+    return r ? SD_cpset_resize(&r->shape_knots, r->points[0].value) : 0;
 }
 
 int SD_revo_put_profile(SD_Revo* r, const SD_Revo* other)
