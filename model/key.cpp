@@ -1,6 +1,5 @@
 #include "model/key.h"
 
-
 #include "model/key_sampling.h"
 #include "model/name_list.h"
 #include "model/primitive.h"
