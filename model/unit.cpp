@@ -546,13 +546,14 @@ int SD_unit_make_instance(SD_Unit* unit, SD_Entity* entity, const char* name)
         return 0;
     SD_KeySequence* seq = entity->seq;
     SD_Scene* first = first_scene(seq);
-    if (!first)
+    if (!SD_scene_find_node(first, name))
         return 0;
     SD_Entity* copy = SD_entity_copy(entity);
     if (!copy || !copy->seq) {
         SD_entity_free(copy);
         return 0;
     }
+    SD_nodes_clear_marks(first->model);
     SD_nodes_mark_subtree(first->model, name);
     const std::vector<MarkedName> nodes = marked_names(first->model);
     SD_nodes_clear_marks(first->model);
@@ -600,6 +601,7 @@ int SD_unit_delete_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
     SD_Scene* first = first_scene(seq);
     if (first) {
         SD_StructTable* t = first->model;
+        SD_nodes_clear_marks(t);
         SD_nodes_mark_subtree(t, name);
         std::vector<std::string> instances;
         SD_nodes_each(t, [&](SD_Struct* n) {
