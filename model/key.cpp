@@ -303,11 +303,14 @@ int SD_keyseq_sort(SD_KeySequence* seq)
 
 SD_Key* SD_keyseq_nearest_key(const SD_KeySequence* seq, float t)
 {
+    // Times are typed decimals: 0.4 and 0.6 lie equally far from 0.5 though
+    // their floats do not.
+    constexpr float kSameDistance = 1e-6f;
     SD_Key* best = nullptr;
     float best_distance = 0;
     for (SD_Key* key : keys_of(seq)) {
         const float d = std::fabs(key->time - t);
-        if (!best || d <= best_distance) {
+        if (!best || d <= best_distance + kSameDistance) {
             best = key;
             best_distance = d;
         }
