@@ -2,13 +2,12 @@
 // kinds into 100 samples for playback, and the undo snapshot every edit
 // takes of all three keys. Items are nodes, so the rates are nodes per
 // second (per key for the snapshot).
+#include "bench/model_of_all_kinds.h"
 #include "devices/node_records.h"
 #include "model/key.h"
 #include "model/scene_history.h"
 
 #include <benchmark/benchmark.h>
-
-#include <string>
 
 namespace {
 
@@ -19,20 +18,11 @@ constexpr int kKeys = 3;
 // from key to key so every parameter has a curve to sample.
 SD_Key* make_key(float t)
 {
-    SD_Scene* scene = SD_scene_new();
-    for (int i = 0; i < kNodes; ++i) {
-        const char* kind = SD_type_kind(1 + i % SD_TYPE_COUNT)->name;
-        const std::string name = "node" + std::to_string(i);
-        SD_Struct* n = SD_node_create(kind, name.c_str());
-        // A Camera node is named "Camera" at creation.
-        if (!n || !SD_node_set_name(n, name.c_str()) || SD_scene_add_node(scene, n) != 1) {
-            SD_node_free(n);
-            break;
-        }
+    SD_Scene* scene = bench_model_of_all_kinds(kNodes);
+    for (int i = 0; scene && i < scene->model->count; ++i) {
+        SD_Struct* n = scene->model->nodes[i];
         n->photo[0].value = t * float(i % 7);
         n->transform[0].translate.x.value = t * float(i % 5);
-        if (i > 0)
-            SD_node_add_child(scene->model->nodes[(i - 1) / 3], name.c_str());
     }
     SD_Key* key = SD_key_new();
     key->time = t;
