@@ -20,7 +20,7 @@ ClickLabel::ClickLabel(const QString& text, QWidget* parent, const char* name, Q
 
 void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    emit doubleClicked(e);
+    Q_EMIT doubleClicked(e);
 }
 
 DragWindow::DragWindow(const QString& title, QWidget* parent, const char* name, Qt::WindowFlags flags)
@@ -71,7 +71,7 @@ void DragWindow::toggleAt(int left, int top)
         resize(saved_width_, saved_height_);
         dock_state_ = 0;
     }
-    emit toggled();
+    Q_EMIT toggled();
 }
 
 void DragWindow::closeEvent(QCloseEvent* e)
@@ -114,7 +114,7 @@ ClickImage::ClickImage(const QString& caption, const QPixmap& pixmap, QWidget* p
 
 void ClickImage::mousePressEvent(QMouseEvent*)
 {
-    emit clicked();
+    Q_EMIT clicked();
 }
 
 LineEdit::LineEdit(QWidget* parent, const char* name) : QLineEdit(parent)
@@ -144,5 +144,5 @@ void LineEdit::rememberText(const QString& text)
 
 void LineEdit::sendText()
 {
-    emit textReady(remembered_);
+    Q_EMIT textReady(remembered_);
 }

@@ -28,7 +28,7 @@ public:
     ClickLabel(const QString& text, QWidget* parent = nullptr, const char* name = nullptr,
                Qt::WindowFlags flags = {});
 
-signals:
+Q_SIGNALS:
     void doubleClicked(QMouseEvent* e);
 
 protected:
@@ -54,10 +54,10 @@ public:
     int savedWidth() const { return saved_width_; }
     int savedHeight() const { return saved_height_; }
 
-public slots:
+public Q_SLOTS:
     void toggle(QMouseEvent* e);
 
-signals:
+Q_SIGNALS:
     void toggled();
 
 protected:
@@ -80,7 +80,7 @@ public:
     ClickImage(const QString& caption, const QPixmap& pixmap, QWidget* parent = nullptr,
                const char* name = nullptr, Qt::WindowFlags flags = {});
 
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:
@@ -98,11 +98,11 @@ public:
 
     const QString& rememberedText() const { return remembered_; }
 
-public slots:
+public Q_SLOTS:
     void rememberText(const QString& text);
     void sendText();
 
-signals:
+Q_SIGNALS:
     void textReady(const QString& text);
 
 private:
