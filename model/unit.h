@@ -2,7 +2,7 @@
 // The three levels of an animation above the key sequence. An entity
 // (SD_Entity, "Entity") binds a key sequence to the node it animates: the
 // whole model ("Root") or an Instance node whose own animation plays inside
-// the model. A unit (SD_Unit, "Unit") is a piece of the animation: its
+// the model. A unit (SD_Unit, "Unit") is a stretch of the animation: its
 // entities, a frame count, its span of the animation's time and playback
 // flags, with a fader that the mutation passes step. The unit list
 // (SD_UnitList, "Queue") is the whole open animation.
