@@ -123,11 +123,14 @@ int model_read_script_keyword(SD_Script* r, const char* keyword)
         return read;
     if (std::strcmp(keyword, "Text") == 0) {
         take_keyword();
+        // Escapes are undone before the source is stored, so that the empty
+        // last line it must end with is looked for in the real text: a
+        // source read back from a save stays the one that was saved.
         char* text = Text_quoted_get();
+        if (text)
+            model_unescape(text);
         const int ok = text && SD_script_set_source(r, text);
         std::free(text);
-        if (ok)
-            model_unescape(r->text);
         return ok;
     }
     if (std::strcmp(keyword, "Parameter") == 0) {
