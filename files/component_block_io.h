@@ -65,6 +65,8 @@ const char* truth(int value);
 
 // Takes the keyword that a handler matched.
 void take_keyword();
+// Takes the keyword when it is name; true then.
+bool take(const char* keyword, const char* name);
 // A point list block after its keyword; null (after its message) when none.
 PointList* read_points();
 // The list read becomes the set's points, a copy its rest shape and its

@@ -108,6 +108,14 @@ void take_keyword()
     Text_word_get();
 }
 
+bool take(const char* keyword, const char* name)
+{
+    if (std::strcmp(keyword, name) != 0)
+        return false;
+    take_keyword();
+    return true;
+}
+
 PointList* read_points()
 {
     return Points_read();

@@ -46,15 +46,12 @@ int read_field_keyword(SD_FormulaField* field, const char* keyword)
         *slot = func;
         return 1;
     }
-    if (std::strcmp(keyword, "Bezier") == 0) {
-        take_keyword();
+    if (take(keyword, "Bezier")) {
         field->bezier = static_cast<int16_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Patch_Points") == 0) {
-        take_keyword();
+    if (take(keyword, "Patch_Points"))
         return read_point_list(&field->patch);
-    }
     return -1;
 }
 
@@ -127,8 +124,7 @@ int model_write_hpatch(SD_HyperPatch* r, FILE* f)
 
 int model_read_hpatch_keyword(SD_HyperPatch* r, const char* keyword)
 {
-    if (std::strcmp(keyword, "Basis") == 0) {
-        take_keyword();
+    if (take(keyword, "Basis")) {
         r->basis[0].value = Text_int_get();
         return 1;
     }
@@ -140,8 +136,7 @@ int model_read_hpatch_keyword(SD_HyperPatch* r, const char* keyword)
         *flag = static_cast<int16_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Patch_Points") == 0) {
-        take_keyword();
+    if (take(keyword, "Patch_Points")) {
         PointList* list = read_points();
         if (!list)
             return 0;
@@ -183,14 +178,10 @@ int model_read_world_keyword(SD_World* r, const char* keyword)
         take_keyword();
         return SD_keyword_block_read(world_field_item, field);
     }
-    if (std::strcmp(keyword, "Light_Scale") == 0) {
-        take_keyword();
+    if (take(keyword, "Light_Scale"))
         return read_point_list(&r->light_scale.points);
-    }
-    if (std::strcmp(keyword, "Gravi_Scale") == 0) {
-        take_keyword();
+    if (take(keyword, "Gravi_Scale"))
         return read_point_list(&r->gravi_scale.points);
-    }
     return 0;
 }
 

@@ -127,40 +127,29 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
     if ((read = read_value_line(r, kHornSegments, keyword)) >= 0 ||
         (read = read_value_line(r, kHornLength, keyword)) >= 0)
         return read;
-    if (std::strcmp(keyword, "Top") == 0) {
-        take_keyword();
+    if (take(keyword, "Top")) {
         r->top = static_cast<int16_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Ribs") == 0) {
-        take_keyword();
+    if (take(keyword, "Ribs"))
         return read_name_list(&r->ribs);
-    }
-    if (std::strcmp(keyword, "Smooth") == 0) {
-        take_keyword();
+    if (take(keyword, "Smooth")) {
         horn_set_flags(r, SD_HORN_SMOOTH);
         return 1;
     }
-    if (std::strcmp(keyword, "Spline") == 0) {
-        take_keyword();
+    if (take(keyword, "Spline")) {
         horn_set_flags(r, SD_HORN_SMOOTH | SD_HORN_SPLINE);
         return 1;
     }
-    if (std::strcmp(keyword, "Characteristic") == 0) {
-        take_keyword();
+    if (take(keyword, "Characteristic")) {
         r->knots.curve.value = Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "Knots") == 0) {
-        take_keyword();
+    if (take(keyword, "Knots"))
         return read_control_points(&r->knots, &r->knot_count[0]);
-    }
-    if (std::strcmp(keyword, "ShapeKnots") == 0) {
-        take_keyword();
+    if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->shape_knot_count[0]);
-    }
-    if (std::strcmp(keyword, "HeightField") == 0) {
-        take_keyword();
+    if (take(keyword, "HeightField")) {
         PointLists* lists = PointLists_read();
         if (!lists)
             return 0;
@@ -168,13 +157,11 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
         r->height_field = lists;
         return 1;
     }
-    if (std::strcmp(keyword, "ApplyShape") == 0) {
-        take_keyword();
+    if (take(keyword, "ApplyShape")) {
         r->apply_shape = 1;
         return 1;
     }
-    if (std::strcmp(keyword, "MoveScale") == 0) {
-        take_keyword();
+    if (take(keyword, "MoveScale")) {
         r->move_scale.value = Text_float_get();
         return 1;
     }
@@ -225,39 +212,30 @@ int model_read_tree_keyword(SD_Tree* r, const char* keyword)
             return read_point_list(&tree_curve(r, c)->points);
         }
     }
-    if (std::strcmp(keyword, "Top") == 0) {
-        take_keyword();
+    if (take(keyword, "Top")) {
         r->top = static_cast<uint8_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Pairs") == 0) {
-        take_keyword();
+    if (take(keyword, "Pairs")) {
         r->pairs = static_cast<int8_t>(Text_int_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Version") == 0) {
-        take_keyword();
+    if (take(keyword, "Version")) {
         r->version = static_cast<int8_t>(Text_int_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Spline") == 0) {
-        take_keyword();
+    if (take(keyword, "Spline")) {
         r->mode |= SD_TREE_SPLINE;
         return 1;
     }
-    if (std::strcmp(keyword, "Characteristic") == 0) {
-        take_keyword();
+    if (take(keyword, "Characteristic")) {
         r->knots.curve.value = Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "Knots") == 0) {
-        take_keyword();
+    if (take(keyword, "Knots"))
         return read_control_points(&r->knots, &r->knot_count[0]);
-    }
-    if (std::strcmp(keyword, "Branches") == 0) {
-        take_keyword();
+    if (take(keyword, "Branches"))
         return read_name_list(&r->branches);
-    }
     return 0;
 }
 

@@ -61,33 +61,24 @@ int model_read_leaf_keyword(SD_Leaf* r, const char* keyword)
     if ((read = read_value_line(r, kLeafHead, keyword)) >= 0 || (read = read_value_line(r, kLeafLines, keyword)) >= 0 ||
         (read = read_value_line(r, kLeafLength, keyword)) >= 0)
         return read;
-    if (std::strcmp(keyword, "Top") == 0) {
-        take_keyword();
+    if (take(keyword, "Top")) {
         r->top = static_cast<int16_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "MoveScale") == 0) {
-        take_keyword();
+    if (take(keyword, "MoveScale")) {
         r->move_scale.value = Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "ApplyShape") == 0) {
-        take_keyword();
+    if (take(keyword, "ApplyShape")) {
         r->apply_shape = 1;
         return 1;
     }
-    if (std::strcmp(keyword, "ShapeKnots") == 0) {
-        take_keyword();
+    if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->shape_knot_count[0]);
-    }
-    if (std::strcmp(keyword, "Phototropism") == 0) {
-        take_keyword();
+    if (take(keyword, "Phototropism"))
         return read_point_list(&r->phototropism.points);
-    }
-    if (std::strcmp(keyword, "Gravitropism") == 0) {
-        take_keyword();
+    if (take(keyword, "Gravitropism"))
         return read_point_list(&r->gravitropism.points);
-    }
     return 0;
 }
 
@@ -129,10 +120,8 @@ int model_write_revo(SD_Revo* r, FILE* f)
 
 int model_read_revo_keyword(SD_Revo* r, const char* keyword)
 {
-    if (std::strcmp(keyword, "ShapeKnots") == 0) {
-        take_keyword();
+    if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->points[0]);
-    }
     return 0;
 }
 

@@ -35,8 +35,7 @@ int model_write_import(SD_Import* r, FILE* f)
 
 int model_read_import_keyword(SD_Import* r, const char* keyword)
 {
-    if (std::strcmp(keyword, "File") == 0) {
-        take_keyword();
+    if (take(keyword, "File")) {
         read_text_field(r->file, sizeof r->file);
         return 1;
     }
@@ -48,8 +47,7 @@ int model_read_import_keyword(SD_Import* r, const char* keyword)
         *byte = static_cast<int8_t>(Text_int_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Modulate_Material") == 0) {
-        take_keyword();
+    if (take(keyword, "Modulate_Material")) {
         r->modulate_material = 1;
         return 1;
     }
@@ -81,8 +79,7 @@ int model_write_prune(SD_Prune* r, FILE* f)
 
 int model_read_prune_keyword(SD_Prune* r, const char* keyword)
 {
-    if (std::strcmp(keyword, "File") == 0) {
-        take_keyword();
+    if (take(keyword, "File")) {
         read_text_field(r->file, sizeof r->file);
         return 1;
     }
@@ -99,10 +96,8 @@ int model_read_prune_keyword(SD_Prune* r, const char* keyword)
         take_keyword();
         return 1;
     }
-    if (std::strcmp(keyword, "Prunes") == 0) {
-        take_keyword();
+    if (take(keyword, "Prunes"))
         return read_name_list(&r->prunes);
-    }
     return 0;
 }
 

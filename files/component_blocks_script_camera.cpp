@@ -121,8 +121,7 @@ int model_read_script_keyword(SD_Script* r, const char* keyword)
     int read = read_value_line(r, kScriptNumber, keyword);
     if (read >= 0)
         return read;
-    if (std::strcmp(keyword, "Text") == 0) {
-        take_keyword();
+    if (take(keyword, "Text")) {
         // Escapes are undone before the source is stored, so that the empty
         // last line it must end with is looked for in the real text: a
         // source read back from a save stays the one that was saved.
@@ -133,17 +132,15 @@ int model_read_script_keyword(SD_Script* r, const char* keyword)
         std::free(text);
         return ok;
     }
-    if (std::strcmp(keyword, "Parameter") == 0) {
-        take_keyword();
+    if (take(keyword, "Parameter")) {
         if (!r->env)
             return 0;
         SD_valuetable_free(r->env->parameters);
         r->env->parameters = SD_valueblock_read();
         return r->env->parameters != nullptr;
     }
-    if (std::strcmp(keyword, "Children") == 0) {
+    if (take(keyword, "Children")) {
         // Older files kept the children here too; the Struct's list holds them.
-        take_keyword();
         SD_NameList* list = model_read_namelist();
         SD_namelist_free(list);
         return list != nullptr;
@@ -194,30 +191,24 @@ int model_read_camera(SD_Camera* r, const char* keyword)
         (read = read_value_line(r, kCameraShift, keyword)) >= 0 ||
         (read = read_value_line(r, kCameraSlices, keyword)) >= 0)
         return read;
-    if (std::strcmp(keyword, "Zoom") == 0 || std::strcmp(keyword, "Brennweite") == 0) {
-        take_keyword();
+    if (take(keyword, "Zoom") || take(keyword, "Brennweite")) {
         r->zoom[0].value = Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "Ratio") == 0) {
-        take_keyword();
+    if (take(keyword, "Ratio")) {
         r->ratio[0].value = Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "Near") == 0 || std::strcmp(keyword, "Far") == 0) {
-        take_keyword();
+    if (take(keyword, "Near") || take(keyword, "Far")) {
         Text_float_get();
         return 1;
     }
-    if (std::strcmp(keyword, "BrushConstant") == 0) {
-        take_keyword();
+    if (take(keyword, "BrushConstant")) {
         r->brush_constant = static_cast<int16_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Lights") == 0) {
-        take_keyword();
+    if (take(keyword, "Lights"))
         return SD_lights_read(r->lights);
-    }
     return 0;
 }
 

@@ -116,22 +116,17 @@ int model_write_metamesh(SD_MetaMesh* r, FILE* f)
 
 int model_read_metamesh_keyword(SD_MetaMesh* r, const char* keyword)
 {
-    if (std::strcmp(keyword, "EdgeRadius") == 0) {
-        take_keyword();
+    if (take(keyword, "EdgeRadius")) {
         model_read_fvalue(&r->edge_radius[0]);
         return 1;
     }
-    if (std::strcmp(keyword, "EdgePoints") == 0) {
-        take_keyword();
+    if (take(keyword, "EdgePoints")) {
         model_read_ivalue(&r->edge_points[0]);
         return 1;
     }
-    if (std::strcmp(keyword, "Knots") == 0) {
-        take_keyword();
+    if (take(keyword, "Knots"))
         return read_name_list(&r->knots);
-    }
-    if (std::strcmp(keyword, "Edge") == 0) {
-        take_keyword();
+    if (take(keyword, "Edge")) {
         read_text_field(r->edge, sizeof r->edge);
         return 1;
     }
@@ -175,8 +170,7 @@ int model_read_instance_keyword(SD_Instance* r, const char* keyword)
         *flag = static_cast<uint8_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Actual_Life") == 0) {
-        take_keyword();
+    if (take(keyword, "Actual_Life")) {
         // Written as a number; older files have a truth value. A sign
         // counts as a number so that what was written reads back.
         const char c = Text_char_peek();
@@ -186,8 +180,7 @@ int model_read_instance_keyword(SD_Instance* r, const char* keyword)
             r->actual_life = static_cast<int8_t>(Text_bool_get());
         return 1;
     }
-    if (std::strcmp(keyword, "Loop_Func") == 0) {
-        take_keyword();
+    if (take(keyword, "Loop_Func")) {
         r->loop_func = std::strcmp(Text_word_get(), "LINEAR") == 0 ? 0 : 1;
         return 1;
     }
