@@ -95,8 +95,11 @@ int add_read_node(SD_Scene* scene, SD_Struct* node)
 
 int read_name(SD_Struct* node, bool group)
 {
-    // A name of 30 characters or more leaves the old one.
+    // A name of 30 characters or more leaves the old one, and so does none:
+    // a node without a name could not be linked or saved.
     const std::string text = model_read_string();
+    if (!group && text.empty())
+        return 1;
     if (group)
         SD_node_set_group_name(node, text.c_str());
     else
