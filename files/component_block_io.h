@@ -4,15 +4,13 @@
 // reading frame. Readers run on the open tokenizer; a keyword handler takes
 // its keyword itself.
 #include "model/keyword_block.h"
-#include "model/param.h"
+#include "model/compound_param.h"
 #include "runtime/text_reader.h"
 
 #include <cstddef>
 #include <cstdio>
 
 struct PointList;
-struct SD_ControlPoints;
-struct SD_FlatCurve;
 struct SD_NameList;
 
 namespace component_io {
@@ -88,6 +86,66 @@ void write_numbers(const void* record, const ValueLine (&lines)[N], FILE* f)
 {
     write_numbers(record, lines, N, f);
 }
+
+// A block of value lines alone: "<keyword> {", the lines, "}"; 1.
+template <int N>
+int write_table_block(const char* keyword, const void* record, const ValueLine (&lines)[N], FILE* f)
+{
+    write_block_open(keyword, f);
+    write_value_lines(record, lines, f);
+    write_block_close(f);
+    return 1;
+}
+
+// A named field of a record, for the keywords that read one plain value.
+template <class F>
+struct Field {
+    const char* name;
+    F* at;
+};
+
+// Reads the truth value of whichever field keyword names: 1, or 0 when it
+// names none (nothing taken).
+template <class F, size_t N>
+int read_truth(const char* keyword, const Field<F> (&fields)[N])
+{
+    for (const Field<F>& field : fields) {
+        if (take(keyword, field.name)) {
+            *field.at = static_cast<F>(Text_bool_get());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The same for an integer.
+template <class F, size_t N>
+int read_integer(const char* keyword, const Field<F> (&fields)[N])
+{
+    for (const Field<F>& field : fields) {
+        if (take(keyword, field.name)) {
+            *field.at = static_cast<F>(Text_int_get());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The point list of whichever curve keyword names: -1 when it names none,
+// else the read_point_list result.
+template <size_t N>
+int read_curve(const char* keyword, const Field<SD_FlatCurve> (&curves)[N])
+{
+    for (const Field<SD_FlatCurve>& curve : curves)
+        if (take(keyword, curve.name))
+            return read_point_list(&curve.at->points);
+    return -1;
+}
+
+// A spline's "Characteristic" number and its "Knots": written together;
+// read_spline answers -1 for other keywords.
+int write_spline(const SD_ControlPoints* knots, FILE* f);
+int read_spline(const char* keyword, SD_ControlPoints* knots, IValue* count);
 
 // The block frame: takes the block's word (or its alias) when it is next,
 // makes the record, reads "{", its keywords through Keyword and "}", and on
