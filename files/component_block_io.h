@@ -104,31 +104,31 @@ struct Field {
     F* at;
 };
 
-// Reads the truth value of whichever field keyword names: 1, or 0 when it
-// names none (nothing taken).
+// Reads the value of whichever field keyword names with get: 1, or 0 when
+// it names none (nothing taken).
 template <class F, size_t N>
-int read_truth(const char* keyword, const Field<F> (&fields)[N])
+int read_field(const char* keyword, const Field<F> (&fields)[N], int (*get)())
 {
     for (const Field<F>& field : fields) {
         if (take(keyword, field.name)) {
-            *field.at = static_cast<F>(Text_bool_get());
+            *field.at = static_cast<F>(get());
             return 1;
         }
     }
     return 0;
 }
 
-// The same for an integer.
+// A truth value or an integer into a field.
+template <class F, size_t N>
+int read_truth(const char* keyword, const Field<F> (&fields)[N])
+{
+    return read_field(keyword, fields, Text_bool_get);
+}
+
 template <class F, size_t N>
 int read_integer(const char* keyword, const Field<F> (&fields)[N])
 {
-    for (const Field<F>& field : fields) {
-        if (take(keyword, field.name)) {
-            *field.at = static_cast<F>(Text_int_get());
-            return 1;
-        }
-    }
-    return 0;
+    return read_field(keyword, fields, Text_int_get);
 }
 
 // The point list of whichever curve keyword names: -1 when it names none,
