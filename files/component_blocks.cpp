@@ -98,11 +98,6 @@ void write_block_close(FILE* f)
     std::fputs("}\n\n", f);
 }
 
-const char* truth(int value)
-{
-    return value ? "TRUE" : "FALSE";
-}
-
 void take_keyword()
 {
     Text_word_get();
