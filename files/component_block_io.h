@@ -64,8 +64,6 @@ void write_block_close(FILE* f);
 void take_keyword();
 // Takes the keyword when it is name; true then.
 bool take(const char* keyword, const char* name);
-// A point list block after its keyword; null (after its message) when none.
-PointList* read_points();
 // The list read becomes the set's points, a copy its rest shape and its
 // count the count's value. 0 (set unchanged) when no list is read.
 int read_control_points(SD_ControlPoints* set, IValue* count);

@@ -111,11 +111,6 @@ bool take(const char* keyword, const char* name)
     return true;
 }
 
-PointList* read_points()
-{
-    return Points_read();
-}
-
 int read_control_points(SD_ControlPoints* set, IValue* count)
 {
     PointList* list = Points_read();
