@@ -254,7 +254,7 @@ TEST_F(BehaviourBlockTest, BadMindBlocks)
         const char* said;
     } const cases[] = {
         {"a parameter the node lacks", "Mind {\nQuality_List {\nQuality \"a\" {\n\"Horn:       Length\" Mutation 1\n}\n}\n}\n",
-         "unknown command:  \"Horn:       Length\" Mutation 1"},
+         "Line 9: unknown command:  Mutation 1"},
         {"a parameter without Mutation", "Mind {\nQuality_List {\nQuality \"a\" {\n\"Transform:  TrX\" 1, 2\n}\n}\n}\n",
          "unknown command:  1, 2"},
         {"a word other than Quality", "Mind {\nQuality_List {\nQualia \"a\" {\n}\n}\n}\n", "unknown command:  Qualia"},

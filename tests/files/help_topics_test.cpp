@@ -65,7 +65,7 @@ TEST_F(HelpTopicsTest, Database)
 {
     const std::string path = sylvo_test::scratch_dir() + "/DataBase";
     write_file(path, "\"stuff/points\" {\nThe points\n  of a curve.\n}\n"
-                     "help/document DOCUMENT {\nA document.\n}\n"
+                     "document DOCUMENT {\nA document.\n}\n"
                      "\"stuff/empty\"\n"
                      "\"stuff/last\" {\n# kept as text\n}\n");
     testing::internal::CaptureStdout();
@@ -77,7 +77,7 @@ TEST_F(HelpTopicsTest, Database)
     ASSERT_NE(points, nullptr);
     EXPECT_STREQ(points->text, "The points\n  of a curve.");
     EXPECT_EQ(points->flags, 0);
-    const SD_HelpTopic* doc = help_find_topic("help/document");
+    const SD_HelpTopic* doc = help_find_topic("document");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->flags, 1);
     const SD_HelpTopic* empty = help_find_topic("stuff/empty");

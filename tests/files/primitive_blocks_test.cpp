@@ -48,9 +48,9 @@ TEST_F(PrimitiveBlockTest, TransformBlock)
     EXPECT_EQ(r.result->not_identity, 1);
     EXPECT_FLOAT_EQ(r.result->matrix[14], 3); // the cached matrix was made
     const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_transform(r.result, f, "T"); });
-    EXPECT_EQ(text.rfind("T {\nScale   { 2", 0), 0u) << text;
-    EXPECT_NE(text.find("}\nRotation   { 0.5"), std::string::npos);
-    EXPECT_NE(text.find("}\nTranslation   { 1"), std::string::npos);
+    EXPECT_EQ(text, "T {\nScale    { 2, 0, 10 },  { 3, 0, 10 },  { 4, 0, 10 }\n"
+                    "Rotation    { 0.5, -3.14159, 3.14159 },  { 0, -3.14159, 3.14159 },  { 0, -3.14159, 3.14159 }\n"
+                    "Translation    { 1, -50, 50 },  { 2, -50, 50 },  { 3, -50, 50 }\n}\n");
     SD_transform_free(r.result);
 
     auto bad = block_text::read("{\nScale 1 1 1\nSkew 1\n}\n\n", [] { return model_read_transform(); });
@@ -226,12 +226,12 @@ TEST_F(PrimitiveBlockTest, FullPrimitiveRoundTrip)
                              "Attractor_Center   0.2\n"
                              "Attractor_Strength { 2, -5, 5 }\n"
                              "Attractor_Mode     1\n"
-                             "Attractor_Hot_Spot   { 1, -10, 10 }, { 0, -10, 10 }, { 0, -10, 10 }\n"
+                             "Attractor_Hot_Spot    { 1, -10, 10 },  { 0, -10, 10 },  { 0, -10, 10 }\n"
                              "Transform {\n"
-                             "Scale   { 1, 0, 10 }, { 1, 0, 10 }, { 2, 0, 10 }\n"
-                             "Rotation   { 0, -6.28319, 6.28319 }, { 0, -6.28319, 6.28319 }, "
+                             "Scale    { 1, 0, 10 },  { 1, 0, 10 },  { 2, 0, 10 }\n"
+                             "Rotation    { 0, -6.28319, 6.28319 },  { 0, -6.28319, 6.28319 },  "
                              "{ 0, -6.28319, 6.28319 }\n"
-                             "Translation   { 0, -100, 100 }, { 0, -100, 100 }, { 0, -100, 100 }\n"
+                             "Translation    { 0, -100, 100 },  { 0, -100, 100 },  { 0, -100, 100 }\n"
                              "}\n"
                              "Use_GFXColor\n"
                              "Anim_GFXColor\n"
@@ -273,7 +273,7 @@ TEST_F(PrimitiveBlockTest, FullPrimitiveRoundTrip)
 
 TEST_F(PrimitiveBlockTest, ReaderOnlyAndAliases)
 {
-    auto r = read_primitive("Radius { 0.5, 0, 1 Mutation 1, 0, 0, 0.5, 0, 0 }\nTexture_ScaleU 2\n"
+    auto r = read_primitive("Radius { 0.5, 0, 1 Mutation 1, 0, 0, 0.5 }\nTexture_ScaleU 2\n"
                             "Texture_ShiftV { 0.5 }\nTexture_File \"Default\"\n");
     PrimitivePtr p(r.result);
     ASSERT_NE(p, nullptr) << r.out << r.err;
