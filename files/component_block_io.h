@@ -3,16 +3,14 @@
 // tables of value lines, point lists, texts into fixed fields and the block
 // reading frame. Readers run on the open tokenizer; a keyword handler takes
 // its keyword itself.
-#include "model/keyword_block.h"
-#include "model/param.h"
+#include "files/block_read.h"
+#include "model/compound_param.h"
 #include "runtime/text_reader.h"
 
 #include <cstddef>
 #include <cstdio>
 
 struct PointList;
-struct SD_ControlPoints;
-struct SD_FlatCurve;
 struct SD_NameList;
 
 namespace component_io {
@@ -61,14 +59,11 @@ int read_value_line(void* record, const ValueLine (&lines)[N], const char* keywo
 // "<keyword> {" and the closing "}" with an empty line after it.
 void write_block_open(const char* keyword, FILE* f);
 void write_block_close(FILE* f);
-const char* truth(int value);
 
 // Takes the keyword that a handler matched.
 void take_keyword();
 // Takes the keyword when it is name; true then.
 bool take(const char* keyword, const char* name);
-// A point list block after its keyword; null (after its message) when none.
-PointList* read_points();
 // The list read becomes the set's points, a copy its rest shape and its
 // count the count's value. 0 (set unchanged) when no list is read.
 int read_control_points(SD_ControlPoints* set, IValue* count);
@@ -89,15 +84,69 @@ void write_numbers(const void* record, const ValueLine (&lines)[N], FILE* f)
     write_numbers(record, lines, N, f);
 }
 
+// A block of value lines alone: "<keyword> {", the lines, "}"; 1.
+template <int N>
+int write_table_block(const char* keyword, const void* record, const ValueLine (&lines)[N], FILE* f)
+{
+    write_block_open(keyword, f);
+    write_value_lines(record, lines, f);
+    write_block_close(f);
+    return 1;
+}
+
+// A named field of a record, for the keywords that read one plain value.
+template <class F>
+struct Field {
+    const char* name;
+    F* at;
+};
+
+// Reads the value of whichever field keyword names with get: 1, or 0 when
+// it names none (nothing taken).
+template <class F, size_t N>
+int read_field(const char* keyword, const Field<F> (&fields)[N], int (*get)())
+{
+    for (const Field<F>& field : fields) {
+        if (take(keyword, field.name)) {
+            *field.at = static_cast<F>(get());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A truth value or an integer into a field.
+template <class F, size_t N>
+int read_truth(const char* keyword, const Field<F> (&fields)[N])
+{
+    return read_field(keyword, fields, Text_bool_get);
+}
+
+template <class F, size_t N>
+int read_integer(const char* keyword, const Field<F> (&fields)[N])
+{
+    return read_field(keyword, fields, Text_int_get);
+}
+
+// The point list of whichever curve keyword names: -1 when it names none,
+// else the read_point_list result.
+template <size_t N>
+int read_curve(const char* keyword, const Field<SD_FlatCurve> (&curves)[N])
+{
+    for (const Field<SD_FlatCurve>& curve : curves)
+        if (take(keyword, curve.name))
+            return read_point_list(&curve.at->points);
+    return -1;
+}
+
+// A spline's "Characteristic" number and its "Knots": written together;
+// read_spline answers -1 for other keywords.
+int write_spline(const SD_ControlPoints* knots, FILE* f);
+int read_spline(const char* keyword, SD_ControlPoints* knots, IValue* count);
+
 // The block frame: takes the block's word (or its alias) when it is next,
 // makes the record, reads "{", its keywords through Keyword and "}", and on
 // failure frees the record and returns null.
-template <class T, int (*Keyword)(T*, const char*)>
-int block_item(void* record, const char* keyword)
-{
-    return Keyword(static_cast<T*>(record), keyword) ? SD_ITEM_READ : SD_ITEM_UNKNOWN;
-}
-
 bool take_block_word(const char* word, const char* alias);
 
 template <class T, int (*Keyword)(T*, const char*)>
@@ -110,7 +159,7 @@ T* read_block(const char* word, const char* alias, T* (*make)(), int (*release)(
         return nullptr;
     if (prepare)
         prepare(r);
-    if (!SD_keyword_block_read(block_item<T, Keyword>, r)) {
+    if (!model_read_block(r, Keyword)) {
         release(r);
         return nullptr;
     }

@@ -98,11 +98,6 @@ void write_block_close(FILE* f)
     std::fputs("}\n\n", f);
 }
 
-const char* truth(int value)
-{
-    return value ? "TRUE" : "FALSE";
-}
-
 void take_keyword()
 {
     Text_word_get();
@@ -114,11 +109,6 @@ bool take(const char* keyword, const char* name)
         return false;
     take_keyword();
     return true;
-}
-
-PointList* read_points()
-{
-    return Points_read();
 }
 
 int read_control_points(SD_ControlPoints* set, IValue* count)
@@ -139,24 +129,46 @@ int read_control_points(SD_ControlPoints* set, IValue* count)
     return 1;
 }
 
+namespace {
+
+// What was read replaces what *slot held; 0 (unchanged) when nothing was.
+template <class L>
+int replace(L** slot, L* read, void (*release)(L*))
+{
+    if (!read)
+        return 0;
+    release(*slot);
+    *slot = read;
+    return 1;
+}
+
+} // namespace
+
 int read_point_list(PointList** slot)
 {
-    PointList* list = Points_read();
-    if (!list)
-        return 0;
-    Points_free(*slot);
-    *slot = list;
-    return 1;
+    return replace(slot, Points_read(), Points_free);
 }
 
 int read_name_list(SD_NameList** slot)
 {
-    SD_NameList* list = model_read_namelist();
-    if (!list)
-        return 0;
-    SD_namelist_free(*slot);
-    *slot = list;
-    return 1;
+    return replace(slot, model_read_namelist(), SD_namelist_free);
+}
+
+int write_spline(const SD_ControlPoints* knots, FILE* f)
+{
+    write_number("Characteristic ", knots->curve.value, f);
+    return Points_write(knots->points, "Knots", f);
+}
+
+int read_spline(const char* keyword, SD_ControlPoints* knots, IValue* count)
+{
+    if (take(keyword, "Characteristic")) {
+        knots->curve.value = Text_float_get();
+        return 1;
+    }
+    if (take(keyword, "Knots"))
+        return read_control_points(knots, count);
+    return -1;
 }
 
 void read_text_field(char* field, size_t size)

@@ -27,7 +27,7 @@ void write_formulas(const SD_FormulaField& field, FILE* f)
 
 void write_flag(const char* written, int value, FILE* f)
 {
-    std::fprintf(f, "%s%s\n", written, truth(value));
+    std::fprintf(f, "%s%s\n", written, model_truth(value));
 }
 
 // The keywords a formula field shares with the FFD block: 1 read, 0 failed,
@@ -46,19 +46,16 @@ int read_field_keyword(SD_FormulaField* field, const char* keyword)
         *slot = func;
         return 1;
     }
-    if (take(keyword, "Bezier")) {
-        field->bezier = static_cast<int16_t>(Text_bool_get());
+    if (read_truth<int16_t>(keyword, {{"Bezier", &field->bezier}}))
         return 1;
-    }
     if (take(keyword, "Patch_Points"))
         return read_point_list(&field->patch);
     return -1;
 }
 
-int world_field_item(void* field, const char* keyword)
+int read_world_field_keyword(SD_FormulaField* field, const char* keyword)
 {
-    return read_field_keyword(static_cast<SD_FormulaField*>(field), keyword) == 1 ? SD_ITEM_READ
-                                                                                 : SD_ITEM_UNKNOWN;
+    return read_field_keyword(field, keyword) == 1;
 }
 
 int write_world_field(const char* keyword, const SD_FormulaField& field, FILE* f)
@@ -93,15 +90,9 @@ int model_read_ffd_keyword(SD_FFD* r, const char* keyword)
     int read = read_field_keyword(&r->field, keyword);
     if (read >= 0)
         return read;
-    int16_t* flag = std::strcmp(keyword, "Deform_Points") == 0 ? &r->deform_points
-                    : std::strcmp(keyword, "Attractor") == 0   ? &r->field.flag2
-                    : std::strcmp(keyword, "Separator") == 0   ? &r->separator
-                                                               : nullptr;
-    if (!flag)
-        return 0;
-    take_keyword();
-    *flag = static_cast<int16_t>(Text_bool_get());
-    return 1;
+    return read_truth<int16_t>(keyword, {{"Deform_Points", &r->deform_points},
+                                         {"Attractor", &r->field.flag2},
+                                         {"Separator", &r->separator}});
 }
 
 SD_FFD* model_read_ffd_block()
@@ -128,16 +119,10 @@ int model_read_hpatch_keyword(SD_HyperPatch* r, const char* keyword)
         r->basis[0].value = Text_int_get();
         return 1;
     }
-    int16_t* flag = std::strcmp(keyword, "Deform_Points") == 0 ? &r->deform_points
-                    : std::strcmp(keyword, "Separator") == 0   ? &r->separator
-                                                               : nullptr;
-    if (flag) {
-        take_keyword();
-        *flag = static_cast<int16_t>(Text_bool_get());
+    if (read_truth<int16_t>(keyword, {{"Deform_Points", &r->deform_points}, {"Separator", &r->separator}}))
         return 1;
-    }
     if (take(keyword, "Patch_Points")) {
-        PointList* list = read_points();
+        PointList* list = Points_read();
         if (!list)
             return 0;
         // The offsets follow the lattice: one per point, all cleared.
@@ -176,13 +161,9 @@ int model_read_world_keyword(SD_World* r, const char* keyword)
                                                                         : nullptr;
     if (field) {
         take_keyword();
-        return SD_keyword_block_read(world_field_item, field);
+        return model_read_block(field, read_world_field_keyword);
     }
-    if (take(keyword, "Light_Scale"))
-        return read_point_list(&r->light_scale.points);
-    if (take(keyword, "Gravi_Scale"))
-        return read_point_list(&r->gravi_scale.points);
-    return 0;
+    return read_curve(keyword, {{"Light_Scale", &r->light_scale}, {"Gravi_Scale", &r->gravi_scale}}) > 0;
 }
 
 SD_World* model_read_world_block()

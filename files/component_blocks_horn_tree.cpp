@@ -54,28 +54,29 @@ void horn_set_flags(SD_Horn* r, int bits)
 
 void write_top(int top, FILE* f)
 {
-    std::fprintf(f, "Top       %s\n", truth(top));
+    std::fprintf(f, "Top       %s\n", model_truth(top));
 }
 
 // The Tree's curves over the branch length, in the order they are written.
-struct TreeCurve {
-    const char* keyword;
-    size_t offset;
+struct TreeCurves {
+    Field<SD_FlatCurve> at[13];
 };
 
-const TreeCurve kTreeCurves[] = {
-    {"Branchiness", offsetof(SD_Tree, branchiness)}, {"Forkiness", offsetof(SD_Tree, forkiness)},
-    {"Shape", offsetof(SD_Tree, shape)},             {"Scale", offsetof(SD_Tree, scale)},
-    {"GeomScale", offsetof(SD_Tree, geom_scale)},    {"Deviate", offsetof(SD_Tree, deviate)},
-    {"Screw", offsetof(SD_Tree, screw)},             {"Angle", offsetof(SD_Tree, angle)},
-    {"ForkAngle", offsetof(SD_Tree, fork_angle)},    {"Phototropism", offsetof(SD_Tree, phototropism)},
-    {"Gravitropism", offsetof(SD_Tree, gravitropism)}, {"Kruschtl", offsetof(SD_Tree, kruschtl)},
-    {"Dense", offsetof(SD_Tree, dense)},
-};
-
-SD_FlatCurve* tree_curve(SD_Tree* r, const TreeCurve& c)
+TreeCurves tree_curves(SD_Tree* r)
 {
-    return reinterpret_cast<SD_FlatCurve*>(reinterpret_cast<char*>(r) + c.offset);
+    return {{{"Branchiness", &r->branchiness},
+             {"Forkiness", &r->forkiness},
+             {"Shape", &r->shape},
+             {"Scale", &r->scale},
+             {"GeomScale", &r->geom_scale},
+             {"Deviate", &r->deviate},
+             {"Screw", &r->screw},
+             {"Angle", &r->angle},
+             {"ForkAngle", &r->fork_angle},
+             {"Phototropism", &r->phototropism},
+             {"Gravitropism", &r->gravitropism},
+             {"Kruschtl", &r->kruschtl},
+             {"Dense", &r->dense}}};
 }
 
 // Written only when they differ from these values.
@@ -103,8 +104,7 @@ int model_write_horn(SD_Horn* r, FILE* f)
         std::fputs("Smooth\n", f);
     if (r->mode & SD_HORN_SPLINE)
         std::fputs("Spline\n", f);
-    write_number("Characteristic ", r->knots.curve.value, f);
-    int ok = Points_write(r->knots.points, "Knots", f);
+    int ok = write_spline(&r->knots, f);
     ok &= Points_write(r->shape_knots.points, "ShapeKnots", f);
     if (r->height_field)
         ok &= PointLists_write(r->height_field, "HeightField", f);
@@ -127,10 +127,8 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
     if ((read = read_value_line(r, kHornSegments, keyword)) >= 0 ||
         (read = read_value_line(r, kHornLength, keyword)) >= 0)
         return read;
-    if (take(keyword, "Top")) {
-        r->top = static_cast<int16_t>(Text_bool_get());
+    if (read_truth<int16_t>(keyword, {{"Top", &r->top}}))
         return 1;
-    }
     if (take(keyword, "Ribs"))
         return read_name_list(&r->ribs);
     if (take(keyword, "Smooth")) {
@@ -141,12 +139,8 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
         horn_set_flags(r, SD_HORN_SMOOTH | SD_HORN_SPLINE);
         return 1;
     }
-    if (take(keyword, "Characteristic")) {
-        r->knots.curve.value = Text_float_get();
-        return 1;
-    }
-    if (take(keyword, "Knots"))
-        return read_control_points(&r->knots, &r->knot_count[0]);
+    if ((read = read_spline(keyword, &r->knots, &r->knot_count[0])) >= 0)
+        return read;
     if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->shape_knot_count[0]);
     if (take(keyword, "HeightField")) {
@@ -188,12 +182,11 @@ int model_write_tree(SD_Tree* r, FILE* f)
         std::fprintf(f, "Pairs %d\n", r->pairs);
     std::fprintf(f, "Version %d\n", r->version);
     int ok = 1;
-    for (const TreeCurve& c : kTreeCurves)
-        ok &= Points_write(tree_curve(r, c)->points, c.keyword, f);
+    for (const Field<SD_FlatCurve>& c : tree_curves(r).at)
+        ok &= Points_write(c.at->points, c.name, f);
     if (r->mode & SD_TREE_SPLINE)
         std::fputs("Spline\n", f);
-    write_number("Characteristic ", r->knots.curve.value, f);
-    ok &= Points_write(r->knots.points, "Knots", f);
+    ok &= write_spline(&r->knots, f);
     model_write_namelist(r->branches, "Branches", f);
     write_block_close(f);
     return ok;
@@ -206,34 +199,18 @@ int model_read_tree_keyword(SD_Tree* r, const char* keyword)
         model_read_fvalue(v);
         return 1;
     }
-    for (const TreeCurve& c : kTreeCurves) {
-        if (std::strcmp(keyword, c.keyword) == 0) {
-            take_keyword();
-            return read_point_list(&tree_curve(r, c)->points);
-        }
-    }
-    if (take(keyword, "Top")) {
-        r->top = static_cast<uint8_t>(Text_bool_get());
+    int read = read_curve(keyword, tree_curves(r).at);
+    if (read >= 0)
+        return read;
+    if (read_truth<uint8_t>(keyword, {{"Top", &r->top}}) ||
+        read_integer<int8_t>(keyword, {{"Pairs", &r->pairs}, {"Version", &r->version}}))
         return 1;
-    }
-    if (take(keyword, "Pairs")) {
-        r->pairs = static_cast<int8_t>(Text_int_get());
-        return 1;
-    }
-    if (take(keyword, "Version")) {
-        r->version = static_cast<int8_t>(Text_int_get());
-        return 1;
-    }
     if (take(keyword, "Spline")) {
         r->mode |= SD_TREE_SPLINE;
         return 1;
     }
-    if (take(keyword, "Characteristic")) {
-        r->knots.curve.value = Text_float_get();
-        return 1;
-    }
-    if (take(keyword, "Knots"))
-        return read_control_points(&r->knots, &r->knot_count[0]);
+    if ((read = read_spline(keyword, &r->knots, &r->knot_count[0])) >= 0)
+        return read;
     if (take(keyword, "Branches"))
         return read_name_list(&r->branches);
     return 0;

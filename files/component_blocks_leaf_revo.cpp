@@ -42,7 +42,7 @@ int model_write_leaf(SD_Leaf* r, FILE* f)
 {
     write_block_open("Leaf", f);
     write_value_lines(r, kLeafHead, f);
-    std::fprintf(f, "Top %s\n", truth(r->top));
+    std::fprintf(f, "Top %s\n", model_truth(r->top));
     write_value_lines(r, kLeafLines, f);
     write_number("MoveScale ", r->move_scale.value, f);
     write_value_lines(r, kLeafLength, f);
@@ -61,10 +61,8 @@ int model_read_leaf_keyword(SD_Leaf* r, const char* keyword)
     if ((read = read_value_line(r, kLeafHead, keyword)) >= 0 || (read = read_value_line(r, kLeafLines, keyword)) >= 0 ||
         (read = read_value_line(r, kLeafLength, keyword)) >= 0)
         return read;
-    if (take(keyword, "Top")) {
-        r->top = static_cast<int16_t>(Text_bool_get());
+    if (read_truth<int16_t>(keyword, {{"Top", &r->top}}))
         return 1;
-    }
     if (take(keyword, "MoveScale")) {
         r->move_scale.value = Text_float_get();
         return 1;
@@ -75,11 +73,8 @@ int model_read_leaf_keyword(SD_Leaf* r, const char* keyword)
     }
     if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->shape_knot_count[0]);
-    if (take(keyword, "Phototropism"))
-        return read_point_list(&r->phototropism.points);
-    if (take(keyword, "Gravitropism"))
-        return read_point_list(&r->gravitropism.points);
-    return 0;
+    read = read_curve(keyword, {{"Phototropism", &r->phototropism}, {"Gravitropism", &r->gravitropism}});
+    return read > 0;
 }
 
 SD_Leaf* model_read_leaf_block()
@@ -91,10 +86,7 @@ SD_Leaf* model_read_leaf_block()
 
 int model_write_leafheart(SD_Leaf_Heart* r, FILE* f)
 {
-    write_block_open("Leaf_Heart", f);
-    write_value_lines(r, kLeafHeartLines, f);
-    write_block_close(f);
-    return 1;
+    return write_table_block("Leaf_Heart", r, kLeafHeartLines, f);
 }
 
 int model_read_leafheart_keyword(SD_Leaf_Heart* r, const char* keyword)

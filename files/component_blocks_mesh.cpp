@@ -39,14 +39,8 @@ int model_read_import_keyword(SD_Import* r, const char* keyword)
         read_text_field(r->file, sizeof r->file);
         return 1;
     }
-    int8_t* byte = std::strcmp(keyword, "Normalize") == 0    ? &r->normalize
-                   : std::strcmp(keyword, "Deformable") == 0 ? &r->deformable
-                                                             : nullptr;
-    if (byte) {
-        take_keyword();
-        *byte = static_cast<int8_t>(Text_int_get());
+    if (read_integer<int8_t>(keyword, {{"Normalize", &r->normalize}, {"Deformable", &r->deformable}}))
         return 1;
-    }
     if (take(keyword, "Modulate_Material")) {
         r->modulate_material = 1;
         return 1;
@@ -83,14 +77,8 @@ int model_read_prune_keyword(SD_Prune* r, const char* keyword)
         read_text_field(r->file, sizeof r->file);
         return 1;
     }
-    int8_t* byte = std::strcmp(keyword, "Method") == 0      ? &r->method
-                   : std::strcmp(keyword, "Operation") == 0 ? &r->operation
-                                                            : nullptr;
-    if (byte) {
-        take_keyword();
-        *byte = static_cast<int8_t>(Text_int_get());
+    if (read_integer<int8_t>(keyword, {{"Method", &r->method}, {"Operation", &r->operation}}))
         return 1;
-    }
     if (std::strcmp(keyword, "Outside") == 0 || std::strcmp(keyword, "Ignore") == 0) {
         r->outside = keyword[0] == 'O' ? 1 : 2;
         take_keyword();

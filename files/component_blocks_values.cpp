@@ -66,10 +66,7 @@ void phiball_prepare(SD_PhiBall* r)
 
 int model_write_hydra(SD_Hydra* r, FILE* f)
 {
-    write_block_open("Hydra", f);
-    write_value_lines(r, kHydraLines, f);
-    write_block_close(f);
-    return 1;
+    return write_table_block("Hydra", r, kHydraLines, f);
 }
 
 int model_read_hydra_keyword(SD_Hydra* r, const char* keyword)
@@ -86,10 +83,7 @@ SD_Hydra* model_read_hydra_block()
 
 int model_write_wreath(SD_Wreath* r, FILE* f)
 {
-    write_block_open("Wreath", f);
-    write_value_lines(r, kWreathLines, f);
-    write_block_close(f);
-    return 1;
+    return write_table_block("Wreath", r, kWreathLines, f);
 }
 
 int model_read_wreath_keyword(SD_Wreath* r, const char* keyword)
@@ -145,11 +139,11 @@ int model_write_instance(SD_Instance* r, FILE* f)
 {
     write_block_open("Instance", f);
     write_numbers(r, kInstanceLines, f);
-    std::fprintf(f, "Loop %s\n", truth(r->loop));
-    std::fprintf(f, "Repeat %s\n", truth(r->repeat));
+    std::fprintf(f, "Loop %s\n", model_truth(r->loop));
+    std::fprintf(f, "Repeat %s\n", model_truth(r->repeat));
     std::fprintf(f, "Actual_Life %d\n", r->actual_life);
     std::fprintf(f, "Loop_Func %s\n", r->loop_func ? "SINUS" : "LINEAR");
-    std::fprintf(f, "Embed %s\n", truth(r->embed));
+    std::fprintf(f, "Embed %s\n", model_truth(r->embed));
     write_block_close(f);
     return 1;
 }
@@ -161,15 +155,8 @@ int model_read_instance_keyword(SD_Instance* r, const char* keyword)
     int read = read_value_line(r, kInstanceLines, name);
     if (read >= 0)
         return read;
-    uint8_t* flag = std::strcmp(keyword, "Loop") == 0     ? &r->loop
-                    : std::strcmp(keyword, "Repeat") == 0 ? &r->repeat
-                    : std::strcmp(keyword, "Embed") == 0  ? &r->embed
-                                                          : nullptr;
-    if (flag) {
-        take_keyword();
-        *flag = static_cast<uint8_t>(Text_bool_get());
+    if (read_truth<uint8_t>(keyword, {{"Loop", &r->loop}, {"Repeat", &r->repeat}, {"Embed", &r->embed}}))
         return 1;
-    }
     if (take(keyword, "Actual_Life")) {
         // Written as a number; older files have a truth value. A sign
         // counts as a number so that what was written reads back.
@@ -197,10 +184,7 @@ SD_Instance* model_read_instance_block()
 
 int model_write_phiball(SD_PhiBall* r, FILE* f)
 {
-    write_block_open("PhiBall", f);
-    write_value_lines(r, kPhiBallLines, f);
-    write_block_close(f);
-    return 1;
+    return write_table_block("PhiBall", r, kPhiBallLines, f);
 }
 
 int model_read_phiball_keyword(SD_PhiBall* r, const char* keyword)
