@@ -12,7 +12,7 @@
 #include "runtime/node_transform.h"
 #include "runtime/primitive.h"
 
-#include <iterator>
+#include "runtime/memory.h"
 
 namespace {
 
@@ -209,7 +209,8 @@ void hot_spot_unscaled(const SD_Struct* node, float* out)
     out[0] = p->attractor_hot_spot[0].x.value;
     out[1] = p->attractor_hot_spot[0].y.value;
     out[2] = p->attractor_hot_spot[0].z.value;
-    for (const SD_Transform* t : {static_cast<const SD_Transform*>(p->transform), node->transform}) {
+    const SD_Transform* transforms[2] = {p->transform, node->transform};
+    for (const SD_Transform* t : transforms) {
         if (!t)
             continue;
         const float scale[3] = {t->scale.x.value, t->scale.y.value, t->scale.z.value};

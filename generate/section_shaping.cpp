@@ -1,5 +1,6 @@
 #include "generate/section_shaping.h"
 
+#include "generate/quality.h"
 #include "generate/state.h"
 #include "model/name_table.h"
 #include "model/node.h"

@@ -8,6 +8,7 @@
 #include "runtime/class_build.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
+#include "view/frame_redraw.h"
 #include "view/sylv_window.h"
 
 #include <cstdlib>
