@@ -10,6 +10,7 @@
 #include "model/material.h"
 #include "model/node.h"
 #include "model/node_table.h"
+#include "model/unit.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
 #include "runtime/class_build.h"
@@ -245,8 +246,12 @@ struct RootObjObject {
 void bind_model_materials()
 {
     svGlobalState* s = state();
-    if (s->model)
-        SD_nodes_bind_materials(s->model, 1);
+    if (s->modelMaterials || !s->unit) {
+        if (s->model)
+            SD_nodes_bind_materials(s->model, 1);
+    } else {
+        SD_unit_bind_materials(s->unit, s->queueMode ? nullptr : s->model);
+    }
 }
 
 // Start classes: long-lived, heap records.
