@@ -152,19 +152,17 @@ int GLViewView(cro_object* obj, int value, cro_object* parent, void* param)
 
 // ---------------------------------------------------------------- records
 
-void camera_view_matrix(float* out, const SD_Camera* camera)
+void camera_rotation(float* out, const float* view_vector, const float* foot_vector)
 {
     // The placement operations of an object carry out the turns.
     cro_object turn{};
     MatrixIdentity(turn.matrix);
-    float dir[3], foot[3], u[3];
-    SD_fvec3_get(dir, camera->view_vector[0]);
-    SD_fvec3_get(foot, camera->foot_vector[0]);
-    NodeRotateByMatrix(&turn, dir);
+    float u[3];
+    NodeRotateByMatrix(&turn, view_vector);
     M4 inverse;
     M4_copy(inverse, M4_identity);
     M4_invert_affine(inverse, turn.matrix);
-    M4_transform_vector(u, inverse, foot);
+    M4_transform_vector(u, inverse, foot_vector);
     u[2] = 0.0f;
     V3_normalize(u);
     const double a = std::acos(std::clamp(static_cast<double>(u[1]), -1.0, 1.0));
@@ -172,24 +170,40 @@ void camera_view_matrix(float* out, const SD_Camera* camera)
     M4_copy(out, turn.matrix);
 }
 
-void camera_eye_frame(float* eye, float* up, float* direction, const SD_Camera* camera)
+void camera_view_matrix(float* out, const SD_Camera* camera)
+{
+    float dir[3], foot[3];
+    SD_fvec3_get(dir, camera->view_vector[0]);
+    SD_fvec3_get(foot, camera->foot_vector[0]);
+    camera_rotation(out, dir, foot);
+}
+
+void camera_eye_frame_of(float* eye, float* up, float* direction, const float* translation,
+                         const float* view_point, const float* view_vector, const float* foot_vector)
 {
     M4 r, inverse;
-    camera_view_matrix(r, camera);
+    camera_rotation(r, view_vector, foot_vector);
     M4_copy(inverse, M4_identity);
     M4_invert_affine(inverse, r);
-    float t[3], pivot[3];
-    SD_fvec3_get(t, camera->translation[0]);
-    SD_fvec3_get(pivot, camera->view_point[0]);
-    const float back[3] = {-t[0], -t[1], -t[2]};
+    const float back[3] = {-translation[0], -translation[1], -translation[2]};
     M4_transform_point(eye, inverse, back);
-    V3_sub(eye, eye, pivot);
+    V3_sub(eye, eye, view_point);
     const float ahead[3] = {0.0f, 0.0f, -1.0f};
     const float upward[3] = {0.0f, 1.0f, 0.0f};
     M4_transform_vector(direction, inverse, ahead);
     V3_normalize(direction);
     M4_transform_vector(up, inverse, upward);
     V3_normalize(up);
+}
+
+void camera_eye_frame(float* eye, float* up, float* direction, const SD_Camera* camera)
+{
+    float t[3], pivot[3], dir[3], foot[3];
+    SD_fvec3_get(t, camera->translation[0]);
+    SD_fvec3_get(pivot, camera->view_point[0]);
+    SD_fvec3_get(dir, camera->view_vector[0]);
+    SD_fvec3_get(foot, camera->foot_vector[0]);
+    camera_eye_frame_of(eye, up, direction, t, pivot, dir, foot);
 }
 
 // ---------------------------------------------------------------- the view
@@ -267,6 +281,14 @@ void view_set_camera_sequence(SD_KeySequence* sequence)
 SD_KeySequence* view_camera_sequence()
 {
     return g_camera_sequence;
+}
+
+int view_camera_path()
+{
+    if (!g_camera_sequence)
+        return 0;
+    SD_camera_path_draw(g_camera_sequence);
+    return 1;
 }
 
 void camera_view_to_object(cro_object* obj)

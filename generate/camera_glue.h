@@ -52,8 +52,12 @@ extern int SD_plugin_camera;
 // The camera's rotation: the turn onto View_Vector, then the roll about z
 // that brings Foot_Vector up.
 void camera_view_matrix(float* out, const SD_Camera* camera);
+void camera_rotation(float* out, const float* view_vector, const float* foot_vector);
 // Eye point, up and view direction of the record in world space.
 void camera_eye_frame(float* eye, float* up, float* direction, const SD_Camera* camera);
+// The same from the four vectors of a camera (one sample of them).
+void camera_eye_frame_of(float* eye, float* up, float* direction, const float* translation,
+                         const float* view_point, const float* view_vector, const float* foot_vector);
 
 // ------------------------------------------------------------- the view
 
@@ -65,6 +69,8 @@ SD_Camera* view_root_params();
 void view_set_applied_camera(SD_Camera* camera);
 void view_set_camera_sequence(SD_KeySequence* sequence);
 SD_KeySequence* view_camera_sequence();
+// Draws the camera path of that sequence (SD_camera_path_draw); 0 without one.
+int view_camera_path();
 void camera_view_to_object(cro_object* obj);
 double view_distance();
 float view_frustum_shift_x();

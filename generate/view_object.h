@@ -3,8 +3,8 @@
 // classes use beside the kind classes: the interactive view object
 // VisualKamera, the light objects of a Camera node, the binding of
 // materials, textures and texture frames to node objects after a rebuild,
-// the primitive and bounding-volume transforms, and the formula variables taken
-// from the nearest node object.
+// the primitive and bounding-volume transforms, the formula variables taken
+// from the nearest node object, and the camera path of a key sequence.
 //
 // Life: VisualKamera is made once below the start object and lives for the
 // run. Light and light-model objects live for one rebuild; a light object
@@ -21,6 +21,7 @@ struct SD_LightSet;
 struct SD_Light;
 struct SD_Material;
 struct SD_BoundingVolume;
+struct SD_KeySequence;
 struct MaterialEntry;
 
 // ------------------------------------------------------------- the view
@@ -100,3 +101,11 @@ void SD_obj_frame_globals(cro_object* obj);
 // From the object itself up: the iteration value of the first node object,
 // or the age word of an object flagged SD_OBJ_AGE; 1 when there is none.
 int SD_obj_ancestor_value(cro_object* obj);
+
+// ------------------------------------------------------------- camera path
+
+// In the current GL context: the path of the first key's camera over its
+// samples (with the state's path switch) and its view lines (with the
+// view-line switch), then a wire cube at every key's camera, green for the
+// key whose model is current, red for the others.
+void SD_camera_path_draw(SD_KeySequence* sequence);

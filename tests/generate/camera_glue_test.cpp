@@ -2,14 +2,19 @@
 
 #include "generate/view_object.h"
 #include "model/camera_record.h"
+#include "model/key.h"
+#include "model/key_sampling.h"
 #include "model/node_table.h"
 #include "runtime/matrix.h"
 #include "runtime/node_transform.h"
 #include "view/navigation.h"
 #include "view/view_projection.h"
+#include "tests/support/gl_context.h"
 #include "view_glue_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -313,6 +318,116 @@ TEST_F(CameraGlue, SnapshotBracketRestoresTheView)
     EXPECT_EQ(std::fgetc(f), EOF);
     std::fclose(f);
     std::remove(path.c_str());
+}
+
+// ------------------------------------------------------------ camera path
+
+SD_Camera* key_camera(SD_KeySequence* seq, int i)
+{
+    SD_Struct* root = SD_scene_find_node(SD_keyseq_key_at(seq, i)->scene, "Root");
+    return root ? static_cast<SD_Camera*>(root->type_record) : nullptr;
+}
+
+// Per-sample values of one parameter.
+void give_samples(FValue& f, float a, float b)
+{
+    SD_Samples* s = SD_samples_new();
+    s->capacity = s->count = 2;
+    s->data = static_cast<float*>(Mem_calloc(2, sizeof(float)));
+    s->data[0] = a;
+    s->data[1] = b;
+    SD_samples_free(f.samples);
+    f.samples = s;
+}
+
+struct PixelCounts {
+    int green_left = 0, red_right = 0, yellow_low = 0, other = 0;
+};
+
+PixelCounts count_pixels(int size)
+{
+    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    PixelCounts c;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+            if (p[0] < 30 && p[1] < 30 && p[2] < 30)
+                continue;
+            if (p[1] > 200 && p[0] < 60 && x < size / 2)
+                ++c.green_left;
+            else if (p[0] > 200 && p[1] < 60 && p[2] < 60 && x >= size / 2)
+                ++c.red_right;
+            else if (p[0] > 200 && p[1] > 200 && p[2] < 100 && y < size / 2)
+                ++c.yellow_low;
+            else
+                ++c.other;
+        }
+    return c;
+}
+
+TEST_F(CameraGlue, CameraPathShowsTheKeysAndThePath)
+{
+    constexpr int kSize = 64;
+    sylvo_test::OffscreenGL gl(kSize);
+    ASSERT_TRUE(gl.ok());
+    SD_KeySequence* seq = SD_keyseq_create_default();
+    ASSERT_NE(seq, nullptr);
+    ASSERT_EQ(SD_keyseq_key_count(seq), 2);
+    // Key cameras looking along z, their eyes at (-0.5, 0.3) and (0.5, 0.3).
+    const float eye_x[2] = {-0.5f, 0.5f};
+    for (int i = 0; i < 2; ++i) {
+        SD_Camera* c = key_camera(seq, i);
+        ASSERT_NE(c, nullptr);
+        set_vec(c->view_vector[0], 0, 0, 1);
+        set_vec(c->foot_vector[0], 0, 1, 0);
+        set_vec(c->translation[0], 0, 0, 0);
+        set_vec(c->view_point[0], -eye_x[i], -0.3f, 0);
+    }
+    // The first key's camera sampled twice: eyes from (-0.5, -0.5) to (0.5, -0.5).
+    SD_Camera* first = key_camera(seq, 0);
+    for (FValue* f : {&first->translation[0].x, &first->translation[0].y, &first->translation[0].z,
+                      &first->view_point[0].z, &first->view_vector[0].x, &first->view_vector[0].y,
+                      &first->foot_vector[0].x, &first->foot_vector[0].z})
+        give_samples(*f, 0, 0);
+    give_samples(first->view_point[0].x, 0.5f, -0.5f);
+    give_samples(first->view_point[0].y, 0.5f, 0.5f);
+    give_samples(first->view_vector[0].z, 1, 1);
+    give_samples(first->foot_vector[0].y, 1, 1);
+    SD_set_scene(SD_keyseq_key_at(seq, 0)->scene);
+
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING); // switched off while the path draws
+    for (int path : {1, 0}) {
+        SCOPED_TRACE(path);
+        state->showCameraPath = path;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(view_camera_path(), 0); // no sequence
+        view_set_camera_sequence(seq);
+        EXPECT_EQ(view_camera_path(), 1);
+        view_set_camera_sequence(nullptr);
+        glFinish();
+        const PixelCounts c = count_pixels(kSize);
+        EXPECT_GT(c.green_left, 20);
+        EXPECT_GT(c.red_right, 20);
+        if (path) {
+            EXPECT_GT(c.yellow_low, 20);
+        } else {
+            EXPECT_EQ(c.yellow_low, 0);
+        }
+        EXPECT_EQ(c.other, 0);
+    }
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    SD_set_scene(nullptr);
+    SD_keyseq_free(seq);
 }
 
 // ------------------------------------------------------------ classes
