@@ -1,6 +1,8 @@
 #include "export/export_material.h"
 
+#include "generate/rebuild.h"
 #include "image/texture_path.h"
+#include "model/node.h"
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
@@ -313,7 +315,10 @@ void ExportNodeNameSet(ExportNodeNameFn fn)
 
 const char* ExportNodeName(const cro_object* obj)
 {
-    return g_node_name ? g_node_name(obj) : nullptr;
+    if (g_node_name)
+        return g_node_name(obj);
+    const SD_NodeObject* n = SD_node_object(const_cast<cro_object*>(obj));
+    return n && n->node ? n->node->name : nullptr;
 }
 
 // ------------------------------------------------------------ group queries

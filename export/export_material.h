@@ -84,8 +84,8 @@ ExportGroup* ExportGroupFind(ExportGroupList* list, const char* name);
 // record could not be allocated.
 int ExportCollectGroups(cro_object* root, ExportGroupList* groups, ExportMaterialList* materials);
 
-// Where a component object's node name comes from; the folder that builds
-// component objects installs it. NULL answers for objects without a node.
+// The node name of a component object (NULL for objects without a node);
+// tests that build component objects of their own install where it comes from.
 typedef const char* (*ExportNodeNameFn)(const cro_object* obj);
 void ExportNodeNameSet(ExportNodeNameFn fn);
 const char* ExportNodeName(const cro_object* obj);
