@@ -58,7 +58,9 @@ TEST(ExportCamera, InitialisedCameraHoldsTheDefaults)
     KameraSetLookAt(k, 1, 2, 3);
     EXPECT_EQ(b->flags, KAMERA_LOOK_AT);
     EXPECT_EQ(v3(b->look_at), "1 2 3");
-    EXPECT_EQ(KameraGet(cro_object_new(sylvo_test::TestParent, 2, nullptr)), nullptr);
+    cro_object* other = cro_object_new(sylvo_test::TestParent, 2, nullptr);
+    EXPECT_EQ(KameraGet(other), nullptr);
+    cro_destroy(other);
     cro_destroy(k);
 }
 
