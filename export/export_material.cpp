@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 const char* const EXPORT_DEFAULT_GROUP = "sylvo";
@@ -34,18 +35,46 @@ bool same(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
-// Grows a pointer array by kGrowBy when full; false when out of memory.
-template <typename T>
-bool grow(int count, int* capacity, T*** items)
+// The material and group lists: growable arrays of owned records.
+// Appends a zero-filled record; NULL when out of memory.
+template <typename T, typename List>
+T* list_add(List* list)
 {
-    if (count < *capacity)
-        return true;
-    auto* bigger = static_cast<T**>(Mem_realloc(*items, sizeof(T*) * static_cast<size_t>(*capacity + kGrowBy)));
-    if (!bigger)
-        return false;
-    *items = bigger;
-    *capacity += kGrowBy;
-    return true;
+    if (!list)
+        return nullptr;
+    if (list->count == list->capacity) {
+        auto* bigger =
+            static_cast<T**>(Mem_realloc(list->items, sizeof(T*) * static_cast<size_t>(list->capacity + kGrowBy)));
+        if (!bigger)
+            return nullptr;
+        list->items = bigger;
+        list->capacity += kGrowBy;
+    }
+    auto* item = static_cast<T*>(Mem_calloc(1, sizeof(T)));
+    if (item)
+        list->items[list->count++] = item;
+    return item;
+}
+
+template <typename List>
+void list_free(List* list)
+{
+    if (!list)
+        return;
+    for (int i = 0; i < list->count; ++i)
+        Mem_free(list->items[i]);
+    Mem_free(list->items);
+    Mem_free(list);
+}
+
+// The first record that pred accepts, or NULL.
+template <typename List, typename Pred>
+auto list_find(List* list, Pred&& pred) -> std::remove_reference_t<decltype(list->items[0])>
+{
+    for (int i = 0; list && i < list->count; ++i)
+        if (pred(*list->items[i]))
+            return list->items[i];
+    return nullptr;
 }
 
 // TextureFind answers the name itself when nothing is found.
@@ -183,20 +212,13 @@ ExportMaterialList* ExportMaterialListNew()
 
 void ExportMaterialListFree(ExportMaterialList* list)
 {
-    if (!list)
-        return;
-    for (int i = 0; i < list->count; ++i)
-        Mem_free(list->items[i]);
-    Mem_free(list->items);
-    Mem_free(list);
+    list_free(list);
 }
 
 ExportMaterial* ExportAddMaterial(ExportMaterialList* list, const char* name, const char* base_name,
                                   const MaterialEntry* entry, const char* texture)
 {
-    if (!list || !grow(list->count, &list->capacity, &list->items))
-        return nullptr;
-    auto* m = static_cast<ExportMaterial*>(Mem_malloc(sizeof(ExportMaterial)));
+    auto* m = list_add<ExportMaterial>(list);
     if (!m)
         return nullptr;
     MaterialInitDefault(m);
@@ -205,26 +227,19 @@ ExportMaterial* ExportAddMaterial(ExportMaterialList* list, const char* name, co
     ExportMaterialFromEntry(m, entry);
     if (texture)
         copy_text(m->texture, texture, sizeof m->texture);
-    list->items[list->count++] = m;
     return m;
 }
 
 ExportMaterial* ExportMaterialFind(ExportMaterialList* list, const char* name)
 {
     const char* want = name ? name : kDefault;
-    for (int i = 0; list && i < list->count; ++i)
-        if (same(list->items[i]->name, want))
-            return list->items[i];
-    return nullptr;
+    return list_find(list, [&](const ExportMaterial& m) { return same(m.name, want); });
 }
 
 ExportMaterial* ExportMaterialFindBase(ExportMaterialList* list, const char* base_name)
 {
     const char* want = base_name ? base_name : kDefault;
-    for (int i = 0; list && i < list->count; ++i)
-        if (same(list->items[i]->base_name, want))
-            return list->items[i];
-    return nullptr;
+    return list_find(list, [&](const ExportMaterial& m) { return same(m.base_name, want); });
 }
 
 ExportMaterial* ExportMaterialFindKey(ExportMaterialList* list, const char* base_name, const MaterialEntry* entry,
@@ -232,12 +247,9 @@ ExportMaterial* ExportMaterialFindKey(ExportMaterialList* list, const char* base
 {
     const char* want = base_name ? base_name : kDefault;
     const char* image = texture ? texture : "";
-    for (int i = 0; list && i < list->count; ++i) {
-        const ExportMaterial* m = list->items[i];
-        if (m->source == entry && same(m->texture, image) && same(m->base_name, want))
-            return list->items[i];
-    }
-    return nullptr;
+    return list_find(list, [&](const ExportMaterial& m) {
+        return m.source == entry && same(m.texture, image) && same(m.base_name, want);
+    });
 }
 
 void ExportMaterialsForEachUsed(ExportMaterialList* list, void (*fn)(ExportMaterial*))
@@ -259,33 +271,24 @@ ExportGroupList* ExportGroupListNew()
 
 void ExportGroupListFree(ExportGroupList* list)
 {
-    if (!list)
-        return;
-    for (int i = 0; i < list->count; ++i)
-        Mem_free(list->items[i]);
-    Mem_free(list->items);
-    Mem_free(list);
+    list_free(list);
 }
 
 ExportGroup* ExportGroupAdd(ExportGroupList* list, const char* name)
 {
-    if (!list || !grow(list->count, &list->capacity, &list->items))
-        return nullptr;
-    auto* g = static_cast<ExportGroup*>(Mem_calloc(1, sizeof(ExportGroup)));
+    auto* g = list_add<ExportGroup>(list);
     if (!g)
         return nullptr;
     copy_text(g->name, name, sizeof g->name);
-    g->index = static_cast<int16_t>(list->count);
-    list->items[list->count++] = g;
+    g->index = static_cast<int16_t>(list->count - 1);
     return g;
 }
 
 ExportGroup* ExportGroupFind(ExportGroupList* list, const char* name)
 {
-    for (int i = 0; list && name && i < list->count; ++i)
-        if (same(list->items[i]->name, name))
-            return list->items[i];
-    return nullptr;
+    if (!name)
+        return nullptr;
+    return list_find(list, [&](const ExportGroup& g) { return same(g.name, name); });
 }
 
 int ExportCollectGroups(cro_object* root, ExportGroupList* groups, ExportMaterialList* materials)

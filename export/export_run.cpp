@@ -56,6 +56,13 @@ struct Run {
 
 Run g_run;
 
+// A group callback when one is set.
+void call_group(ExportFn fn, ExportGroup* g)
+{
+    if (fn)
+        reinterpret_cast<ExportGroupFn>(fn)(g);
+}
+
 bool grouped()
 {
     return g_run.d->mode & EXPORT_G_GROUPED;
@@ -367,10 +374,10 @@ void switch_group(const char* name)
     if (!g_run.changed && candidate == g_run.last_reported)
         return;
     ExportGroup* last = g_run.last_reported;
-    if (last && candidate && last->used && g_run.d->group_end_cb)
-        g_run.d->group_end_cb(last);
-    if (candidate && candidate->used && g_run.d->group_begin_cb)
-        g_run.d->group_begin_cb(candidate);
+    if (last && candidate && last->used)
+        call_group(g_run.d->group_end_cb, last);
+    if (candidate && candidate->used)
+        call_group(g_run.d->group_begin_cb, candidate);
     g_run.last_reported = candidate;
     g_run.changed = false;
 }
@@ -475,13 +482,11 @@ void run_passes()
             if (!g->used)
                 continue;
             g_run.current = g;
-            if (d->group_begin_cb)
-                d->group_begin_cb(g);
+            call_group(d->group_begin_cb, g);
             vertex_pass();
             if (faces)
                 face_pass();
-            if (d->group_end_cb)
-                d->group_end_cb(g);
+            call_group(d->group_end_cb, g);
         }
         return;
     }
@@ -489,8 +494,7 @@ void run_passes()
     vertex_pass();
     if (faces)
         face_pass();
-    if (d->group_end_cb)
-        d->group_end_cb(g_run.groups->items[0]);
+    call_group(d->group_end_cb, g_run.groups->items[0]);
 }
 
 } // namespace
@@ -552,31 +556,32 @@ int ExportDescSetCallback(ExportDesc* desc, int kind, ExportFn fn)
 {
     if (!desc)
         return 0;
+    ExportFn* slot = nullptr;
     switch (kind) {
     case EXPORT_VERTEX:
-        desc->vertex_cb = fn;
-        return 1;
+        slot = &desc->vertex_cb;
+        break;
     case EXPORT_TEXCOORD:
-        desc->texcoord_cb = fn;
-        return 1;
+        slot = &desc->texcoord_cb;
+        break;
     case EXPORT_FACE:
-        desc->face_cb = fn;
-        return 1;
+        slot = &desc->face_cb;
+        break;
     case EXPORT_GROUP_BEGIN:
-        desc->group_begin_cb = reinterpret_cast<ExportGroupFn>(fn);
-        return 1;
+        slot = &desc->group_begin_cb;
+        break;
     case EXPORT_GROUP_END:
-        desc->group_end_cb = reinterpret_cast<ExportGroupFn>(fn);
-        return 1;
+        slot = &desc->group_end_cb;
+        break;
     case EXPORT_RESERVED_CALLBACK:
-        desc->reserved_cb = fn;
-        return 1;
+        slot = &desc->reserved_cb;
+        break;
     case EXPORT_PER_GROUP:
-        desc->per_group_cb = reinterpret_cast<ExportGroupFn>(fn);
-        return 1;
+        slot = &desc->per_group_cb;
+        break;
     case EXPORT_PER_MATERIAL:
-        desc->per_material_cb = reinterpret_cast<ExportMaterialFn>(fn);
-        return 1;
+        slot = &desc->per_material_cb;
+        break;
     case 3:
     case 4:
     case 5:
@@ -584,6 +589,8 @@ int ExportDescSetCallback(ExportDesc* desc, int kind, ExportFn fn)
     default:
         return 0;
     }
+    *slot = fn;
+    return 1;
 }
 
 int ExportRun(ExportDesc* desc, cro_object* node)
@@ -613,11 +620,11 @@ int ExportRun(ExportDesc* desc, cro_object* node)
             }
         }
         if ((desc->material_flags & EXPORT_M_PER_MATERIAL) && desc->per_material_cb)
-            ExportMaterialsForEachUsed(g_run.materials, desc->per_material_cb);
+            ExportMaterialsForEachUsed(g_run.materials, reinterpret_cast<ExportMaterialFn>(desc->per_material_cb));
         if ((desc->group_flags & EXPORT_G_PER_GROUP) && desc->per_group_cb)
             for (int i = 0; i < g_run.groups->count; ++i)
                 if (g_run.groups->items[i]->used)
-                    desc->per_group_cb(g_run.groups->items[i]);
+                    call_group(desc->per_group_cb, g_run.groups->items[i]);
         if ((desc->vertex_flags & EXPORT_V_ANY) || (desc->face_flags & EXPORT_F_ANY))
             run_passes();
     }

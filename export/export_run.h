@@ -92,11 +92,11 @@ struct ExportDesc {
     ExportFn vertex_cb;
     ExportFn texcoord_cb;
     ExportFn face_cb;
-    ExportGroupFn group_begin_cb;
-    ExportGroupFn group_end_cb;
+    ExportFn group_begin_cb;  // an ExportGroupFn
+    ExportFn group_end_cb;    // an ExportGroupFn
     ExportFn reserved_cb;
-    ExportGroupFn per_group_cb;
-    ExportMaterialFn per_material_cb;
+    ExportFn per_group_cb;    // an ExportGroupFn
+    ExportFn per_material_cb; // an ExportMaterialFn
     float epsilon; // squared distance below which a triangle is degenerate
 };
 

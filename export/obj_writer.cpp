@@ -174,6 +174,25 @@ void ExportOBJ_clock_set(ExportClockFn clock)
     g_clock = clock;
 }
 
+ExportDesc* ExportOBJ_desc_new(ExportFn vertex, ExportFn texcoord, ExportFn face, ExportFn group_begin,
+                               ExportFn material)
+{
+    ExportDesc* d = ExportDescNew();
+    if (!d)
+        return nullptr;
+    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX);
+    ExportDescSetFlags(d, EXPORT_TEXCOORD, EXPORT_T_INDEX);
+    ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_FULL);
+    ExportDescSetFlags(d, EXPORT_MATERIAL, EXPORT_M_PER_MATERIAL);
+    ExportDescSetFlags(d, EXPORT_GROUP, EXPORT_G_REPORT);
+    ExportDescSetCallback(d, EXPORT_VERTEX, vertex);
+    ExportDescSetCallback(d, EXPORT_TEXCOORD, texcoord);
+    ExportDescSetCallback(d, EXPORT_FACE, face);
+    ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, group_begin);
+    ExportDescSetCallback(d, EXPORT_PER_MATERIAL, material);
+    return d;
+}
+
 void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
 {
     TextLine line;
@@ -207,17 +226,9 @@ void ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
     g_mtl = mtl;
     g_group_names.clear();
     write_header(root);
-    if (ExportDesc* d = ExportDescNew()) {
-        ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX);
-        ExportDescSetFlags(d, EXPORT_TEXCOORD, EXPORT_T_INDEX);
-        ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_FULL);
-        ExportDescSetFlags(d, EXPORT_MATERIAL, EXPORT_M_PER_MATERIAL);
-        ExportDescSetFlags(d, EXPORT_GROUP, EXPORT_G_REPORT);
-        ExportDescSetCallback(d, EXPORT_VERTEX, ExportCallback(cb_vertex));
-        ExportDescSetCallback(d, EXPORT_TEXCOORD, ExportCallback(cb_texcoord));
-        ExportDescSetCallback(d, EXPORT_FACE, ExportCallback(cb_face));
-        ExportDescSetCallback(d, EXPORT_PER_MATERIAL, ExportCallback(cb_material));
-        ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, ExportCallback(cb_group_begin));
+    if (ExportDesc* d = ExportOBJ_desc_new(ExportCallback(cb_vertex), ExportCallback(cb_texcoord),
+                                           ExportCallback(cb_face), ExportCallback(cb_group_begin),
+                                           ExportCallback(cb_material))) {
         ExportRun(d, root);
         ExportDescFree(d);
     }

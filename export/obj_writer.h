@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "export/export_run.h"
+
 struct cro_object;
 struct ExportMaterial;
 
@@ -26,5 +28,11 @@ void ExportOBJ_clock_set(ExportClockFn clock);
 // Writes root's tree to obj (nothing when obj is NULL) and the used
 // materials to mtl (none when mtl is NULL).
 void ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl);
+// The OBJ export's descriptor with the given callbacks of its shapes:
+// (index, position, normal, tex) vertices, (index, tex) texture
+// coordinates, full faces, group starts of a flat run with every start
+// reported, one call per used material. NULL when out of memory.
+ExportDesc* ExportOBJ_desc_new(ExportFn vertex, ExportFn texcoord, ExportFn face, ExportFn group_begin,
+                               ExportFn material);
 // The property lines of one material in the current style.
 void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m);

@@ -12,6 +12,7 @@
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
 #include "tests/runtime/class_fixtures.h"
+#include "tests/view/geometry_fixture.h"
 #include "view/tube_geometry.h"
 
 #include <charconv>
@@ -164,16 +165,22 @@ inline MaterialEntry material(float r, float g, float b, float alpha = 1)
 // Destroys a test's tree with the registry node it made.
 inline void release(cro_object* root)
 {
-    if (root) {
-        if (cro_object* registry = RegistryNode(root)) {
-            RegistryClear(root);
-            registry->flags &= static_cast<uint16_t>(~CRO_FLAGS_SKIP_DESTROY);
-        }
-        cro_destroy(root);
-    }
-    RegistryRootSet(nullptr, nullptr);
+    geometry_test::release(root);
     names().clear();
     ExportNodeNameSet(nullptr);
+}
+
+// Two closed rings below parent, the second a child of the first, with
+// triangles that cross the texture seam in each way it can be crossed.
+inline cro_object* seam_rings(cro_object* parent, const std::vector<P>& first, const std::vector<P>& second)
+{
+    cro_object* a = ring(parent, first, true);
+    cro_object* b = ring(a, second, true);
+    tri(pt(a, 0), pt(b, 0), pt(b, 1));
+    tri(pt(a, 0), pt(b, 2), pt(b, 0));
+    tri(pt(a, 1), pt(b, 2), pt(b, 0));
+    tri(pt(a, 2), pt(b, 2), pt(a, 0));
+    return a;
 }
 
 // ------------------------------------------------------------ recorder

@@ -108,16 +108,9 @@ TEST(ExportDesc, FlagWordsAndCallbacksTakeTheirKinds)
     ExportDescFree(d);
 }
 
-// Two closed rings of three points, the second a child of the first, with
-// triangles that cross the texture seam in each way it can be crossed.
 void seam_graph(cro_object* root)
 {
-    cro_object* a = ring(root, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, true);
-    cro_object* b = ring(a, {{10, 0, 1}, {11, 0, 1}, {12, 0, 1}}, true);
-    tri(pt(a, 0), pt(b, 0), pt(b, 1));
-    tri(pt(a, 0), pt(b, 2), pt(b, 0));
-    tri(pt(a, 1), pt(b, 2), pt(b, 0));
-    tri(pt(a, 2), pt(b, 2), pt(a, 0));
+    seam_rings(root, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{10, 0, 1}, {11, 0, 1}, {12, 0, 1}});
 }
 
 TEST_F(ExportRunTest, SeamsGiveTheDocumentedStream)

@@ -74,12 +74,7 @@ void golden_scene(cro_object* root, MaterialEntry* bark, MaterialEntry* leaf)
     GFX_get(trunk)->material = bark;
     GFX_get(trunk)->texture = "tests/export/golden/bark.rgb";
     GFX_get(trunk)->group = "trunk";
-    cro_object* a = ring(trunk, {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}}, true);
-    cro_object* b = ring(a, {{0, 0, 1.5f}, {1, 0, 1.5f}, {0.5f, 1, 1.5f}}, true);
-    tri(pt(a, 0), pt(b, 0), pt(b, 1));
-    tri(pt(a, 0), pt(b, 2), pt(b, 0));
-    tri(pt(a, 1), pt(b, 2), pt(b, 0));
-    tri(pt(a, 2), pt(b, 2), pt(a, 0));
+    seam_rings(trunk, {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}}, {{0, 0, 1.5f}, {1, 0, 1.5f}, {0.5f, 1, 1.5f}});
     for (int k = 0; k < 2; ++k) {
         cro_object* l = component(root, "Leaf");
         GFX_get(l)->export_material = "leaf";
