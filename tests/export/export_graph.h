@@ -162,6 +162,27 @@ inline MaterialEntry material(float r, float g, float b, float alpha = 1)
     return m;
 }
 
+// A scene registered under name below root: a ring of one triangle at
+// `points` and a reference to the scene itself; then a use of it below
+// root, moved by (x, y, z). Returns the registered scene object.
+inline cro_object* self_scene(cro_object* root, const char* name, const std::vector<P>& points, float x, float y,
+                              float z, cro_object** use_out = nullptr)
+{
+    RegistryRootSet(nullptr, root);
+    cro_object* source = scene(root);
+    if (!RegistrationAttach(source, name))
+        return nullptr;
+    cro_object* r = ring(source, points);
+    tri(pt(r, 0), pt(r, 1), pt(r, 2));
+    RegistrationSetReference(scene(source), name); // leads back into itself
+    cro_object* use = scene(root);
+    translate(use, x, y, z);
+    RegistrationSetReference(use, name);
+    if (use_out)
+        *use_out = use;
+    return source;
+}
+
 // Destroys a test's tree with the registry node it made.
 inline void release(cro_object* root)
 {

@@ -197,16 +197,9 @@ TEST_F(ExportRunTest, PointArraysAdvanceTheTextureAlongTheirRings)
 
 TEST_F(ExportRunTest, InstancesRepeatTheirSceneOnceEvenWhenItContainsItself)
 {
-    static const char* name = "leaf";
-    RegistryRootSet(nullptr, root);
-    cro_object* source = scene(root);
-    ASSERT_EQ(RegistrationAttach(source, name), 1);
-    cro_object* r = ring(source, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    tri(pt(r, 0), pt(r, 1), pt(r, 2));
-    RegistrationSetReference(scene(source), name); // leads back into itself
-    cro_object* use = scene(root);
-    translate(use, 5, 0, 0);
-    RegistrationSetReference(use, name);
+    cro_object* use = nullptr;
+    cro_object* source = self_scene(root, "leaf", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 5, 0, 0, &use);
+    ASSERT_NE(source, nullptr);
     const Stream expected = {"v 0 0 0 | 1 0", "v 1 0 0 | 2 0", "v 0 1 0 | 3 0", "v 5 0 0 | 1 0", "v 6 0 0 | 2 0",
                              "v 5 1 0 | 3 0", "gb sylvo 0 -",  "f 0 1 2",        "f 3 4 5",        "ge sylvo"};
     EXPECT_EQ(run(root, {EXPORT_V_NOTEX, 0, EXPORT_F_VERTICES, 0, 0}), expected);

@@ -270,16 +270,7 @@ TEST(ObjWriterSettings, MaterialPathAndStyle)
 TEST_F(ObjWriter, AnIndependentReaderSeesTheFacesAndMaterialsWeWrote)
 {
     golden_scene(root, &bark, &leaf);
-    static const char* name = "twig";
-    RegistryRootSet(nullptr, root);
-    cro_object* source = scene(root);
-    ASSERT_EQ(RegistrationAttach(source, name), 1);
-    cro_object* twig = ring(source, {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}});
-    tri(pt(twig, 0), pt(twig, 1), pt(twig, 2));
-    RegistrationSetReference(scene(source), name);
-    cro_object* use = scene(root);
-    translate(use, 0, 0, 4);
-    RegistrationSetReference(use, name);
+    ASSERT_NE(self_scene(root, "twig", {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}}, 0, 0, 4), nullptr);
     cro_object* forest = ring_forest::build(3, 4, 8);
     DrawTree(forest);
     view_test::attach(root, forest);
