@@ -18,13 +18,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using export_test::slurp;
+
 
 class ExportEntry : public sylvo_test::GenerateTest {
 protected:

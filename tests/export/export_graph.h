@@ -13,6 +13,7 @@
 #include "runtime/tube.h"
 #include "tests/runtime/class_fixtures.h"
 #include "tests/view/geometry_fixture.h"
+#include "view/scene_walk.h"
 #include "view/tube_geometry.h"
 
 #include <charconv>
@@ -181,6 +182,26 @@ inline cro_object* self_scene(cro_object* root, const char* name, const std::vec
     if (use_out)
         *use_out = use;
     return source;
+}
+
+// Triangles of the rings an export sends: Prune subtrees left out,
+// registered scenes expanded where they are used, imported meshes not counted.
+inline int ring_triangles(cro_object* root)
+{
+    int n = 0;
+    SceneTreeWalk(
+        root, SceneTargetInRoot,
+        [&](cro_object* o) {
+            if ((o->kind & CRO_KIND_IMPORT) && o->path && std::strstr(o->path, "Prune"))
+                return false;
+            PointsEachRing(o, [&](TubeRing* r) {
+                for (int i = 0; i < r->count; ++i)
+                    n += r->points[i].triangle_count;
+            });
+            return true;
+        },
+        [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
+    return n;
 }
 
 // Destroys a test's tree with the registry node it made.

@@ -2,11 +2,20 @@
 // Checks on written OBJ text that need no outside program: the counts of
 // its statements and whether every face index lies within the v, vt and
 // vn lines written before the end of the file.
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace export_test {
+
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 struct ObjCounts {
     int v = 0, vt = 0, vn = 0, f = 0;

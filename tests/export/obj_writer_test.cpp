@@ -35,13 +35,6 @@ time_t fixed_clock()
     return 1700000000; // Tue, 14 Nov 2023 22:13:20 UTC
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Files {
     std::string obj, mtl;
@@ -92,25 +85,6 @@ void golden_scene(cro_object* root, MaterialEntry* bark, MaterialEntry* leaf)
     tri(pt(hidden, 0), pt(hidden, 1), pt(hidden, 2));
 }
 
-// Triangles the export sends: every ring's, Prune subtrees left out,
-// registered scenes expanded where they are used.
-int ring_triangles(cro_object* root)
-{
-    int n = 0;
-    SceneTreeWalk(
-        root, SceneTargetInRoot,
-        [&](cro_object* o) {
-            if ((o->kind & CRO_KIND_IMPORT) && std::strstr(o->path, "Prune"))
-                return false;
-            PointsEachRing(o, [&](TubeRing* r) {
-                for (int i = 0; i < r->count; ++i)
-                    n += r->points[i].triangle_count;
-            });
-            return true;
-        },
-        [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
-    return n;
-}
 
 // A locale whose decimal separator is a comma, made from the system's
 // locale sources when none is installed; false when there is none.
