@@ -1,0 +1,9 @@
+#pragma once
+// The OBJ export entry point: the exporter camera of the OBJ export below
+// the Plug object, the OBJ writer over the built graph, the camera gone
+// again. The caller opens and closes the streams.
+#include <cstdio>
+
+// 1 when the graph was written and both streams took everything (flushed,
+// no error); 0 without a start object or a stream, or when writing failed.
+int SD_export_obj(FILE* stream, FILE* mtl_stream, int width, int height);

@@ -1,0 +1,237 @@
+#include "export/obj_writer.h"
+
+#include "export/export_run.h"
+#include "export/text_line.h"
+#include "view/tree_stats.h"
+
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMtlPathSize = 200;
+constexpr size_t kGroupNames = 256;
+constexpr size_t kGroupNameSize = 511;
+
+int g_format = 0;
+char g_mtl_path[kMtlPathSize] = "";
+ExportClockFn g_clock = nullptr;
+
+// The streams of the running call.
+FILE* g_obj = nullptr;
+FILE* g_mtl = nullptr;
+
+struct GroupName {
+    std::string name;
+    int count;
+};
+// Names written in the current file; a name met again gets a number.
+std::vector<GroupName> g_group_names;
+
+void obj_line(TextLine& line)
+{
+    line.write(g_obj);
+}
+
+void cb_vertex(int, const float* position, const float* normal, const float*)
+{
+    TextLine line;
+    line.str("v ").g(position[0]).str(" ").g(position[1]).str(" ").g(position[2]).str("\n");
+    line.str("vn ").g(normal[0]).str(" ").g(normal[1]).str(" ").g(normal[2]).str("\n");
+    obj_line(line);
+}
+
+void cb_texcoord(int, const float* tex)
+{
+    TextLine line;
+    line.str("vt ").g(tex[0]).str(" ").g(tex[1]).str("\n");
+    obj_line(line);
+}
+
+void cb_face(const int* v, const int* n, const int* t)
+{
+    TextLine line;
+    line.str("f");
+    for (int k = 0; k < 3; ++k)
+        line.str(" ").d(v[k] + 1L).str("/").d(t[k] + 1L).str("/").d(n[k] + 1L);
+    line.str("\n");
+    obj_line(line);
+}
+
+// The name a group start writes: the group's name, numbered from its
+// second start in the file on.
+std::string written_group_name(const char* name)
+{
+    const std::string key = std::string(name).substr(0, kGroupNameSize);
+    for (GroupName& g : g_group_names)
+        if (g.name == key)
+            return key + std::to_string(++g.count);
+    if (g_group_names.size() < kGroupNames)
+        g_group_names.push_back({key, 0});
+    return key;
+}
+
+void cb_group_begin(ExportGroup* group)
+{
+    TextLine line;
+    line.str("g ").str(written_group_name(group->name).c_str()).str("\n");
+    if (group->material)
+        line.str("usemtl ").str(group->material->name).str("\n");
+    obj_line(line);
+}
+
+void cb_material(ExportMaterial* m)
+{
+    if (!g_mtl)
+        return;
+    TextLine line;
+    if (g_format == 0) {
+        line.str("newmtl ").str(m->name).str("\n").write(g_mtl);
+        ExportOBJ_material_props_write(g_mtl, m);
+        std::fputs("\n", g_mtl);
+        return;
+    }
+    line.str("Group:  Shaders_").str(m->name).str(" \t-1\n");
+    line.str("        wireshader: \t").str(m->name).str("\n").write(g_mtl);
+    ExportOBJ_material_props_write(g_mtl, m);
+    line.str("\nGroup:  ").str(m->name).str("   -1\n");
+    line.str("        wireshader: \t").str(m->name).str("\n").write(g_mtl);
+    ExportOBJ_material_props_write(g_mtl, m);
+    std::fputs("\n", g_mtl);
+}
+
+void colour_line(TextLine& line, const char* key, const float* c)
+{
+    line.str(key).g(c[0]).str(" ").g(c[1]).str(" ").g(c[2]).str("\n");
+}
+
+// "%a, %d %b %Y %X" of the local time, in the "C" locale's names.
+std::string date_text(time_t now)
+{
+    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    struct tm local {};
+    localtime_r(&now, &local);
+    char text[300] = "";
+    if (c_locale)
+        strftime_l(text, sizeof text, "%a, %d %b %Y %X", &local, c_locale);
+    return text;
+}
+
+void write_header(cro_object* root)
+{
+    const time_t now = g_clock ? g_clock() : std::time(nullptr);
+    TextLine line;
+    line.str("# Creator sylvo, an interactive modeller for plants and organic forms\n");
+    line.str("# \"date: ").str(date_text(now).c_str()).str("\"\n\n");
+    obj_line(line);
+    if (g_mtl_path[0]) {
+        const char* name = g_mtl_path;
+        for (const char* p = g_mtl_path; *p; ++p)
+            if (*p == '/' || *p == '\\')
+                name = p + 1;
+        line.str("mtllib ").str(name).str("\n\n");
+        obj_line(line);
+    }
+    int points = 0, triangles = 0;
+    TreeCountTriangles(root, &points, &triangles);
+    line.str("\n# vertices ").d(points).str("\n");
+    line.str("\n# triangles ").d(triangles).str("\n\n");
+    obj_line(line);
+}
+
+} // namespace
+
+void ExportOBJ_mtl_format_set(int format)
+{
+    g_format = format;
+}
+
+int ExportOBJ_mtl_format_get()
+{
+    return g_format;
+}
+
+int ExportOBJ_mtl_path_set(const char* path)
+{
+    if (!path) {
+        g_mtl_path[0] = '\0';
+        return 0;
+    }
+    std::snprintf(g_mtl_path, sizeof g_mtl_path, "%s", path);
+    return static_cast<int>(std::strlen(g_mtl_path)) + 1;
+}
+
+const char* ExportOBJ_mtl_path_get()
+{
+    return g_mtl_path;
+}
+
+void ExportOBJ_clock_set(ExportClockFn clock)
+{
+    g_clock = clock;
+}
+
+ExportDesc* ExportOBJ_desc_new(ExportFn vertex, ExportFn texcoord, ExportFn face, ExportFn group_begin,
+                               ExportFn material)
+{
+    ExportDesc* d = ExportDescNew();
+    if (!d)
+        return nullptr;
+    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX);
+    ExportDescSetFlags(d, EXPORT_TEXCOORD, EXPORT_T_INDEX);
+    ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_FULL);
+    ExportDescSetFlags(d, EXPORT_MATERIAL, EXPORT_M_PER_MATERIAL);
+    ExportDescSetFlags(d, EXPORT_GROUP, EXPORT_G_REPORT);
+    ExportDescSetCallback(d, EXPORT_VERTEX, vertex);
+    ExportDescSetCallback(d, EXPORT_TEXCOORD, texcoord);
+    ExportDescSetCallback(d, EXPORT_FACE, face);
+    ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, group_begin);
+    ExportDescSetCallback(d, EXPORT_PER_MATERIAL, material);
+    return d;
+}
+
+void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
+{
+    TextLine line;
+    if (g_format == 0) {
+        colour_line(line, "Ka ", m->ambient);
+        colour_line(line, "Kd ", m->diffuse);
+        colour_line(line, "Ks ", m->specular);
+        line.str("Ni ").g(m->alpha).str("\n");
+        if (m->texture[0] && std::strcmp(m->texture, "None") != 0)
+            line.str("map_Kd ").str(m->texture).str("\n");
+        line.write(file);
+        return;
+    }
+    line.str("        color: \t");
+    for (int i = 0; i < 3; ++i)
+        line.d(static_cast<long>(m->diffuse[i] * 255.0)).str(i < 2 ? " " : "\n");
+    line.str("        specular: \t").g((static_cast<double>(m->specular[0]) + m->specular[1] + m->specular[2]) / 3).str("\n");
+    line.str("        roughness: \t0.5\n");
+    line.str("        whiteness: \t0\n");
+    line.str("        diffuse: \t1\n");
+    line.str("        ambient: \t1\n");
+    line.str("        transp: \t").g(1.0 - m->alpha).str("\n");
+    line.write(file);
+}
+
+void ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
+{
+    if (!obj)
+        return;
+    g_obj = obj;
+    g_mtl = mtl;
+    g_group_names.clear();
+    write_header(root);
+    if (ExportDesc* d = ExportOBJ_desc_new(ExportCallback(cb_vertex), ExportCallback(cb_texcoord),
+                                           ExportCallback(cb_face), ExportCallback(cb_group_begin),
+                                           ExportCallback(cb_material))) {
+        ExportRun(d, root);
+        ExportDescFree(d);
+    }
+    g_obj = nullptr;
+    g_mtl = nullptr;
+}

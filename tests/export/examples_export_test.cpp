@@ -1,0 +1,77 @@
+// Every example model, built and exported as OBJ, opens in an independent
+// reader with the faces we count over the graph's rings and the materials
+// we wrote; every face index lies within the v, vt and vn counts.
+#include "export/export_entry.h"
+
+#include "export/obj_writer.h"
+#include "files/model_file.h"
+#include "tests/export/export_graph.h"
+#include "tests/export/obj_check.h"
+#include "tests/generate/generate_fixture.h"
+#include "tests/support/assimp_info.h"
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using export_test::ring_triangles;
+using export_test::slurp;
+
+
+TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
+{
+    sylvo_test::generate_start();
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(sylvo_test::source_path("examples")))
+        if (e.path().extension() == ".svr")
+            files.push_back(e.path().string());
+    ASSERT_FALSE(files.empty());
+    const std::string dir = sylvo_test::scratch_dir();
+    int total = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        SD_Scene* scene = model_read_file(path.c_str());
+        ASSERT_NE(scene, nullptr);
+        SD_set_scene(scene);
+        SD_mark_changed();
+        SD_frame_run();
+        DrawTree(SD_global->start);
+        const std::string obj = dir + "/example.obj", mtl = dir + "/example.mtl";
+        FILE* fo = std::fopen(obj.c_str(), "w");
+        FILE* fm = std::fopen(mtl.c_str(), "w");
+        ASSERT_TRUE(fo && fm);
+        ExportOBJ_mtl_path_set(mtl.c_str());
+        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 1);
+        EXPECT_EQ(std::fclose(fo), 0);
+        EXPECT_EQ(std::fclose(fm), 0);
+        ExportOBJ_mtl_path_set(nullptr);
+        const int expected = ring_triangles(SD_global->start);
+        total += expected;
+        const export_test::ObjCounts ours = export_test::obj_counts(slurp(obj));
+        EXPECT_EQ(ours.f, expected);
+        EXPECT_EQ(ours.bad_indices, 0);
+        if (expected > 0) {
+            const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(obj, {"-r"});
+            ASSERT_TRUE(seen.ok) << seen.output;
+            EXPECT_EQ(seen.faces, expected);
+            for (const std::string& m : ours.usemtl)
+                EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m), seen.materials.end()) << m;
+        }
+        SD_set_scene(nullptr);
+        SD_mark_changed();
+        SD_frame_run();
+        SD_scene_free(scene);
+    }
+    EXPECT_GT(total, 0); // the examples do make surfaces
+}
+
+} // namespace

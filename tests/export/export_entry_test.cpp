@@ -1,0 +1,100 @@
+// The OBJ export entry point over a generated model: the camera comes and
+// goes, the files open in an independent reader, write failures fail.
+#include "export/export_entry.h"
+
+#include "export/obj_writer.h"
+#include "tests/export/obj_check.h"
+#include "tests/generate/generate_fixture.h"
+#include "tests/support/assimp_info.h"
+#include "tests/support/paths.h"
+#include "view/tree_stats.h"
+#include "view/tube_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using export_test::slurp;
+
+
+class ExportEntry : public sylvo_test::GenerateTest {
+protected:
+    // Root -> Stem (a tube of 12 points) -> Tip (a tube), exported in the
+    // group "plant" with the material "bark".
+    void build()
+    {
+        SD_Struct* stem = add("Stem");
+        SD_Struct* tip = add("Tip");
+        SD_node_add_child(root, "Stem");
+        SD_node_add_child(stem, "Tip");
+        for (SD_Struct* n : {stem, tip}) {
+            set_primitive(n, "Tube");
+            n->primitive->points[0].value = 12;
+            SD_primitive_prepare_points(n->primitive);
+            std::snprintf(n->group_name, sizeof n->group_name, "plant");
+        }
+        translate(tip, 0, 0, 1);
+        frame();
+        DrawTree(SD_global->start);
+    }
+};
+
+TEST_F(ExportEntry, WritesTheBuiltGraphAndRemovesItsCamera)
+{
+    build();
+    int triangles = 0;
+    TreeCountTriangles(SD_global->start, nullptr, &triangles);
+    ASSERT_GT(triangles, 0);
+    const std::string dir = sylvo_test::scratch_dir();
+    const std::string obj = dir + "/plant.obj", mtl = dir + "/plant.mtl";
+    for (int round = 0; round < 2; ++round) {
+        FILE* fo = std::fopen(obj.c_str(), "w");
+        FILE* fm = std::fopen(mtl.c_str(), "w");
+        ASSERT_TRUE(fo && fm);
+        ExportOBJ_mtl_path_set(mtl.c_str());
+        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 1);
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+        std::fclose(fo);
+        std::fclose(fm);
+    }
+    ExportOBJ_mtl_path_set(nullptr);
+    const export_test::ObjCounts ours = export_test::obj_counts(slurp(obj));
+    EXPECT_EQ(ours.f, triangles);
+    EXPECT_EQ(ours.bad_indices, 0);
+    const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(obj, {"-r"});
+    ASSERT_TRUE(seen.ok) << seen.output;
+    EXPECT_EQ(seen.faces, triangles);
+    for (const std::string& m : ours.usemtl)
+        EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m), seen.materials.end()) << m;
+}
+
+TEST_F(ExportEntry, WriteFailuresAreReported)
+{
+    build();
+    const std::string ok_path = sylvo_test::scratch_dir() + "/ok.mtl";
+    const struct {
+        const char* obj;
+        const char* mtl;
+    } cases[] = {
+        {"/dev/full", nullptr}, // the disk is full
+        {"/dev/full", ok_path.c_str()},
+        {ok_path.c_str(), "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        FILE* fo = std::fopen(c.obj, "w");
+        FILE* fm = c.mtl ? std::fopen(c.mtl, "w") : nullptr;
+        ASSERT_NE(fo, nullptr);
+        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 0) << c.obj << " " << (c.mtl ? c.mtl : "-");
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+        std::fclose(fo);
+        if (fm)
+            std::fclose(fm);
+    }
+    EXPECT_EQ(SD_export_obj(nullptr, nullptr, 100, 100), 0);
+}
+
+} // namespace
