@@ -51,12 +51,7 @@ SD_NameList* link_list(const SD_Struct* n, int kind)
 template <class Fn>
 int each_node(const SD_StructTable* t, Fn fn)
 {
-    if (!t)
-        return 0;
-    for (int32_t i = 0; i < t->count; ++i)
-        if (t->nodes[i])
-            fn(t->nodes[i]);
-    return t->count;
+    return SD_nodes_each(t, fn);
 }
 
 template <class Fn>

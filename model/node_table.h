@@ -94,6 +94,19 @@ int SD_nodes_set_env_select(SD_StructTable* table, const char* text);
 int SD_nodes_set_key_gesture(SD_StructTable* table, const char* text);
 int SD_nodes_set_puppet_key_file(SD_StructTable* table, const char* text);
 
+// fn(node) for every node in slot order (holes skipped), by index, so fn
+// may call out; the slot count, or 0 for a null table.
+template <class Fn>
+int SD_nodes_each(const SD_StructTable* table, Fn fn)
+{
+    if (!table)
+        return 0;
+    for (int32_t i = 0; i < table->count; ++i)
+        if (table->nodes[i])
+            fn(table->nodes[i]);
+    return table->count;
+}
+
 // Passes over all nodes.
 int SD_nodes_set_sample(SD_StructTable* table, int index);
 int SD_nodes_reset_heaps(SD_StructTable* table);
