@@ -19,6 +19,7 @@ struct SD_SceneHistory {
     int32_t top;      // one past the last state redo can reach
 };
 
+// n >= 2 cells; null otherwise or when an allocation fails.
 SD_SceneHistory* SD_scenehist_new(int n);
 void SD_scenehist_free(SD_SceneHistory* hist);
 SD_SceneHistory* SD_scenehist_copy(const SD_SceneHistory* hist);
