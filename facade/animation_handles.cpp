@@ -612,18 +612,17 @@ void svQueue::setFrames(int n) const
 
 void svQueue::setResolution(float factor) const
 {
-    if (p_)
-        SD_unitlist_apply(p_, factor);
+    (void)factor; // TODO: the model's resolution factor has not landed yet
 }
 
 float svQueue::resolution() const
 {
     SD_Unit* unit = p_ ? SD_unitlist_at(p_, 0) : nullptr;
     SD_Entity* entity = unit ? SD_unit_first_entity(unit) : nullptr;
-    SD_Key* key = entity && entity->keyseq ? SD_keyseq_key_at(entity->keyseq, 0) : nullptr;
+    SD_Key* key = entity && entity->seq ? SD_keyseq_key_at(entity->seq, 0) : nullptr;
     if (!key || !key->scene || !key->scene->model)
         return 1.0f;
-    return key->scene->model->quality;
+    return 1.0f; // TODO: the model's resolution factor
 }
 
 // Cursors

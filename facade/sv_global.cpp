@@ -103,12 +103,12 @@ void evaluate_queue()
     SD_frame_update();
     const float t = unit->start + (unit->end - unit->start) * g;
     SD_Struct* r0 = nullptr;
-    for (int i = 0; i < s->queue->unit_count; ++i) {
+    for (int i = 0; i < s->queue->count; ++i) {
         SD_Unit* u = s->queue->units[i];
         if (!u || !(u->flags & SD_UNIT_ACTIVE) || t < u->start || t > u->end)
             continue;
         SD_Entity* e = SD_unit_first_entity(u);
-        SD_KeySequence* k = e ? e->keyseq : nullptr;
+        SD_KeySequence* k = e ? e->seq : nullptr;
         if (!k || !k->work || !k->work->scene)
             continue;
         s->unit = u;
@@ -228,7 +228,7 @@ void queue_prepare_frames()
     if (!s || !s->queue)
         return;
     SD_flag_reinterpolate = 0;
-    for (int i = 0; i < s->queue->unit_count; ++i) {
+    for (int i = 0; i < s->queue->count; ++i) {
         SD_Unit* unit = s->queue->units[i];
         if (!unit)
             continue;
@@ -334,7 +334,7 @@ void svGlobal::newScene()
     s->queue = queue;
     s->unit = SD_unitlist_current(queue);
     s->entity = s->unit ? SD_unit_selected_entity(s->unit) : nullptr;
-    s->keySequence = s->entity ? s->entity->keyseq : nullptr;
+    s->keySequence = s->entity ? s->entity->seq : nullptr;
     SD_Key* key = current_or_first_key(s->keySequence);
     s->scene = key ? key->scene : nullptr;
     s->model = s->scene ? s->scene->model : nullptr;
@@ -389,7 +389,7 @@ void svGlobal::setFrameCount(int n)
     if (SD_unitlist_count(s->queue) == 1 && s->keySequence) {
         s->keySequence->frames.value = n;
         SD_Entity* first = s->unit ? SD_unit_first_entity(s->unit) : nullptr;
-        if (first && first->keyseq == s->keySequence)
+        if (first && first->seq == s->keySequence)
             s->unit->frames.value = n;
     }
     structureChanged();

@@ -2,6 +2,7 @@
 
 #include "devices/heap.h"
 #include "devices/keyseq_rules.h"
+#include "devices/unit_rules.h"
 #include "files/model_file.h"
 #include "model/key.h"
 #include "model/keyword_block.h"
@@ -255,7 +256,7 @@ SD_Unit* unit_read()
         if (!SD_unit_add_entity(unit.get(), e))
             return nullptr;
         entity.release();
-        SD_ivalue_replace(&unit->frames, &e->keyseq->frames);
+        SD_ivalue_replace(&unit->frames, &e->seq->frames);
         SD_unit_set_name(unit.get(), e->target);
         return unit.release();
     }
@@ -397,11 +398,11 @@ int keyseq_insert_file(SD_KeySequence* seq, const char* path)
     if (!unit)
         return 0;
     SD_Entity* first = SD_unit_first_entity(unit.get());
-    if (!first || !first->keyseq)
+    if (!first || !first->seq)
         return 0;
-    SD_keyseq_compile_rules(first->keyseq);
-    SD_keyseq_reset_scripts(first->keyseq);
-    return SD_keyseq_merge_sequence(seq, first->keyseq);
+    SD_keyseq_compile_rules(first->seq);
+    SD_keyseq_reset_scripts(first->seq);
+    return SD_keyseq_merge_sequence(seq, first->seq);
 }
 
 // Writing.
@@ -463,10 +464,10 @@ int keyseq_write(SD_KeySequence* seq, FILE* f)
 
 int entity_write(SD_Entity* entity, FILE* f)
 {
-    if (!entity || !f || !entity->keyseq)
+    if (!entity || !f || !entity->seq)
         return 0;
     std::fprintf(f, "\nEntity \"%s\" {", entity->target);
-    if (!keyseq_write(entity->keyseq, f))
+    if (!keyseq_write(entity->seq, f))
         return 0;
     std::fprintf(f, "}\n\n");
     return 1;
@@ -485,7 +486,7 @@ int unit_write(SD_Unit* unit, FILE* f)
         std::fprintf(f, "Delay_Disappear\n");
     if (unit->alpha_quality)
         std::fprintf(f, "Alpha_Quality %d\n", unit->alpha_quality);
-    for (int i = 0; i < unit->entity_count; ++i)
+    for (int i = 0; i < unit->count; ++i)
         if (unit->entities[i] && !entity_write(unit->entities[i], f))
             return 0;
     std::fprintf(f, "\n}\n\n\n\n");
@@ -498,7 +499,7 @@ int queue_write_blocks(SD_UnitList* queue, FILE* f)
         return 0;
     std::fprintf(f, "\nQueue  \"%s\" {\n\n", queue->name);
     std::fprintf(f, "Frames %d\n", queue->frames.value);
-    for (int i = 0; i < queue->unit_count; ++i)
+    for (int i = 0; i < queue->count; ++i)
         if (queue->units[i] && !unit_write(queue->units[i], f))
             return 0;
     std::fprintf(f, "\n}\n\n\n\n");
@@ -532,9 +533,9 @@ namespace {
 
 SD_StructTable* working_model(SD_Entity* entity)
 {
-    if (!entity || !entity->keyseq || !entity->keyseq->work || !entity->keyseq->work->scene)
+    if (!entity || !entity->seq || !entity->seq->work || !entity->seq->work->scene)
         return nullptr;
-    return entity->keyseq->work->scene->model;
+    return entity->seq->work->scene->model;
 }
 
 bool take_keyword(const char* keyword, const char* expected_name)
@@ -579,7 +580,7 @@ int unit_write_instances(SD_Unit* unit, FILE* f)
     if (!unit || !f)
         return 0;
     std::fprintf(f, "\nUnit \"%s\" {\n\n", unit->name);
-    for (int i = 0; i < unit->entity_count; ++i)
+    for (int i = 0; i < unit->count; ++i)
         if (unit->entities[i] && !entity_write_instances(unit->entities[i], f))
             return 0;
     std::fprintf(f, "\n}");
@@ -591,7 +592,7 @@ int queue_write_instances(SD_UnitList* queue, FILE* f)
     if (!queue || !f)
         return 0;
     std::fprintf(f, "\nQueue  \"%s\" {\n\n", queue->name);
-    for (int i = 0; i < queue->unit_count; ++i)
+    for (int i = 0; i < queue->count; ++i)
         if (queue->units[i] && !unit_write_instances(queue->units[i], f))
             return 0;
     std::fprintf(f, "\n}\n\n\n\n");
@@ -627,7 +628,7 @@ int unit_read_instances(SD_Unit* unit)
 {
     if (!unit || !take_keyword("Unit", unit->name))
         return 0;
-    for (int i = 0; i < unit->entity_count; ++i)
+    for (int i = 0; i < unit->count; ++i)
         if (unit->entities[i] && !entity_read_instances(unit->entities[i]))
             return 0;
     Text_char_get();
@@ -638,7 +639,7 @@ int queue_read_instances(SD_UnitList* queue)
 {
     if (!queue || !take_keyword("Queue", queue->name))
         return 0;
-    for (int i = 0; i < queue->unit_count; ++i)
+    for (int i = 0; i < queue->count; ++i)
         if (queue->units[i] && !unit_read_instances(queue->units[i]))
             return 0;
     Text_char_get();
@@ -741,7 +742,7 @@ int queue_check_units(SD_UnitList* queue)
 {
     if (!queue)
         return 0;
-    for (int i = 0; i < queue->unit_count; ++i) {
+    for (int i = 0; i < queue->count; ++i) {
         SD_Unit* unit = queue->units[i];
         const int n = queue_unit_frames(queue, unit);
         if (n > 0 && !SD_unit_prepare_sequences(unit, n)) {
@@ -757,14 +758,14 @@ void queue_set_frames(SD_UnitList* queue, int frames)
     if (!queue)
         return;
     queue->frames.value = frames;
-    for (int i = 0; i < queue->unit_count; ++i) {
+    for (int i = 0; i < queue->count; ++i) {
         SD_Unit* unit = queue->units[i];
         if (!unit)
             continue;
         const int n = queue_unit_frames(queue, unit);
         unit->frames.value = n;
-        for (int e = 0; e < unit->entity_count; ++e)
-            if (unit->entities[e] && unit->entities[e]->keyseq)
-                unit->entities[e]->keyseq->frames.value = n;
+        for (int e = 0; e < unit->count; ++e)
+            if (unit->entities[e] && unit->entities[e]->seq)
+                unit->entities[e]->seq->frames.value = n;
     }
 }
