@@ -75,6 +75,7 @@ struct SD_NodeObject {
     int16_t depth;               // recursion depth it was built at
     int16_t value;               // iteration value
     int16_t cont;                // 1 while depth < Recursion: the node goes on
+    int16_t generated;           // the execute callback has added the generator
     SD_Struct* saved_node;       // for the execute callback
     int saved_value;
     int saved_frame;
@@ -149,6 +150,15 @@ struct SD_KindGenerator {
 };
 // The generator of a type code, or null.
 const SD_KindGenerator* SD_kind_generator(int code);
+// Classes and passes of other modules that the rebuild runs once they exist:
+// the collision volume node below a node object with an active bounding
+// volume (its block made from the node), and the tropism pass after a build
+// with a Tree or a Photo value.
+struct SD_GraphParts {
+    SD_KindGenerator collision;
+    void (*tropism)(cro_object* rootBase, SD_Struct* root);
+};
+const SD_GraphParts* SD_graph_parts();
 
 // Simple's second-level classes: the ring (Tube) and the line (Area).
 int SimpleT2(cro_object* obj, int value, cro_object* parent, void* param);

@@ -168,6 +168,7 @@ SD_StructTable* SD_nodes_new()
     auto* t = static_cast<SD_StructTable*>(Mem_calloc(1, sizeof(SD_StructTable)));
     if (!t)
         return nullptr;
+    t->quality = 1.0f;
     t->mutation_speed = 1.0f;
     t->transition_time = 4.0f;
     if (!ops() || !(t->sub_trigger = ops()->namecell_new())) {
@@ -211,6 +212,7 @@ SD_StructTable* SD_nodes_copy(const SD_StructTable* table)
         }
     }
     copy->seed = table->seed;
+    copy->quality = table->quality;
     copy->mutation_speed = table->mutation_speed;
     copy->mutation_abs_speed = table->mutation_abs_speed;
     copy->mutation_abs = table->mutation_abs;

@@ -27,6 +27,7 @@ struct SD_StructTable {
     SD_Struct** nodes;                // owned
     SD_NameCell* sub_trigger;         // owned: the model's SubTrigger filter list
     int32_t seed;                     // random-seed counter of the mutation passes
+    float quality;                    // resolution factor of generation, 1
     float mutation_speed;             // 1
     float mutation_abs_speed;         // 0
     int32_t mutation_abs;             // 0
