@@ -3,6 +3,7 @@
 #include "devices/keyseq_rules.h"
 #include "files/animation_file.h"
 #include "files/model_file.h"
+#include "generate/quality.h"
 #include "generate/state.h"
 #include "model/horn_record.h"
 #include "model/key.h"
@@ -612,7 +613,8 @@ void svQueue::setFrames(int n) const
 
 void svQueue::setResolution(float factor) const
 {
-    (void)factor; // TODO: the model's resolution factor has not landed yet
+    if (p_)
+        SD_unitlist_apply(p_, factor);
 }
 
 float svQueue::resolution() const
@@ -622,7 +624,7 @@ float svQueue::resolution() const
     SD_Key* key = entity && entity->seq ? SD_keyseq_key_at(entity->seq, 0) : nullptr;
     if (!key || !key->scene || !key->scene->model)
         return 1.0f;
-    return 1.0f; // TODO: the model's resolution factor
+    return key->scene->model->quality;
 }
 
 // Cursors

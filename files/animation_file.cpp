@@ -71,6 +71,12 @@ bool open_brace()
     return false;
 }
 
+// A word no reader of this level takes.
+void unknown_word()
+{
+    std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
+}
+
 bool close_brace()
 {
     if (!Text_failed() && Text_char_peek() == '}') {
@@ -182,8 +188,10 @@ SD_KeySequence* keyseq_read()
         second.release();
         return seq.release();
     }
-    if (!next_is("KeySequence"))
+    if (!next_is("KeySequence")) {
+        unknown_word();
         return nullptr;
+    }
     Text_word_get();
     SeqPtr seq(SD_keyseq_new());
     if (!seq)
@@ -260,8 +268,10 @@ SD_Unit* unit_read()
         SD_unit_set_name(unit.get(), e->target);
         return unit.release();
     }
-    if (!next_is("Unit"))
+    if (!next_is("Unit")) {
+        unknown_word();
         return nullptr;
+    }
     Text_word_get();
     if (!SD_unit_set_name(unit.get(), Text_string_get())) {
         std::printf("Line %d: unit name too long !!!\n", Text_line_number());
@@ -345,6 +355,8 @@ SD_UnitList* queue_read(const char* path)
             unit.release();
         }
         ok = ok && close_brace();
+    } else {
+        unknown_word();
     }
     ok = ok && !Text_failed();
     Text_close();

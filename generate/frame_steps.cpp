@@ -10,6 +10,7 @@
 #include "model/node_table.h"
 #include "runtime/clock.h"
 #include "runtime/formula.h"
+#include "runtime/scene_registry.h"
 #include "view/frame_redraw.h"
 #include "view/scene_fit.h"
 #include "view/tree_stats.h"

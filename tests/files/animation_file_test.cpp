@@ -41,7 +41,7 @@ QueuePtr read_queue(const std::string& path, Messages* messages = nullptr)
 
 std::string keyseq_file(const std::string& keyframes, const char* frames = "Frames 40\n")
 {
-    return std::string("Version 0.93\n\nKeySequence \"Grow\" {\n") + frames + keyframes + "}\n";
+    return std::string("\nKeySequence \"Grow\" {\n") + frames + keyframes + "}\n";
 }
 
 std::string keyframe(const char* name, const char* time)
@@ -92,7 +92,7 @@ TEST_F(AnimationFile, HandWrittenKeySequenceEntityUnitAndQueue)
         const char* target;
         int queue_frames;
     } cases[] = {
-        {"seq.svr", keyseq_file(keys), 1, "Root", "Root", 40},
+        {"seq.svr", "Version 0.93\n" + keyseq_file(keys), 1, "Root", "Root", 40},
         {"entity.svr", "Entity \"Ivy\" {" + keyseq_file(keys) + "}\n", 1, "Ivy", "Ivy", 40},
         {"unit.svr",
          "Unit \"Walk\" {\nFrames 60\nTime 0.25, 0.75\nAnimate_Camera TRUE\nActive FALSE\nDelay_Disappear\n"
@@ -159,7 +159,8 @@ TEST_F(AnimationFile, MalformedFilesFailWithTheLine)
         {"sequence without brace", "KeySequence \"S\"\nFrames 3\n", "missing '{' : ->>"},
         {"entity without brace", "Entity \"E\"\n" + keyseq_file(keys), "Line 2: missing '{' !!!"},
         {"queue missing its end", "Queue \"Q\" {\nFrames 3\nBogus\n", "missing '}' !!!"},
-        {"unknown top word", "Nonsense {\n}\n", ""},
+        {"unknown top word", "Nonsense {\n}\n", "Line 1: unknown command:  Nonsense {"},
+        {"unknown word in an entity", "Entity {\nBogus\n}\n", "Line 2: unknown command:  Bogus"},
         {"empty file", "", ""},
         {"name too long", "Unit \"" + std::string(40, 'u') + "\" {\n}\n", "too long"},
     };
