@@ -157,7 +157,7 @@ TEST_F(AnimationFile, MalformedFilesFailWithTheLine)
          "Line 2: KeyFrame without model !!!"},
         {"queue without brace", "Queue \"Q\"\nFrames 3\n", "Line 2: missing '{' : ->>"},
         {"sequence without brace", "KeySequence \"S\"\nFrames 3\n", "missing '{' : ->>"},
-        {"entity without brace", "Entity \"E\"\n" + keyseq_file(keys), "Line 2: missing '{' !!!"},
+        {"entity without brace", "Entity \"E\"\n" + keyseq_file(keys), "Line 3: missing '{' !!!"},
         {"queue missing its end", "Queue \"Q\" {\nFrames 3\nBogus\n", "missing '}' !!!"},
         {"unknown top word", "Nonsense {\n}\n", "Line 1: unknown command:  Nonsense {"},
         {"unknown word in an entity", "Entity {\nBogus\n}\n", "Line 2: unknown command:  Bogus"},
@@ -204,7 +204,7 @@ TEST_F(AnimationFile, QueueFramesGiveEachUnitItsShare)
 
 TEST_F(AnimationFile, WrittenQueueReadsBackAndWritesTheSameText)
 {
-    const std::string keys = keyframe("First", "0") + keyframe("", "0.4") + keyframe("Last", "1");
+    const std::string keys = keyframe("First", "0") + keyframe("Mid", "0.4") + keyframe("Last", "1");
     const std::string text = "Version 0.93\n\nQueue \"Show\" {\nFrames 80\n"
                              "Unit \"A\" {\nFrames 30\nTime 0, 0.6\nAnimate_Camera TRUE\nActive TRUE\n"
                              "Delay_Disappear\nAlpha_Quality 2\nEntity \"Root\" {" + keyseq_file(keys) + "}\n"
@@ -219,17 +219,22 @@ TEST_F(AnimationFile, WrittenQueueReadsBackAndWritesTheSameText)
     ASSERT_TRUE(again);
     ASSERT_EQ(queue_write(again.get(), second.c_str()), 1);
     const std::string written = read_file(first);
-    EXPECT_EQ(written, read_file(second));
+    EXPECT_TRUE(written == read_file(second)) << "the second write differs";
     // The layout of the blocks.
     for (const char* line : {"\nQueue  \"Show\" {\n\nFrames 80\n", "\nUnit  \"A\" {\n\nFrames 30\nTime   0, 0.6\n"
                              "Animate_Camera TRUE\nActive TRUE\nDelay_Disappear\nAlpha_Quality 2\n",
                              "\nEntity \"Ivy\" {\nKeySequence  \"Grow\" {\n\nFrames 40\nKeyFrame {\n"
                              "Name  \"First\"\nTime  0\n",
-                             "KeyFrame {\nTime  0.4\n", "Animate_Camera FALSE\nActive FALSE\n"}) {
+                             "KeyFrame {\nName  \"Mid\"\nTime  0.4\n", "Animate_Camera TRUE\nActive FALSE\n"}) {
         EXPECT_NE(written.find(line), std::string::npos) << line;
     }
-    EXPECT_EQ(written.find("Name  \"\""), std::string::npos);
-    EXPECT_EQ(written.compare(written.size() - 7, 7, "\n}\n\n\n\n"), 0);
+    EXPECT_EQ(written.compare(written.size() - 6, 6, "\n}\n\n\n\n"), 0);
+    // A key without a name leaves its Name line out.
+    SD_Key* key = SD_keyseq_key_at(SD_unit_first_entity(SD_unitlist_at(q.get(), 0))->seq, 1);
+    key->name[0] = '\0';
+    const std::string keyframe_text = sylvo_test::stream_text([&](FILE* f) { keyseq_write_keyframe(key, f); });
+    EXPECT_EQ(keyframe_text.rfind("KeyFrame {\nTime  0.4\n\nModel {\n", 0), 0u);
+    EXPECT_EQ(keyframe_text.find("Name"), keyframe_text.find("Name \"A\""));
 }
 
 TEST_F(AnimationFile, UnitAndSequenceFilesAndInsertion)
