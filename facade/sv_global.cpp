@@ -92,6 +92,7 @@ void evaluate_queue()
     float g = g0;
     if (g_preview)
         g = g_preview == SV_PREVIEW_INTERPOLATED ? g_preview_time : g_preview->time;
+    SF_scene_time = g;
     s->queueMode = 1;
     if (SD_flag_reinterpolate)
         queue_reinterpolate();
@@ -115,12 +116,9 @@ void evaluate_queue()
         s->entity = e;
         s->keySequence = k;
         const float span = u->end - u->start;
-        // An empty span shows the unit's first sample.
-        const float gu = span > 0.0f ? (t - u->start) / span : 0.0f;
+        SF_scene_time = span > 0.0f ? (t - u->start) / span : 0.0f;
         const int n = k->prepared_samples;
-        int j = static_cast<int>((static_cast<float>(n) - 0.5f) * gu);
-        if (j >= n)
-            j = n - 1;
+        const int j = svQueueSampleIndex(u->start, u->end, t, n);
         s->scene = k->work->scene;
         s->model = s->scene->model;
         // Without prepared samples there is nothing to set.
@@ -175,7 +173,7 @@ void evaluate_single()
         else
             queue_prepare_frames();
         const int n = seq ? seq->prepared_samples : 0;
-        const int j = n > 0 ? static_cast<int>((n - 1) * g) : 0;
+        const int j = svPreviewSampleIndex(g, n);
         if (g_preview == SV_PREVIEW_INTERPOLATED) {
             s->queueMode = 1;
             if (seq && seq->work && seq->work->scene) {
@@ -212,6 +210,22 @@ bool prepare_unit(SD_UnitList* queue, SD_Unit* unit, bool all)
 }
 
 } // namespace
+
+int svQueueSampleIndex(float start, float end, float t, int n)
+{
+    const float span = end - start;
+    // An empty span (files can hold one) shows the unit's first sample.
+    const float g = span > 0.0f ? (t - start) / span : 0.0f;
+    int j = static_cast<int>((static_cast<float>(n) - 0.5f) * g);
+    if (j >= n)
+        j = n - 1;
+    return j;
+}
+
+int svPreviewSampleIndex(float g, int n)
+{
+    return n > 0 ? static_cast<int>(static_cast<float>(n - 1) * g) : 0;
+}
 
 void queue_reinterpolate()
 {
@@ -693,6 +707,8 @@ void svGlobal::stopPlayback()
 }
 
 bool svGlobal::playing() { return g_playing; }
+
+float svGlobal::previewTime() { return g_preview_time; }
 
 void svGlobal::setFrame(int n)
 {

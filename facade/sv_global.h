@@ -98,7 +98,15 @@ public:
     static void previewKey(SD_Key* key);
     static void clearPreviewKey();
     static bool playing();
+    static float previewTime();
 };
+
+// The sample of a unit shown at animation time t: its own time
+// g = (t - start) / (end - start), 0 for an empty span; J = trunc((n - 0.5) g),
+// at most n - 1. Only meaningful for n > 0.
+int svQueueSampleIndex(float start, float end, float t, int n);
+// The sample of the preview at time g: trunc((n - 1) g).
+int svPreviewSampleIndex(float g, int n);
 
 // Frame preparation of the open animation (the state's queue).
 void queue_reinterpolate();
