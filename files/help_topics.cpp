@@ -24,13 +24,7 @@ std::vector<Entry>& table()
     return entries;
 }
 
-char* copy_text(const std::string& text)
-{
-    char* c = static_cast<char*>(std::malloc(text.size() + 1));
-    if (c)
-        std::memcpy(c, text.c_str(), text.size() + 1);
-    return c;
-}
+char* copy_text(const std::string& text) { return Mem_strdup(text.c_str()); }
 
 SD_HelpTopic* topic_new(const char* name)
 {
@@ -48,8 +42,8 @@ void topic_free(SD_HelpTopic* t)
 {
     if (!t)
         return;
-    std::free(t->text);
-    std::free(t->own_name);
+    Mem_free(t->text);
+    Mem_free(t->own_name);
     Mem_free(t);
 }
 

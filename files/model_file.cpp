@@ -442,64 +442,69 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         return 0;
     if (model_is_component_keyword(keyword))
         return model_read_node_component(node, keyword);
-    Text_word_get();
-    if (read_flag(node, keyword))
-        return 1;
-    if (FValue* v = dynamics_value(node, keyword))
-        return v->value = Text_float_get(), 1;
-    if (same(keyword, "Name") || same(keyword, "Export_GroupName"))
-        return read_name(node, same(keyword, "Export_GroupName"));
-    if (same(keyword, "Culling"))
-        return read_choice(&node->culling, kCulling, 3);
-    if (same(keyword, "Photo_Dir"))
-        return read_choice(&node->photo_dir, kPhotoDir, 4);
-    if (same(keyword, "Photo_Mode"))
-        return read_choice(&node->photo_mode, kPhotoMode, 2);
-    if (same(keyword, "CullRadius"))
-        return model_read_fvalue(&node->cull_radius[0]), 1;
-    if (same(keyword, "CullPos"))
-        return model_read_fvec3_saved(&node->cull_pos[0]), 1;
-    if (same(keyword, "MR_Resolution"))
-        return node->mr_resolution = Text_float_get(), 1;
-    if (same(keyword, "KeyTime"))
-        return node->key_time = Text_float_get(), 1;
-    if (same(keyword, "Quant"))
-        return node->quant.value = Text_int_get(), 1;
-    if (same(keyword, "Quantisation"))
-        return node->quantisation = Text_float_get(), 1;
-    if (same(keyword, "Comment") || same(keyword, "Script"))
-        return read_text(node, same(keyword, "Script"));
-    if (same(keyword, "Bounding_Volume"))
-        return read_bounds(node);
-    if (same(keyword, "Recursion"))
-        return model_read_ivalue(&node->recursion[0]), 1;
-    if (same(keyword, "Photo")) {
-        model_read_fvalue(&node->photo[0]);
-        node->photo[0].min = -1;
-        return 1;
-    }
-    if (same(keyword, "Existence"))
-        return model_read_parameter(&node->existence);
-    if (same(keyword, "Children") || same(keyword, "Leafs"))
-        return read_namelist(node, same(keyword, "Leafs"));
-    if (same(keyword, "Switch"))
-        return read_switch(node);
-    if (same(keyword, "Struct_Mut_Info"))
-        return read_mutinfo(node);
-    if (same(keyword, "Disappear"))
-        return read_disappear(node);
-    if (same(keyword, "Age"))
-        return node->age = Text_int_get(), 1;
-    if (same(keyword, "GeneId"))
-        return node->gene_id = static_cast<int16_t>(Text_int_get()), 1;
-    if (same(keyword, "Transform"))
-        return read_transform(node);
-    if (same(keyword, "Primitive"))
-        return read_primitive(node);
-    if (same(keyword, "AccessInfo"))
-        return model_read_accessinfo(node);
-    if (same(keyword, "Mind"))
-        return model_read_mind(node);
+    // A keyword of none of these stays unread, so that its message names its line.
+    typedef int (*Reader)(SD_Struct* node, const char* keyword);
+    struct Entry {
+        const char* keyword;
+        Reader read;
+    };
+    static const Reader flag = [](SD_Struct* n, const char* k) { return read_flag(n, k) ? 1 : 0; };
+    static const Reader dynamics = [](SD_Struct* n, const char* k) { return dynamics_value(n, k)->value = Text_float_get(), 1; };
+    static const Reader name = [](SD_Struct* n, const char* k) { return read_name(n, same(k, "Export_GroupName")); };
+    static const Reader text = [](SD_Struct* n, const char* k) { return read_text(n, same(k, "Script")); };
+    static const Reader names = [](SD_Struct* n, const char* k) { return read_namelist(n, same(k, "Leafs")); };
+    static const Entry entries[] = {
+        {"Name", name},
+        {"Export_GroupName", name},
+        {"ShadowObj", flag},
+        {"Group", flag},
+        {"Hide", flag},
+        {"Unit", flag},
+        {"Reference", flag},
+        {"DynRef", flag},
+        {"Fork_Process", flag},
+        {"DynLink", flag},
+        {"Mass", dynamics},
+        {"MassPosition", dynamics},
+        {"Stiffness", dynamics},
+        {"Daempfung", dynamics},
+        {"Culling", [](SD_Struct* n, const char*) { return read_choice(&n->culling, kCulling, 3); }},
+        {"Photo_Dir", [](SD_Struct* n, const char*) { return read_choice(&n->photo_dir, kPhotoDir, 4); }},
+        {"Photo_Mode", [](SD_Struct* n, const char*) { return read_choice(&n->photo_mode, kPhotoMode, 2); }},
+        {"CullRadius", [](SD_Struct* n, const char*) { return model_read_fvalue(&n->cull_radius[0]), 1; }},
+        {"CullPos", [](SD_Struct* n, const char*) { return model_read_fvec3_saved(&n->cull_pos[0]), 1; }},
+        {"MR_Resolution", [](SD_Struct* n, const char*) { return n->mr_resolution = Text_float_get(), 1; }},
+        {"KeyTime", [](SD_Struct* n, const char*) { return n->key_time = Text_float_get(), 1; }},
+        {"Quant", [](SD_Struct* n, const char*) { return n->quant.value = Text_int_get(), 1; }},
+        {"Quantisation", [](SD_Struct* n, const char*) { return n->quantisation = Text_float_get(), 1; }},
+        {"Comment", text},
+        {"Script", text},
+        {"Bounding_Volume", [](SD_Struct* n, const char*) { return read_bounds(n); }},
+        {"Recursion", [](SD_Struct* n, const char*) { return model_read_ivalue(&n->recursion[0]), 1; }},
+        {"Photo",
+         [](SD_Struct* n, const char*) {
+             model_read_fvalue(&n->photo[0]);
+             n->photo[0].min = -1;
+             return 1;
+         }},
+        {"Existence", [](SD_Struct* n, const char*) { return model_read_parameter(&n->existence); }},
+        {"Children", names},
+        {"Leafs", names},
+        {"Switch", [](SD_Struct* n, const char*) { return read_switch(n); }},
+        {"Struct_Mut_Info", [](SD_Struct* n, const char*) { return read_mutinfo(n); }},
+        {"Disappear", [](SD_Struct* n, const char*) { return read_disappear(n); }},
+        {"Age", [](SD_Struct* n, const char*) { return n->age = Text_int_get(), 1; }},
+        {"GeneId", [](SD_Struct* n, const char*) { return n->gene_id = static_cast<int16_t>(Text_int_get()), 1; }},
+        {"Transform", [](SD_Struct* n, const char*) { return read_transform(n); }},
+        {"Primitive", [](SD_Struct* n, const char*) { return read_primitive(n); }},
+        {"AccessInfo", [](SD_Struct* n, const char*) { return model_read_accessinfo(n); }},
+        {"Mind", [](SD_Struct* n, const char*) { return model_read_mind(n); }},
+    };
+    for (const Entry& e : entries)
+        if (same(keyword, e.keyword)) {
+            Text_word_get();
+            return e.read(node, keyword);
+        }
     return 0;
 }
 

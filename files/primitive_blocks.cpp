@@ -278,6 +278,23 @@ void read_radius(SD_Primitive* p)
     SD_fvalue_free(&v);
 }
 
+int read_texture(SD_Primitive* p)
+{
+    const std::string text = model_read_string();
+    // Both or neither: a name too long for its field changes nothing.
+    if (text.size() < SD_PRIMITIVE_FILE_SIZE) {
+        SD_primitive_set_texture_name(p, text.c_str());
+        SD_primitive_set_texture_file(p, text.c_str());
+    }
+    return 1;
+}
+
+int read_transform(SD_Primitive* p)
+{
+    SD_Transform* t = model_read_transform();
+    return t && SD_primitive_set_transform(p, t);
+}
+
 int primitive_keyword(SD_Primitive* p, const char* keyword)
 {
     if (FValue* v = primitive_fvalue(p, keyword)) {
@@ -289,61 +306,42 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         Text_word_get();
         return 1;
     }
-    Text_word_get();
-    if (same(keyword, "Type")) {
-        // A name too long for the field leaves the kind as it was.
-        SD_primitive_set_type(p, model_read_string().c_str());
-        return 1;
-    }
-    if (same(keyword, "Points"))
-        return model_read_ivalue(&p->points[0]), 1;
-    if (same(keyword, "Separator"))
-        return p->separator = static_cast<uint8_t>(Text_bool_get()), 1;
-    if (same(keyword, "Deformable"))
-        return p->deformable = static_cast<uint8_t>(Text_bool_get()), 1;
-    if (same(keyword, "Use_Color_Spline"))
-        return p->use_color_spline = static_cast<int16_t>(Text_bool_get()), 1;
-    if (same(keyword, "Displace"))
-        return model_read_parameter(&p->displace);
-    if (same(keyword, "Color"))
-        return SD_primitive_set_color(p, model_read_string().c_str()), 1;
-    if (same(keyword, "AssocColor"))
-        return SD_primitive_assoc_color(p, model_read_string().c_str()), 1;
-    if (same(keyword, "Texture_Frames"))
-        return SD_primitive_set_texture_frames(p, Text_int_get()), 1;
-    if (same(keyword, "Texture_FrameOffset"))
-        return SD_primitive_set_texture_frame_offset(p, Text_int_get()), 1;
-    if (same(keyword, "Texture")) {
-        const std::string text = model_read_string();
-        // Both or neither: a name too long for its field changes nothing.
-        if (text.size() < SD_PRIMITIVE_FILE_SIZE) {
-            SD_primitive_set_texture_name(p, text.c_str());
-            SD_primitive_set_texture_file(p, text.c_str());
+    // Texts too long for their field leave the field as it was.
+    typedef int (*Reader)(SD_Primitive* p);
+    struct Entry {
+        const char* keyword;
+        Reader read;
+    } static const entries[] = {
+        {"Type", [](SD_Primitive* q) { return SD_primitive_set_type(q, model_read_string().c_str()), 1; }},
+        {"Points", [](SD_Primitive* q) { return model_read_ivalue(&q->points[0]), 1; }},
+        {"Separator", [](SD_Primitive* q) { return q->separator = static_cast<uint8_t>(Text_bool_get()), 1; }},
+        {"Deformable", [](SD_Primitive* q) { return q->deformable = static_cast<uint8_t>(Text_bool_get()), 1; }},
+        {"Use_Color_Spline",
+         [](SD_Primitive* q) { return q->use_color_spline = static_cast<int16_t>(Text_bool_get()), 1; }},
+        {"Displace", [](SD_Primitive* q) { return model_read_parameter(&q->displace); }},
+        {"Color", [](SD_Primitive* q) { return SD_primitive_set_color(q, model_read_string().c_str()), 1; }},
+        {"AssocColor", [](SD_Primitive* q) { return SD_primitive_assoc_color(q, model_read_string().c_str()), 1; }},
+        {"Texture_Frames", [](SD_Primitive* q) { return SD_primitive_set_texture_frames(q, Text_int_get()), 1; }},
+        {"Texture_FrameOffset",
+         [](SD_Primitive* q) { return SD_primitive_set_texture_frame_offset(q, Text_int_get()), 1; }},
+        {"Texture", read_texture},
+        {"Texture_File",
+         [](SD_Primitive* q) { return SD_primitive_set_texture_file(q, model_read_string().c_str()), 1; }},
+        {"Texture_Mode", read_texture_mode},
+        {"Texture_Handler", [](SD_Primitive* q) { return q->texture_handler = static_cast<int16_t>(Text_int_get()), 1; }},
+        {"Attractor_Mode", [](SD_Primitive* q) { return q->attractor_mode = static_cast<int16_t>(Text_int_get()), 1; }},
+        {"Attractor_Hot_Spot", [](SD_Primitive* q) { return model_read_fvec3_saved(&q->attractor_hot_spot[0]), 1; }},
+        {"Transform", read_transform},
+        {"Color_Spline", read_color_spline},
+        {"GFXColor", read_material},
+        {"Profil", read_profile},
+        {"Radius", [](SD_Primitive* q) { return read_radius(q), 1; }},
+    };
+    for (const Entry& e : entries)
+        if (same(keyword, e.keyword)) {
+            Text_word_get();
+            return e.read(p);
         }
-        return 1;
-    }
-    if (same(keyword, "Texture_File"))
-        return SD_primitive_set_texture_file(p, model_read_string().c_str()), 1;
-    if (same(keyword, "Texture_Mode"))
-        return read_texture_mode(p);
-    if (same(keyword, "Texture_Handler"))
-        return p->texture_handler = static_cast<int16_t>(Text_int_get()), 1;
-    if (same(keyword, "Attractor_Mode"))
-        return p->attractor_mode = static_cast<int16_t>(Text_int_get()), 1;
-    if (same(keyword, "Attractor_Hot_Spot"))
-        return model_read_fvec3_saved(&p->attractor_hot_spot[0]), 1;
-    if (same(keyword, "Transform")) {
-        SD_Transform* t = model_read_transform();
-        return t && SD_primitive_set_transform(p, t);
-    }
-    if (same(keyword, "Color_Spline"))
-        return read_color_spline(p);
-    if (same(keyword, "GFXColor"))
-        return read_material(p);
-    if (same(keyword, "Profil"))
-        return read_profile(p);
-    if (same(keyword, "Radius"))
-        return read_radius(p), 1;
     return 0;
 }
 
