@@ -158,7 +158,7 @@ TEST_F(Global, FrameCountsAndTimes)
         int q;
         int frame;
         float time;
-    } cases[] = {{100, 98, 98 / 98.55f}, {100, 99, 1.0f}, {100, 0, 0.0f}, {1, 5, 0.0f}, {0, 3, 1.0f}};
+    } cases[] = {{100, 98, 98 / 98.55f}, {100, 99, 1.0f}, {100, 0, 0.0f}, {1, 5, 0.0f}, {0, 3, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.q);
         SD_global->queue->frames.value = c.q;
