@@ -31,7 +31,7 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
-public slots:
+public Q_SLOTS:
     void setViewEdges(bool on);
     void setViewVertices(bool on);
     void setViewTriangles(bool on);
