@@ -1,0 +1,158 @@
+// Every example loaded through the facade and drawn in a 400 x 400 view
+// under the X server, against reviewed pictures under tests/facade/reference
+// (tests/support/reference_image.h). Also the view handle's switches.
+#include "facade/sv_global.h"
+#include "generate/camera_glue.h"
+#include "tests/facade/facade_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/reference_image.h"
+#include "view/sylv_window.h"
+#include "view/view_record.h"
+
+#include "tests/support/qt_app.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace facade_test;
+
+namespace {
+
+constexpr int kSize = 400;
+
+using sylvo_test::wait_for;
+
+QApplication* app() { return sylvo_test::qt_app(); }
+
+std::vector<std::string> examples()
+{
+    std::vector<std::string> files;
+    const std::string dir = sylvo_test::source_path("examples");
+    if (std::filesystem::is_directory(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".svr")
+                files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The model view window's part: a front widget the view opens into.
+class ExampleFrames : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(app(), nullptr);
+        FacadeTest::SetUp();
+        static QWidget* front = nullptr;
+        if (!front) {
+            front = new QWidget;
+            front->resize(kSize, kSize);
+            svGlobal::attachView(true, front);
+            view_set_size(kSize, kSize);
+            front->show();
+        }
+    }
+
+    // Load from the model's directory, recall the camera, one work step, as
+    // the main window does; then Fit, so that the whole model is in view.
+    QImage draw(const std::string& path)
+    {
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(path).parent_path());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool loaded = svGlobal::loadQueue(path.c_str());
+        svGlobal::cameraRecall();
+        svGlobal::doWork();
+        svGlobal::clearUndo();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(loaded) << path;
+        sylvWindow* window = svGlobal::viewWidget().pointer();
+        if (!window) {
+            std::filesystem::current_path(before);
+            return QImage();
+        }
+        wait_for([&] { return window->isVisible() && window->width() == kSize && SD_global->view->gl_ready; });
+        testing::internal::CaptureStdout();
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                svGlobal::doWork();
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+        };
+        settle();
+        svGlobal::cameraFit();
+        settle();
+        testing::internal::GetCapturedStdout();
+        std::filesystem::current_path(before);
+        return window->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
+
+TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
+{
+    const std::vector<std::string> files = examples();
+    ASSERT_FALSE(files.empty());
+    std::string unreviewed;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const QImage frame = draw(file);
+        ASSERT_EQ(frame.width(), kSize);
+        ASSERT_EQ(frame.height(), kSize);
+        int displayed = 0, generated = 0;
+        svGlobal::polygonCounts(&displayed, &generated);
+        EXPECT_GT(displayed, 0) << "the work step drew the model";
+        const std::string name = std::filesystem::path(file).stem().string();
+        const std::string reference = sylvo_test::source_path("tests/facade/reference/" + name + ".png");
+        // A picture enters the check only once it has been drawn and reviewed.
+        const char* update = std::getenv("SYLVO_UPDATE_REFERENCE");
+        if (!std::filesystem::exists(reference) && !(update && *update == '1')) {
+            unreviewed += " " + name;
+            continue;
+        }
+        sylvo_test::expect_matches_reference(frame, reference, "example_" + name);
+    }
+    if (!unreviewed.empty())
+        std::printf("examples without a reviewed picture:%s\n", unreviewed.c_str());
+}
+
+TEST_F(ExampleFrames, ViewHandleForwardsTheDisplaySwitches)
+{
+    svView handle = svGlobal::viewWidget();
+    ASSERT_TRUE(handle);
+    GLKamera* view = SD_global->view;
+    const uint32_t before = view->display_flags;
+    handle.setViewEdges(!(before & VIEW_SHOW_EDGES));
+    EXPECT_NE(view->display_flags & VIEW_SHOW_EDGES, before & VIEW_SHOW_EDGES);
+    handle.setViewEdges(before & VIEW_SHOW_EDGES);
+    EXPECT_EQ(view->display_flags, before);
+    handle.setLockAxis(2);
+    EXPECT_EQ(handle.lockAxis(), 2);
+    handle.setLockAxis(0);
+    handle.redraw();
+    svView none;
+    none.redraw();
+    none.setViewAxis(true);
+    EXPECT_EQ(none.lockAxis(), 0);
+}
+
+TEST_F(ExampleFrames, BackgroundInUnitRange)
+{
+    const float rgb[3] = {1.0f, 0.5f, 0.0f};
+    svGlobal::setBackground(rgb);
+    const float* back = svGlobal::background();
+    EXPECT_NEAR(back[0], 1.0f, 1e-6);
+    EXPECT_NEAR(back[1], 127 / 255.0f, 1e-6);
+    EXPECT_NEAR(back[2], 0.0f, 1e-6);
+}
