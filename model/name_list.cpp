@@ -12,9 +12,14 @@ int SD_name_fits(const char* name)
 
 int SD_name_copy(char* buffer, const char* name)
 {
-    if (!buffer || !SD_name_fits(name))
+    return SD_text_copy(buffer, SD_NAME_SIZE, name);
+}
+
+int SD_text_copy(char* buffer, int size, const char* text)
+{
+    if (!buffer || !text || std::strlen(text) >= static_cast<size_t>(size))
         return 0;
-    std::strcpy(buffer, name);
+    std::strcpy(buffer, text);
     return 1;
 }
 

@@ -22,6 +22,8 @@ struct SD_NameList {
 int SD_name_fits(const char* name);
 // Copies name into buffer (SD_NAME_SIZE bytes) only when it fits; 1 or 0.
 int SD_name_copy(char* buffer, const char* name);
+// The same for a text field of size bytes.
+int SD_text_copy(char* buffer, int size, const char* text);
 
 SD_NameEntry* SD_nameentry_new(const char* name);
 void SD_nameentry_init(SD_NameEntry* entry);

@@ -1,23 +1,17 @@
 // Frames of three small trees against reviewed pictures under
-// tests/view/reference: at most 0.5 % of the pixels may differ by more
-// than 3 % (ImageMagick's compare). A failing frame is kept beside the
-// reference with the difference picture, under the build directory.
-// SYLVO_UPDATE_REFERENCE=1 writes the references anew (review them).
-#include "tests/image/image_test_util.h"
+// tests/view/reference (tests/support/reference_image.h).
+#include "tests/support/reference_image.h"
 #include "tests/view/draw_fixture.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 using draw_test::DrawScene;
 using draw_test::material;
-using image_test::run_program;
 
 class ReferenceFrame : public DrawScene {
 protected:
@@ -37,29 +31,8 @@ protected:
                 const draw_test::Rgb c = at(x, y);
                 frame.setPixel(x, y, qRgb(c.r, c.g, c.b));
             }
-        const std::string reference = std::string(SYLVO_SOURCE_DIR) + "/tests/view/reference/" + name + ".png";
-        if (const char* update = std::getenv("SYLVO_UPDATE_REFERENCE"); update && *update == '1') {
-            std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
-            ASSERT_TRUE(frame.save(QString::fromStdString(reference)));
-            return;
-        }
-        const std::string dir = std::string(SYLVO_BINARY_DIR) + "/reference_failures";
-        std::filesystem::create_directories(dir);
-        const std::string drawn = dir + "/" + name + ".drawn.png";
-        const std::string difference = dir + "/" + name + ".difference.png";
-        ASSERT_TRUE(frame.save(QString::fromStdString(drawn)));
-        std::string out;
-        run_program({"compare", "-metric", "AE", "-fuzz", "3%", reference, drawn, difference}, &out, true);
-        const long differing = std::atol(out.c_str());
-        const long allowed = draw_test::kSize * draw_test::kSize / 200;
-        EXPECT_LE(differing, allowed) << name << ": " << out << " pixels differ; see " << dir;
-        if (differing <= allowed && out.find_first_not_of("0123456789. e+") == std::string::npos) {
-            std::filesystem::remove(drawn);
-            std::filesystem::remove(difference);
-        } else {
-            std::filesystem::copy_file(reference, dir + "/" + name + ".reference.png",
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        sylvo_test::expect_matches_reference(
+            frame, std::string(SYLVO_SOURCE_DIR) + "/tests/view/reference/" + name + ".png", name);
     }
 };
 

@@ -1,0 +1,97 @@
+#include "facade/primitive_handle.h"
+
+#include "facade/material_color_ref.h"
+#include "model/horn_record.h"
+#include "model/primitive.h"
+
+namespace {
+
+MaterialColorRef colors(SD_Primitive* p)
+{
+    return MaterialColorRef(p ? p->material : nullptr);
+}
+
+} // namespace
+
+int svPrimitive::setType(int index) const
+{
+    if (!p_)
+        return 0;
+    if (p_->kind_index == index)
+        return 1;
+    return SD_primitive_set_kind_index(p_, index);
+}
+
+int svPrimitive::setTypeByName(const char* name) const { return SD_primitive_set_type(p_, name); }
+
+float* svPrimitive::ambient() const { return colors(p_).ambient(); }
+float* svPrimitive::diffuse() const { return colors(p_).diffuse(); }
+float* svPrimitive::specular() const { return colors(p_).specular(); }
+float* svPrimitive::emission() const { return colors(p_).emission(); }
+void svPrimitive::setAmbient(const float* rgb) const { colors(p_).setAmbient(rgb); }
+void svPrimitive::setDiffuse(const float* rgb) const { colors(p_).setDiffuse(rgb); }
+void svPrimitive::setSpecular(const float* rgb) const { colors(p_).setSpecular(rgb); }
+void svPrimitive::setEmission(const float* rgb) const { colors(p_).setEmission(rgb); }
+
+float svPrimitive::shininess() const
+{
+    const float* s = colors(p_).shininess();
+    return s ? *s : 0.0f;
+}
+
+void svPrimitive::setShininess(float s) const
+{
+    if (float* place = colors(p_).shininess())
+        *place = s;
+}
+
+void svPrimitive::setColorName(const char* name) const { SD_primitive_set_color(p_, name); }
+
+bool svPrimitive::flag() const { return p_ && p_->use_gfx_color != 0; }
+
+void svPrimitive::setFlag(bool on) const
+{
+    if (p_)
+        p_->use_gfx_color = on ? 1 : 0;
+}
+
+int svPrimitive::pointMode() const
+{
+    if (!p_)
+        return 0;
+    if (p_->profile_flags & SD_PROFILE_APPLY_3D)
+        return 2;
+    return p_->profile_flags & SD_PROFILE_APPLY;
+}
+
+void svPrimitive::setPointMode(int mode) const
+{
+    if (!p_)
+        return;
+    p_->profile_flags &= ~(SD_PROFILE_APPLY | SD_PROFILE_APPLY_3D);
+    if (mode == 1) {
+        p_->profile_flags |= SD_PROFILE_APPLY;
+        SD_primitive_point_sizes(p_);
+    } else if (mode == 2) {
+        p_->profile_flags |= SD_PROFILE_APPLY_3D;
+    }
+}
+
+int svHorn::curvatureType() const
+{
+    if (!p_)
+        return 0;
+    if (p_->mode & SD_HORN_PLAIN)
+        return 0;
+    return (p_->mode & SD_HORN_SPLINE) ? 2 : 1;
+}
+
+void svHorn::setCurvatureType(int type, const char* node, SD_KeySequence* sequence) const
+{
+    if (type < 0 || type > 2)
+        return;
+    // TODO key sequence form once the key records land
+    (void)node;
+    (void)sequence;
+    SD_horn_set_mode(p_, type);
+}

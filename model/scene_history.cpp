@@ -1,0 +1,199 @@
+#include "model/scene_history.h"
+
+#include "runtime/memory.h"
+
+#include <vector>
+
+SD_SceneHistory* SD_scenehist_new(int n)
+{
+    // One cell beyond the undo states is needed for the redo state.
+    if (n < 2)
+        return nullptr;
+    auto* hist = static_cast<SD_SceneHistory*>(Mem_calloc(1, sizeof(SD_SceneHistory)));
+    if (!hist)
+        return nullptr;
+    if (!(hist->cells = static_cast<SD_Scene**>(Mem_calloc(size_t(n), sizeof(SD_Scene*))))) {
+        Mem_free(hist);
+        return nullptr;
+    }
+    hist->capacity = n;
+    return hist;
+}
+
+void SD_scenehist_clear(SD_SceneHistory* hist)
+{
+    if (!hist)
+        return;
+    for (int32_t i = 0; hist->cells && i < hist->capacity; ++i) {
+        SD_scene_free(hist->cells[i]);
+        hist->cells[i] = nullptr;
+    }
+    hist->cursor = 0;
+    hist->top = 0;
+}
+
+void SD_scenehist_free(SD_SceneHistory* hist)
+{
+    if (!hist)
+        return;
+    SD_scenehist_clear(hist);
+    Mem_free(hist->cells);
+    Mem_free(hist);
+}
+
+SD_SceneHistory* SD_scenehist_copy(const SD_SceneHistory* hist)
+{
+    if (!hist)
+        return nullptr;
+    SD_SceneHistory* c = SD_scenehist_new(hist->capacity);
+    if (!c)
+        return nullptr;
+    for (int32_t i = 0; i < hist->capacity; ++i)
+        if (hist->cells[i] && !(c->cells[i] = SD_scene_copy(hist->cells[i]))) {
+            SD_scenehist_free(c);
+            return nullptr;
+        }
+    c->cursor = hist->cursor;
+    c->top = hist->top;
+    return c;
+}
+
+namespace {
+
+// Cell i takes scene (owned), releasing what it held.
+void put(SD_SceneHistory* hist, int32_t i, SD_Scene* scene)
+{
+    SD_scene_free(hist->cells[i]);
+    hist->cells[i] = scene;
+}
+
+} // namespace
+
+int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene)
+{
+    if (!hist || !scene || !hist->cells)
+        return 0;
+    SD_Scene* copy = SD_scene_copy(scene);
+    if (!copy)
+        return 0;
+    if (hist->cursor >= hist->capacity - 1 && hist->cursor > 0) {
+        // Drop the oldest state. The cell vacated by the shift is emptied:
+        // its scene now lives one cell lower.
+        SD_scene_free(hist->cells[0]);
+        for (int32_t i = 1; i < hist->cursor; ++i)
+            hist->cells[i - 1] = hist->cells[i];
+        hist->cells[hist->cursor - 1] = nullptr;
+        --hist->cursor;
+    }
+    put(hist, hist->cursor, copy);
+    hist->top = ++hist->cursor;
+    return 1;
+}
+
+SD_Scene* SD_scenehist_pop(SD_SceneHistory* hist, const SD_Scene* current)
+{
+    if (!hist || !hist->cells || hist->cursor == 0)
+        return nullptr;
+    SD_Scene* previous = hist->cells[hist->cursor - 1] ? SD_scene_copy(hist->cells[hist->cursor - 1]) : nullptr;
+    SD_Scene* kept = current ? SD_scene_copy(current) : nullptr;
+    // Nothing changes when a copy fails: the key keeps its scene.
+    if (!previous || (current && !kept)) {
+        SD_scene_free(previous);
+        SD_scene_free(kept);
+        return nullptr;
+    }
+    put(hist, hist->cursor, kept);
+    --hist->cursor;
+    return previous;
+}
+
+SD_Scene* SD_scenehist_redo(SD_SceneHistory* hist)
+{
+    if (!hist || !hist->cells || hist->cursor >= hist->top || !hist->cells[hist->cursor + 1])
+        return nullptr;
+    SD_Scene* next = SD_scene_copy(hist->cells[hist->cursor + 1]);
+    if (next)
+        ++hist->cursor;
+    return next;
+}
+
+int SD_scenehist_undo_count(const SD_SceneHistory* hist)
+{
+    return hist ? hist->cursor : 0;
+}
+
+int SD_scenehist_redo_count(const SD_SceneHistory* hist)
+{
+    return hist ? hist->top - hist->cursor : 0;
+}
+
+// ------------------------------------------------------------- per sequence
+
+namespace {
+
+template <class Fn>
+void each_key_with_scene(const SD_KeySequence* seq, Fn fn)
+{
+    for (int32_t i = 0; seq && i < seq->count; ++i)
+        if (seq->keys[i] && seq->keys[i]->scene)
+            fn(seq->keys[i]);
+}
+
+// The key takes scene (owned) in place of its own.
+void take_scene(SD_Key* key, SD_Scene* scene)
+{
+    SD_scene_free(key->scene);
+    key->scene = scene;
+}
+
+} // namespace
+
+int SD_keyseq_push_history(SD_KeySequence* seq)
+{
+    if (!seq)
+        return 0;
+    int ok = 1;
+    each_key_with_scene(seq, [&](SD_Key* key) { ok &= SD_scenehist_push(key->history, key->scene); });
+    return ok;
+}
+
+int SD_keyseq_undo(SD_KeySequence* seq)
+{
+    if (!seq)
+        return 0;
+    each_key_with_scene(seq, [](SD_Key* key) {
+        if (SD_Scene* previous = SD_scenehist_pop(key->history, key->scene))
+            take_scene(key, previous);
+    });
+    return 1;
+}
+
+int SD_keyseq_redo(SD_KeySequence* seq)
+{
+    if (!seq)
+        return 0;
+    each_key_with_scene(seq, [](SD_Key* key) {
+        if (SD_Scene* next = SD_scenehist_redo(key->history))
+            take_scene(key, next);
+    });
+    return 1;
+}
+
+void SD_keyseq_clear_history(SD_KeySequence* seq)
+{
+    for (int32_t i = 0; seq && i < seq->count; ++i)
+        if (seq->keys[i])
+            SD_scenehist_clear(seq->keys[i]->history);
+}
+
+int SD_keyseq_undo_count(const SD_KeySequence* seq)
+{
+    const SD_Key* first = SD_keyseq_key_at(seq, 0);
+    return first ? SD_scenehist_undo_count(first->history) : 0;
+}
+
+int SD_keyseq_redo_count(const SD_KeySequence* seq)
+{
+    const SD_Key* first = SD_keyseq_key_at(seq, 0);
+    return first ? SD_scenehist_redo_count(first->history) : 0;
+}

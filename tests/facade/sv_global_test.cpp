@@ -1,0 +1,338 @@
+// The facade's start-up, loading and saving, undo and redo, frame and time
+// conversions and the work step's sample choice.
+#include "facade/sv_global.h"
+#include "files/animation_file.h"
+#include "runtime/formula.h"
+#include "tests/facade/facade_fixture.h"
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace facade_test;
+
+namespace {
+
+class Global : public FacadeTest {};
+
+std::string slurp(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+void spit(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// Every example model and the animation files written for these tests.
+std::vector<std::string> animation_files()
+{
+    std::vector<std::string> files;
+    for (const char* dir : {"examples", "tests/facade/data"}) {
+        const std::string path = sylvo_test::source_path(dir);
+        if (!std::filesystem::is_directory(path))
+            continue;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            if (e.path().extension() == ".svr")
+                files.push_back(e.path().string());
+    }
+    return files;
+}
+
+bool load_quietly(const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = svGlobal::loadQueue(path.c_str());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return ok;
+}
+
+} // namespace
+
+TEST_F(Global, SecondInitializeCreatesNothing)
+{
+    SD_UnitList* queue = SD_global->queue;
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(svGlobal::initialize());
+    EXPECT_EQ(SD_global->queue, queue);
+}
+
+TEST_F(Global, EveryAnimationLoadsSavesAndReloadsEqual)
+{
+    const std::vector<std::string> files = animation_files();
+    ASSERT_FALSE(files.empty());
+    const std::string dir = sylvo_test::scratch_dir();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(load_quietly(file));
+        const std::string first = dir + "/first.svr";
+        const std::string second = dir + "/second.svr";
+        ASSERT_TRUE(svGlobal::saveQueue(first.c_str()));
+        EXPECT_STREQ(SD_global->queue->info, first.c_str());
+        ASSERT_TRUE(load_quietly(first));
+        EXPECT_STREQ(SD_global->queue->name, "first");
+        ASSERT_TRUE(svGlobal::saveQueue(second.c_str()));
+        // Equal records write equal text; only the name line differs.
+        std::string a = slurp(first), b = slurp(second);
+        const std::string from = "Queue  \"first\"";
+        ASSERT_NE(b.find(from), std::string::npos);
+        b.replace(b.find(from), from.size(), a.substr(a.find("Queue  \""), a.find('{', a.find("Queue  \"")) - a.find("Queue  \"") - 1));
+        EXPECT_TRUE(a == b) << "the reloaded animation differs";
+        EXPECT_NE(SD_global->unit, nullptr);
+        EXPECT_NE(SD_global->scene, nullptr);
+        EXPECT_NE(SD_global->root, nullptr);
+    }
+}
+
+TEST_F(Global, FailedLoadKeepsTheOldAnimation)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    spit(dir + "/good.svr", "Model {\nStruct {\nName \"Kept\"\n}\n}\n");
+    ASSERT_TRUE(load_quietly(dir + "/good.svr"));
+    SD_UnitList* queue = SD_global->queue;
+    SD_Scene* scene = SD_global->scene;
+    EXPECT_STREQ(queue->name, "good");
+    ASSERT_NE(SD_nodes_find(SD_global->model, "Kept"), nullptr);
+    spit(dir + "/bad.svr", "Model {\nStruct {\nName \"Lost\"\n");
+    spit(dir + "/empty.svr", "Queue \"Q\" {\n}\n");
+    for (const std::string& path : {dir + "/bad.svr", dir + "/missing.svr", dir + "/empty.svr"}) {
+        EXPECT_FALSE(load_quietly(path)) << path;
+        EXPECT_EQ(SD_global->queue, queue);
+        EXPECT_EQ(SD_global->scene, scene);
+    }
+    EXPECT_FALSE(svGlobal::loadQueue(nullptr));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(svGlobal::saveQueue("/nonexistent-dir/out.svr"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(queue->info, (dir + "/good.svr").c_str());
+}
+
+TEST_F(Global, UndoAndRedoStepEveryKey)
+{
+    SD_KeySequence* seq = fresh_animation({0.5f});
+    svKeySequence(seq).addStruct("Simple");
+    svGlobal::clearUndo();
+    EXPECT_EQ(svGlobal::undoCount(), 0);
+    ASSERT_TRUE(svGlobal::remember());
+    for (int k = 0; k < 3; ++k)
+        node_in_key(seq, k, "Simple")->photo[0].value = 0.5f;
+    EXPECT_EQ(svGlobal::undoCount(), 1);
+    svGlobal::undo();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(node_in_key(seq, k, "Simple")->photo[0].value, 0.0f) << k;
+    EXPECT_EQ(svGlobal::redoCount(), 1);
+    EXPECT_EQ(SD_global->scene, SD_keyseq_current_key(seq)->scene) << "the current key's scene is shown";
+    svGlobal::redo();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(node_in_key(seq, k, "Simple")->photo[0].value, 0.5f) << k;
+
+    // Undo right after clearing changes nothing but still reports structure.
+    svGlobal::clearUndo();
+    SD_flag_structure = 0;
+    svGlobal::undo();
+    EXPECT_TRUE(SD_flag_structure);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(node_in_key(seq, k, "Simple")->photo[0].value, 0.5f) << k;
+}
+
+TEST_F(Global, SelectingAKeyShowsItsSceneAndFrame)
+{
+    SD_KeySequence* seq = fresh_animation({0.5f});
+    seq->frames.value = 100;
+    svKey middle = svKeySequence(seq).keyAt(1);
+    svGlobal::selectKey(middle);
+    EXPECT_EQ(svGlobal::key().pointer(), middle.pointer());
+    EXPECT_EQ(SD_global->scene, middle.pointer()->scene);
+    EXPECT_EQ(svGlobal::frame(), static_cast<int>((100 - 0.55f) * 0.5f));
+}
+
+TEST_F(Global, FrameCountsAndTimes)
+{
+    fresh_animation();
+    svGlobal::setFrameCount(100);
+    EXPECT_EQ(SD_global->queue->frames.value, 100);
+    EXPECT_EQ(SD_global->keySequence->frames.value, 100);
+    EXPECT_EQ(SD_global->unit->frames.value, 100);
+
+    const struct {
+        int q;
+        int frame;
+        float time;
+    } cases[] = {{100, 98, 98 / 98.55f}, {100, 99, 1.0f}, {100, 0, 0.0f}, {1, 5, 0.0f}, {0, 3, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.q);
+        SD_global->queue->frames.value = c.q;
+        testing::internal::CaptureStdout();
+        svGlobal::setFrame(c.frame);
+        testing::internal::GetCapturedStdout();
+        EXPECT_NEAR(svGlobal::previewTime(), c.time, 1e-6);
+        EXPECT_EQ(svGlobal::frame(), c.frame);
+    }
+    // The preview of the frames shows the same frames again.
+    SD_global->queue->frames.value = 100;
+    for (int frame : {98, 99, 50}) {
+        testing::internal::CaptureStdout();
+        svGlobal::setFrame(frame);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(SF_frame, frame);
+    }
+    svGlobal::stopPlayback();
+    svGlobal::clearPreviewKey();
+
+    // Frame counts below 2 from files count as 2.
+    for (int q : {0, 1, -4}) {
+        SD_global->queue->frames.value = q;
+        testing::internal::CaptureStdout();
+        svGlobal::setTime(0.7f);
+        svGlobal::nextFrame();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::isfinite(svGlobal::time()));
+        EXPECT_GE(svGlobal::frame(), 0);
+        EXPECT_LT(svGlobal::frame(), 2);
+    }
+    svGlobal::clearPreviewKey();
+}
+
+TEST_F(Global, SampleIndexFollowsTheFormulasOverRandomSpans)
+{
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> frames(0, 300);
+    for (int i = 0; i < 20000; ++i) {
+        float start = unit(random), end = unit(random);
+        if (start > end)
+            std::swap(start, end);
+        if (i % 50 == 0)
+            end = start; // files can hold empty spans
+        const float t = i % 7 == 0 ? end : start + (end - start) * unit(random);
+        const int n = frames(random);
+        // Worked out from the definitions, not from the code under test.
+        const double g = end > start ? (double(t) - start) / (double(end) - start) : 0.0;
+        long j = static_cast<long>(std::floor((n - 0.5) * g));
+        if (j >= n)
+            j = n - 1;
+        const int got = svQueueSampleIndex(start, end, t, n);
+        EXPECT_LE(std::abs(got - j), 1) << start << " " << end << " " << t << " " << n;
+        if (n > 0) {
+            EXPECT_GE(got, 0);
+            EXPECT_LE(got, n - 1) << "never past the last sample";
+        }
+        const float pg = unit(random);
+        const long pj = n > 0 ? static_cast<long>(std::floor((n - 1.0) * pg)) : 0;
+        EXPECT_LE(std::abs(svPreviewSampleIndex(pg, n) - pj), 1);
+        if (n > 0)
+            EXPECT_LE(svPreviewSampleIndex(1.0f, n), n - 1);
+    }
+    // At the end of a unit the index stays on the last sample.
+    EXPECT_EQ(svQueueSampleIndex(0.25f, 0.75f, 0.75f, 50), 49);
+    EXPECT_EQ(svQueueSampleIndex(0.5f, 0.5f, 0.5f, 10), 0);
+}
+
+TEST_F(Global, PlaybackPreparesTheUnitAndStopShowsTheModelAgain)
+{
+    fresh_animation({0.5f});
+    SD_global->queue->frames.value = 40;
+    SD_flag_structure = 1;
+    svGlobal::startPlayback();
+    EXPECT_TRUE(svGlobal::playing());
+    EXPECT_EQ(svGlobal::frame(), -1);
+    EXPECT_EQ(SD_global->keySequence->prepared_samples, 40);
+    EXPECT_FALSE(SD_flag_structure);
+    testing::internal::CaptureStdout();
+    svGlobal::setFrame(10);
+    testing::internal::GetCapturedStdout();
+    svGlobal::stopPlayback();
+    EXPECT_FALSE(svGlobal::playing());
+    EXPECT_TRUE(SD_flag_rebuild);
+}
+
+TEST_F(Global, PreviewKeysAreOwnedCopies)
+{
+    SD_KeySequence* seq = fresh_animation();
+    svGlobal::previewKey(SD_key_copy(SD_keyseq_key_at(seq, 0)));
+    testing::internal::CaptureStdout();
+    svGlobal::doWork();
+    testing::internal::GetCapturedStdout();
+    svGlobal::previewKey(SV_PREVIEW_INTERPOLATED); // frees the copy
+    svGlobal::clearPreviewKey();
+    SD_flag_rebuild = 0;
+    svGlobal::clearPreviewKey();
+    EXPECT_FALSE(SD_flag_rebuild) << "nothing to clear";
+}
+
+TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
+{
+    fresh_animation();
+    const std::string dir = sylvo_test::scratch_dir();
+    testing::internal::CaptureStderr();
+    for (int code : {0, 3, 5, 4, 11}) {
+        const std::string path = dir + "/out" + std::to_string(code) + ".obj";
+        EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
+        EXPECT_FALSE(std::filesystem::exists(path)) << code;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
+    }
+    EXPECT_FALSE(svGlobal::exportFrame(12, (dir + "/x").c_str()));
+    EXPECT_FALSE(svGlobal::exportFrame(0, nullptr));
+    EXPECT_FALSE(svGlobal::exportFrame(0, "/nonexistent-dir/x.ray"));
+    EXPECT_FALSE(svGlobal::exportModel(0, nullptr, nullptr));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("can't open '/nonexistent-dir/x.ray'"), std::string::npos);
+    EXPECT_NE(svGlobal::exportMessage(), nullptr);
+
+    // A connected writer receives both files; the material file's name ends
+    // in ".mtl" even when the model's does not end in ".obj".
+    static std::string seen;
+    svGlobal::setExportWriters(
+        [](int code, FILE* model, FILE* second) {
+            seen = std::to_string(code) + (second ? "+mtl" : "");
+            std::fputs("o x\n", model);
+            return 1;
+        },
+        nullptr);
+    EXPECT_TRUE(svGlobal::exportFrame(3, (dir + "/scene.obj").c_str()));
+    EXPECT_EQ(seen, "3+mtl");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.obj"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.mtl"));
+    EXPECT_TRUE(svGlobal::exportFrame(3, (dir + "/scene.txt").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.txt.mtl"));
+    svGlobal::setExportWriters(nullptr, nullptr);
+}
+
+TEST_F(Global, BackgroundAndSwitches)
+{
+    const float rgb[3] = {1.0f, 0.5f, 0.0f};
+    svGlobal::setBackground(rgb);
+    const float* back = svGlobal::background();
+    EXPECT_NEAR(back[0], 1.0f, 1e-6);
+    EXPECT_NEAR(back[1], 127 / 255.0f, 1e-6);
+    EXPECT_NEAR(back[2], 0.0f, 1e-6);
+    svGlobal::setAnimating(true);
+    EXPECT_TRUE(svGlobal::animateCamera());
+    svGlobal::setAnimating(false);
+    svGlobal::setShowTextures(true);
+    EXPECT_EQ(SD_global->showTextures, 1);
+    svGlobal::flushTextures();
+    SD_flag_rebuild = 0;
+    svGlobal::modelChanged();
+    EXPECT_TRUE(svGlobal::needsUpdate());
+}
