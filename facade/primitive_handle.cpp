@@ -1,7 +1,10 @@
 #include "facade/primitive_handle.h"
 
 #include "facade/material_color_ref.h"
+#include "generate/state.h"
 #include "model/horn_record.h"
+#include "model/key.h"
+#include "model/keyseq_edit.h"
 #include "model/primitive.h"
 
 namespace {
@@ -86,12 +89,18 @@ int svHorn::curvatureType() const
     return (p_->mode & SD_HORN_SPLINE) ? 2 : 1;
 }
 
-void svHorn::setCurvatureType(int type, const char* node, SD_KeySequence* sequence) const
+void svHorn::setCurvatureType(int type, const char* node) const
 {
     if (type < 0 || type > 2)
         return;
-    // TODO key sequence form once the key records land
-    (void)node;
-    (void)sequence;
-    SD_horn_set_mode(p_, type);
+    SD_KeySequence* seq = SD_global ? SD_global->keySequence : nullptr;
+    if (!seq) {
+        SD_horn_set_mode(p_, type);
+        return;
+    }
+    // Every key's Horn of that name, so that the keys stay alike.
+    SD_Key* first = SD_keyseq_key_at(seq, 0);
+    SD_Struct* horn = first && first->scene && node ? SD_nodes_find(first->scene->model, node) : nullptr;
+    if (horn)
+        SD_keyseq_horn_set_mode(seq, horn, type);
 }

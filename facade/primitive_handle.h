@@ -8,7 +8,6 @@
 
 struct SD_Primitive;
 struct SD_Horn;
-struct SD_KeySequence;
 
 class svPrimitive : public svHandle<SD_Primitive> {
 public:
@@ -48,7 +47,7 @@ public:
 
     // 0 plain, 1 smooth, 2 spline, read from the mode word.
     int curvatureType() const;
-    // With a key sequence the named Horn node of every key changes, else
-    // this record alone; types outside 0..2 change nothing.
-    void setCurvatureType(int type, const char* node, SD_KeySequence* sequence = nullptr) const;
+    // With a current key sequence the named Horn node of every key changes,
+    // else this record alone; types outside 0..2 change nothing.
+    void setCurvatureType(int type, const char* node) const;
 };

@@ -347,6 +347,31 @@ int rebuild_mapping(SD_Struct* node)
     return SD_node_mapping_create(node);
 }
 
+// The same, with the filter lists that AccessInfo gave the old mapping moved
+// to the entries of the same name: Mind follows AccessInfo in a file.
+int rebuild_mapping_keeping_filters(SD_Struct* node)
+{
+    SD_Mapping* old = node->mapping;
+    node->mapping = nullptr;
+    if (!SD_node_mapping_create(node)) {
+        node->mapping = old;
+        return 0;
+    }
+    for (int which = 0; old && which < 4; ++which) {
+        SD_AccessList* from = SD_mapping_list(old, which);
+        SD_AccessList* to = SD_mapping_list(node->mapping, which);
+        for (int i = 0; from && i < from->count; ++i) {
+            SD_Access* entry = from->entries[i].filters ? SD_access_list_find(to, from->entries[i].name) : nullptr;
+            if (entry && !entry->filters) {
+                entry->filters = from->entries[i].filters;
+                from->entries[i].filters = nullptr;
+            }
+        }
+    }
+    SD_mapping_free(old);
+    return 1;
+}
+
 struct GoalWrite {
     const SD_Goal* goal;
     FILE* f;
@@ -496,7 +521,7 @@ int model_read_mind(SD_Struct* node)
         return 0;
     SD_quality_free(node->quality);
     node->quality = record;
-    if (!rebuild_mapping(node))
+    if (!rebuild_mapping_keeping_filters(node))
         return 0;
     if (!model_read_block(node, mind_keyword))
         return 0;

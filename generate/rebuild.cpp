@@ -291,7 +291,7 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
     }
     if (frame >= 0 && !SD_node_set_sample(node, frame))
         std::printf("SD::Rebuild(): error preparing frame %d\n", frame);
-    const float saved_time = static_cast<float>(SF_scene_time);
+    const double saved_time = SF_scene_time;
     const float model_quality = s->model ? s->model->quality : 1.0f;
     if (node->mr_resolution >= 0)
         s->quality = node->mr_resolution;

@@ -2,6 +2,7 @@
 // flags, the cursors over keys, nodes and links, copying edits to other
 // keys and the names animations take from their files.
 #include "facade/animation_handles.h"
+#include "facade/primitive_handle.h"
 #include "model/horn_record.h"
 #include "model/name_list.h"
 #include "tests/facade/facade_fixture.h"
@@ -288,4 +289,17 @@ TEST_F(Handles, QueueAndUnitAccessors)
     svEntity copy = u.findEntity("Root").duplicate();
     ASSERT_TRUE(copy);
     EXPECT_EQ(SD_unit_entity_count(u.pointer()), 2);
+}
+
+TEST_F(Handles, CurvatureTypeChangesTheHornOfEveryKey)
+{
+    svKeySequence seq(fresh_animation({0.5f}));
+    seq.addStruct("Horn");
+    svHorn horn(static_cast<SD_Horn*>(seq.findStruct("Horn").pointer()->type_record));
+    horn.setCurvatureType(2, "Horn");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(static_cast<SD_Horn*>(node_in_key(seq.pointer(), k, "Horn")->type_record)->mode, 6) << k;
+    EXPECT_EQ(horn.curvatureType(), 2);
+    horn.setCurvatureType(1, "Nobody");
+    EXPECT_EQ(horn.curvatureType(), 2);
 }

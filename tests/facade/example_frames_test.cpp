@@ -9,8 +9,9 @@
 #include "view/sylv_window.h"
 #include "view/view_record.h"
 
+#include "tests/support/qt_app.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -25,27 +26,9 @@ namespace {
 
 constexpr int kSize = 400;
 
-QApplication* app()
-{
-    if (!QCoreApplication::instance()) {
-        sylvWindowSetDefaultFormat();
-        static int argc = 1;
-        static char name[] = "sylvo_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+using sylvo_test::wait_for;
 
-template <typename Pred>
-bool wait_for(Pred&& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+QApplication* app() { return sylvo_test::qt_app(); }
 
 std::vector<std::string> examples()
 {

@@ -4,6 +4,7 @@
 #include "files/animation_file.h"
 #include "runtime/formula.h"
 #include "tests/facade/facade_fixture.h"
+#include "tests/files/animation_fixture.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,6 @@ using namespace facade_test;
 namespace {
 
 class Global : public FacadeTest {};
-
-std::string slurp(const std::string& path)
-{
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-void spit(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
 
 // Every example model and the animation files written for these tests.
 std::vector<std::string> animation_files()
@@ -93,7 +73,7 @@ TEST_F(Global, EveryAnimationLoadsSavesAndReloadsEqual)
         EXPECT_STREQ(SD_global->queue->name, "first");
         ASSERT_TRUE(svGlobal::saveQueue(second.c_str()));
         // Equal records write equal text; only the name line differs.
-        std::string a = slurp(first), b = slurp(second);
+        std::string a = animation_test::read_file(first), b = animation_test::read_file(second);
         const std::string from = "Queue  \"first\"";
         ASSERT_NE(b.find(from), std::string::npos);
         b.replace(b.find(from), from.size(), a.substr(a.find("Queue  \""), a.find('{', a.find("Queue  \"")) - a.find("Queue  \"") - 1));
@@ -107,14 +87,14 @@ TEST_F(Global, EveryAnimationLoadsSavesAndReloadsEqual)
 TEST_F(Global, FailedLoadKeepsTheOldAnimation)
 {
     const std::string dir = sylvo_test::scratch_dir();
-    spit(dir + "/good.svr", "Model {\nStruct {\nName \"Kept\"\n}\n}\n");
+    animation_test::write_file("good.svr", "Model {\nStruct {\nName \"Kept\"\n}\n}\n");
     ASSERT_TRUE(load_quietly(dir + "/good.svr"));
     SD_UnitList* queue = SD_global->queue;
     SD_Scene* scene = SD_global->scene;
     EXPECT_STREQ(queue->name, "good");
     ASSERT_NE(SD_nodes_find(SD_global->model, "Kept"), nullptr);
-    spit(dir + "/bad.svr", "Model {\nStruct {\nName \"Lost\"\n");
-    spit(dir + "/empty.svr", "Queue \"Q\" {\n}\n");
+    animation_test::write_file("bad.svr", "Model {\nStruct {\nName \"Lost\"\n");
+    animation_test::write_file("empty.svr", "Queue \"Q\" {\n}\n");
     for (const std::string& path : {dir + "/bad.svr", dir + "/missing.svr", dir + "/empty.svr"}) {
         EXPECT_FALSE(load_quietly(path)) << path;
         EXPECT_EQ(SD_global->queue, queue);

@@ -3,6 +3,7 @@
 #include "facade/material_color_ref.h"
 #include "facade/primitive_handle.h"
 #include "facade/value_handles.h"
+#include "generate/state.h"
 #include "model/horn_record.h"
 #include "model/material.h"
 #include "model/primitive.h"
@@ -202,6 +203,10 @@ TEST(HornHandle, CurvatureTypeFollowsTheModeWord)
         horn->mode = w.word;
         EXPECT_EQ(h.curvatureType(), w.type) << w.word;
     }
+    // Without a current key sequence the record alone changes.
+    SD_KeySequence* current = SD_global ? SD_global->keySequence : nullptr;
+    if (SD_global)
+        SD_global->keySequence = nullptr;
     horn->mode = SD_HORN_PLAIN;
     const struct {
         int type;
@@ -211,5 +216,7 @@ TEST(HornHandle, CurvatureTypeFollowsTheModeWord)
         h.setCurvatureType(s.type, "Horn");
         EXPECT_EQ(horn->mode, s.word) << s.type;
     }
+    if (SD_global)
+        SD_global->keySequence = current;
     SD_horn_free(horn);
 }

@@ -246,6 +246,18 @@ TEST_F(BehaviourBlockTest, MindRoundTrip)
     EXPECT_EQ(text.substr(text.size() - std::strlen(kMind) - 3), std::string(kMind) + "}\n\n");
 }
 
+TEST_F(BehaviourBlockTest, FiltersSurviveTheMindBlockAfterThem)
+{
+    auto r = read_text(model_of(std::string("Struct {\nName \"m\"\nAccessInfo {\nAccess \"Transform:  TrX\" {\n"
+                                            "Filter {\nDevice 3\n}\n}\n}\n") +
+                                kMind + "}\n"));
+    ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+    SD_Access* a = access_of(SD_scene_find_node(r.scene.get(), "m"), "Transform:  TrX");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->filters, nullptr);
+    EXPECT_EQ(a->filters->filters[0].Device, 3);
+}
+
 TEST_F(BehaviourBlockTest, BadMindBlocks)
 {
     struct Case {

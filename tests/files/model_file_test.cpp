@@ -4,6 +4,7 @@
 
 #include "devices/bit_set.h"
 #include "files/behaviour_blocks.h"
+#include "model/camera_record.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
 #include "runtime/text_reader.h"
@@ -112,6 +113,8 @@ TEST_F(ModelFileTest, BadTopLevelsFailWithTheirLine)
          "unknown command:  SHINY"},
         {"bad SubTrigger", model_of("SubTrigger {\nFiltre {\n}\n}\n"), "", "unknown command:  Filtre"},
         {"bad Dynamics", model_of("Dynamics {\nWind 3\n}\n"), "", "unknown command:  Wind"},
+        {"a keyword longer than any", model_of("Struct {\n" + std::string(600, 'k') + " 1\n}\n"), "",
+         "Line 5: unknown command:  kkkkkkkkkk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +163,31 @@ TEST_F(ModelFileTest, RootRules)
             EXPECT_EQ(a->age, std::strcmp(c.name, "duplicates: the first stays") == 0 ? 1 : 0);
         }
     }
+}
+
+TEST_F(ModelFileTest, CameraStructsReplaceTheRoot)
+{
+    struct Case {
+        const char* name;
+    } const cases[] = {{"Camera"}, {"Kamera"}, {"Root"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = read_text(model_of("Struct {\nName \"a\"\n}\nStruct {\nName \"" + std::string(c.name) +
+                                    "\"\nChildren {\n  \"a\"\n}\nCamera {\nZoom  30\n}\n}\n"));
+        ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+        EXPECT_EQ(node_names(r.scene.get()), (std::vector<std::string>{"a", "Root"}));
+        SD_Struct* root = SD_scene_find_node(r.scene.get(), "Root");
+        EXPECT_STREQ(root->type_name, "Camera");
+        EXPECT_FLOAT_EQ(static_cast<SD_Camera*>(root->type_record)->zoom[0].value, 30);
+        EXPECT_STREQ(SD_node_first_child(root), "a");
+    }
+    // A second camera Root replaces the first.
+    auto twice = read_text(model_of("Struct {\nName \"Root\"\nCamera {\nZoom  30\n}\n}\n"
+                                    "Struct {\nName \"Kamera\"\nKamera {\nZoom  60\n}\n}\n"));
+    ASSERT_NE(twice.scene, nullptr) << twice.out << twice.err;
+    EXPECT_EQ(node_names(twice.scene.get()), (std::vector<std::string>{"Root"}));
+    SD_Struct* root = SD_scene_find_node(twice.scene.get(), "Root");
+    EXPECT_FLOAT_EQ(static_cast<SD_Camera*>(root->type_record)->zoom[0].value, 60);
 }
 
 TEST_F(ModelFileTest, NamesTooLongKeepTheOldOne)

@@ -1,7 +1,9 @@
 // Frames of three small trees against reviewed pictures under
 // tests/view/reference (tests/support/reference_image.h).
-#include "tests/support/reference_image.h"
+// The runtime headers come before Qt's, whose macros they would meet.
 #include "tests/view/draw_fixture.h"
+
+#include "tests/support/reference_image.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

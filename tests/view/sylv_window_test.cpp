@@ -7,8 +7,9 @@
 
 #include "image/image.h"
 
+#include "tests/support/qt_app.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -16,27 +17,9 @@
 
 namespace {
 
-QApplication* app()
-{
-    if (!QCoreApplication::instance()) {
-        sylvWindowSetDefaultFormat();
-        static int argc = 1;
-        static char name[] = "sylvo_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+using sylvo_test::wait_for;
 
-template <typename Pred>
-bool wait_for(Pred&& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+QApplication* app() { return sylvo_test::qt_app(); }
 
 // Counts the keys that reach it.
 class KeyTarget : public QWidget {
