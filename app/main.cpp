@@ -4,6 +4,7 @@
 #include "devices/node_records.h"
 #include "facade/sv_global.h"
 #include "generate/state.h"
+#include "installation/subworld_hooks.h"
 
 #include <QApplication>
 #include <QFont>
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     SD_init_jpeg_io();
     SD_node_records_install();
+    // The mutation passes reach the installation's trackers through this.
+    SD_subworld_hooks_install();
     svGlobal::initialize();
 
     if (batch) {

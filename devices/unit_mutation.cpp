@@ -3,6 +3,7 @@
 #include "devices/mutation.h"
 #include "model/key.h"
 #include "model/node_table.h"
+#include "model/slot_table.h"
 #include "model/unit.h"
 
 namespace {
@@ -35,26 +36,17 @@ int on_entity_model(SD_Entity* entity, Fn fn)
     return 1;
 }
 
+// fn for every entity of a unit, every unit of a list; 0 for null.
 template <class Fn>
 int each_entity(SD_Unit* unit, Fn fn)
 {
-    if (!unit)
-        return 0;
-    for (int32_t i = 0; i < unit->count; ++i)
-        if (unit->entities[i])
-            fn(unit->entities[i]);
-    return 1;
+    return unit ? (SD_slots_each(unit->entities, unit->count, fn), 1) : 0;
 }
 
 template <class Fn>
 int each_unit(SD_UnitList* list, Fn fn)
 {
-    if (!list)
-        return 0;
-    for (int32_t i = 0; i < list->count; ++i)
-        if (list->units[i])
-            fn(list->units[i]);
-    return 1;
+    return list ? (SD_slots_each(list->units, list->count, fn), 1) : 0;
 }
 
 // Fading in up to 1; 1 when that step ran.

@@ -278,11 +278,8 @@ int quality_keyword(QualityContext* c, const char* keyword)
 // the shared block rule would take for an empty word.
 int read_quality(QualityContext* c)
 {
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+    if (!SD_block_open())
         return 0;
-    }
-    Text_char_get();
     while (!Text_eof() && Text_char_peek() != '}') {
         if (Text_char_peek() == '"') {
             if (!read_goal(c))
@@ -297,13 +294,7 @@ int read_quality(QualityContext* c)
             return 0;
         }
     }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return 1;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return 0;
+    return SD_block_close();
 }
 
 int quality_list_keyword(QualityContext* c, const char* keyword)
@@ -512,10 +503,8 @@ int model_read_mind(SD_Struct* node)
 {
     if (!node)
         return 0;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
-        return 0;
-    }
+    if (Text_char_peek() != '{')
+        return SD_block_open();
     SD_QualityRecord* record = SD_quality_new();
     if (!record)
         return 0;
@@ -553,13 +542,8 @@ int model_write_accessinfo(const SD_Mapping* mapping, FILE* f)
 
 int model_read_accessinfo(SD_Struct* node)
 {
-    if (!node || !rebuild_mapping(node))
+    if (!node || !rebuild_mapping(node) || !SD_block_open())
         return 0;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
-        return 0;
-    }
-    Text_char_get();
     while (!Text_eof() && same(Text_word_peek(), "Access")) {
         Text_word_get();
         const std::string name = model_read_string();
@@ -576,13 +560,7 @@ int model_read_accessinfo(SD_Struct* node)
         SD_filterlist_free(entry->filters);
         entry->filters = list;
     }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return 1;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return 0;
+    return SD_block_close();
 }
 
 // ------------------------------------------------------------- filter lists
@@ -605,11 +583,8 @@ SD_FilterList* model_read_filters(int* ok)
     if (!ok)
         ok = &dummy;
     *ok = 0;
-    if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+    if (!SD_block_open())
         return nullptr;
-    }
-    Text_char_get();
     SD_FilterList* list = nullptr;
     auto fail = [&list]() -> SD_FilterList* {
         SD_filterlist_free(list);
@@ -629,12 +604,8 @@ SD_FilterList* model_read_filters(int* ok)
         if (!slot || !model_read_block(slot, filter_keyword))
             return fail();
     }
-    if (Text_char_peek() != '}') {
-        std::printf("%s\n", Text_position());
-        std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    if (!SD_block_close())
         return fail();
-    }
-    Text_char_get();
     *ok = 1;
     return list;
 }

@@ -3,7 +3,7 @@
 // tables of value lines, point lists, texts into fixed fields and the block
 // reading frame. Readers run on the open tokenizer; a keyword handler takes
 // its keyword itself.
-#include "model/keyword_block.h"
+#include "files/block_read.h"
 #include "model/compound_param.h"
 #include "runtime/text_reader.h"
 
@@ -59,14 +59,11 @@ int read_value_line(void* record, const ValueLine (&lines)[N], const char* keywo
 // "<keyword> {" and the closing "}" with an empty line after it.
 void write_block_open(const char* keyword, FILE* f);
 void write_block_close(FILE* f);
-const char* truth(int value);
 
 // Takes the keyword that a handler matched.
 void take_keyword();
 // Takes the keyword when it is name; true then.
 bool take(const char* keyword, const char* name);
-// A point list block after its keyword; null (after its message) when none.
-PointList* read_points();
 // The list read becomes the set's points, a copy its rest shape and its
 // count the count's value. 0 (set unchanged) when no list is read.
 int read_control_points(SD_ControlPoints* set, IValue* count);
@@ -150,12 +147,6 @@ int read_spline(const char* keyword, SD_ControlPoints* knots, IValue* count);
 // The block frame: takes the block's word (or its alias) when it is next,
 // makes the record, reads "{", its keywords through Keyword and "}", and on
 // failure frees the record and returns null.
-template <class T, int (*Keyword)(T*, const char*)>
-int block_item(void* record, const char* keyword)
-{
-    return Keyword(static_cast<T*>(record), keyword) ? SD_ITEM_READ : SD_ITEM_UNKNOWN;
-}
-
 bool take_block_word(const char* word, const char* alias);
 
 template <class T, int (*Keyword)(T*, const char*)>
@@ -168,7 +159,7 @@ T* read_block(const char* word, const char* alias, T* (*make)(), int (*release)(
         return nullptr;
     if (prepare)
         prepare(r);
-    if (!SD_keyword_block_read(block_item<T, Keyword>, r)) {
+    if (!model_read_block(r, Keyword)) {
         release(r);
         return nullptr;
     }

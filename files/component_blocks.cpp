@@ -98,11 +98,6 @@ void write_block_close(FILE* f)
     std::fputs("}\n\n", f);
 }
 
-const char* truth(int value)
-{
-    return value ? "TRUE" : "FALSE";
-}
-
 void take_keyword()
 {
     Text_word_get();
@@ -114,11 +109,6 @@ bool take(const char* keyword, const char* name)
         return false;
     take_keyword();
     return true;
-}
-
-PointList* read_points()
-{
-    return Points_read();
 }
 
 int read_control_points(SD_ControlPoints* set, IValue* count)

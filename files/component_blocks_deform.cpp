@@ -27,7 +27,7 @@ void write_formulas(const SD_FormulaField& field, FILE* f)
 
 void write_flag(const char* written, int value, FILE* f)
 {
-    std::fprintf(f, "%s%s\n", written, truth(value));
+    std::fprintf(f, "%s%s\n", written, model_truth(value));
 }
 
 // The keywords a formula field shares with the FFD block: 1 read, 0 failed,
@@ -53,10 +53,9 @@ int read_field_keyword(SD_FormulaField* field, const char* keyword)
     return -1;
 }
 
-int world_field_item(void* field, const char* keyword)
+int read_world_field_keyword(SD_FormulaField* field, const char* keyword)
 {
-    return read_field_keyword(static_cast<SD_FormulaField*>(field), keyword) == 1 ? SD_ITEM_READ
-                                                                                 : SD_ITEM_UNKNOWN;
+    return read_field_keyword(field, keyword) == 1;
 }
 
 int write_world_field(const char* keyword, const SD_FormulaField& field, FILE* f)
@@ -123,7 +122,7 @@ int model_read_hpatch_keyword(SD_HyperPatch* r, const char* keyword)
     if (read_truth<int16_t>(keyword, {{"Deform_Points", &r->deform_points}, {"Separator", &r->separator}}))
         return 1;
     if (take(keyword, "Patch_Points")) {
-        PointList* list = read_points();
+        PointList* list = Points_read();
         if (!list)
             return 0;
         // The offsets follow the lattice: one per point, all cleared.
@@ -162,7 +161,7 @@ int model_read_world_keyword(SD_World* r, const char* keyword)
                                                                         : nullptr;
     if (field) {
         take_keyword();
-        return SD_keyword_block_read(world_field_item, field);
+        return model_read_block(field, read_world_field_keyword);
     }
     return read_curve(keyword, {{"Light_Scale", &r->light_scale}, {"Gravi_Scale", &r->gravi_scale}}) > 0;
 }

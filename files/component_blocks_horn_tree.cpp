@@ -54,7 +54,7 @@ void horn_set_flags(SD_Horn* r, int bits)
 
 void write_top(int top, FILE* f)
 {
-    std::fprintf(f, "Top       %s\n", truth(top));
+    std::fprintf(f, "Top       %s\n", model_truth(top));
 }
 
 // The Tree's curves over the branch length, in the order they are written.

@@ -42,7 +42,7 @@ int model_write_leaf(SD_Leaf* r, FILE* f)
 {
     write_block_open("Leaf", f);
     write_value_lines(r, kLeafHead, f);
-    std::fprintf(f, "Top %s\n", truth(r->top));
+    std::fprintf(f, "Top %s\n", model_truth(r->top));
     write_value_lines(r, kLeafLines, f);
     write_number("MoveScale ", r->move_scale.value, f);
     write_value_lines(r, kLeafLength, f);

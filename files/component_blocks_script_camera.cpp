@@ -169,7 +169,7 @@ int model_write_camera(SD_Camera* r, FILE* f)
     write_number("Near ", r->near[0].value, f);
     write_number("Far  ", r->far[0].value, f);
     write_numbers(r, kCameraNumbers, f);
-    std::fprintf(f, "BrushConstant %s\n", truth(r->brush_constant));
+    std::fprintf(f, "BrushConstant %s\n", model_truth(r->brush_constant));
     if (r->slice_number[0].value > 1)
         write_value_lines(r, kCameraSlices, f);
     const int ok = SD_lights_write(r->lights, f);

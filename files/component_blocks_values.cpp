@@ -139,11 +139,11 @@ int model_write_instance(SD_Instance* r, FILE* f)
 {
     write_block_open("Instance", f);
     write_numbers(r, kInstanceLines, f);
-    std::fprintf(f, "Loop %s\n", truth(r->loop));
-    std::fprintf(f, "Repeat %s\n", truth(r->repeat));
+    std::fprintf(f, "Loop %s\n", model_truth(r->loop));
+    std::fprintf(f, "Repeat %s\n", model_truth(r->repeat));
     std::fprintf(f, "Actual_Life %d\n", r->actual_life);
     std::fprintf(f, "Loop_Func %s\n", r->loop_func ? "SINUS" : "LINEAR");
-    std::fprintf(f, "Embed %s\n", truth(r->embed));
+    std::fprintf(f, "Embed %s\n", model_truth(r->embed));
     write_block_close(f);
     return 1;
 }

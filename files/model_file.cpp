@@ -95,8 +95,11 @@ int add_read_node(SD_Scene* scene, SD_Struct* node)
 
 int read_name(SD_Struct* node, bool group)
 {
-    // A name of 30 characters or more leaves the old one.
+    // A name of 30 characters or more leaves the old one, and so does none:
+    // a node without a name could not be linked or saved.
     const std::string text = model_read_string();
+    if (!group && text.empty())
+        return 1;
     if (group)
         SD_node_set_group_name(node, text.c_str());
     else
@@ -371,18 +374,13 @@ int model_read_model(SD_Scene* scene)
     if (!same(Text_word_peek(), "Model"))
         return model_read_body(scene);
     Text_word_get();
-    if (Text_char_peek() == '{') {
-        Text_char_get();
-        if (!model_read_body(scene))
-            return 0;
-        if (Text_char_peek() == '}') {
-            Text_char_get();
-            return 1;
-        }
+    if (Text_char_peek() != '{') {
+        // The Model block without its "{" says its "}" is missing.
+        std::printf("%s\nLine %d: missing '}' !!!\n", Text_position(), Text_line_number());
+        return 0;
     }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return 0;
+    Text_char_get();
+    return model_read_body(scene) && SD_block_close();
 }
 
 int model_read_body(SD_Scene* scene)

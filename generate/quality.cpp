@@ -1,7 +1,9 @@
 #include "generate/quality.h"
 
 #include "model/node.h"
+#include "model/key.h"
 #include "model/node_table.h"
+#include "model/unit.h"
 #include "model/primitive.h"
 #include "runtime/memory.h"
 #include "runtime/point_list.h"
@@ -54,4 +56,33 @@ void SD_units_set_quality(SD_StructTable* model)
     for (int32_t i = 0; i < model->count; ++i)
         if (SD_Struct* node = model->nodes[i])
             reduce_primitive(node->primitive, model->quality);
+}
+
+namespace {
+
+void key_quality(SD_Key* key, double factor)
+{
+    if (key && key->scene && key->scene->model)
+        key->scene->model->quality = static_cast<float>(factor);
+}
+
+} // namespace
+
+void SD_unitlist_apply(SD_UnitList* queue, double factor)
+{
+    if (!queue)
+        return;
+    // Index walks: the lists' own cursors may be in use by the caller.
+    for (int u = 0; u < queue->count; ++u) {
+        SD_Unit* unit = queue->units[u];
+        for (int e = 0; unit && e < unit->count; ++e) {
+            SD_Entity* entity = unit->entities[e];
+            SD_KeySequence* seq = entity ? entity->seq : nullptr;
+            if (!seq)
+                continue;
+            for (int k = 0; k < seq->count; ++k)
+                key_quality(seq->keys[k], factor);
+            key_quality(seq->work, factor);
+        }
+    }
 }

@@ -4,11 +4,17 @@
 // kind builds its node object, transform, children and bounding volume only.
 #include "generate/rebuild.h"
 
+#include "generate/camera_glue.h"
+
 namespace {
 
 // Indexed by type code (1 Simple .. 18 Prune); Simple's generators are its
 // own ring and line classes.
-const SD_KindGenerator kGenerators[19] = {};
+const SD_KindGenerator kGenerators[19] = {
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {KameraBase, SD_kamera_params_new}, // 14 Camera
+    {}, {}, {}, {},
+};
 
 const SD_GraphParts kParts = {{nullptr, nullptr}, nullptr};
 

@@ -5,7 +5,9 @@
 #include "devices/rules.h"
 #include "generate/frame_steps.h"
 #include "generate/rebuild.h"
+#include "model/key.h"
 #include "model/node_table.h"
+#include "model/unit.h"
 #include "runtime/clock.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
@@ -88,12 +90,6 @@ void option_set(int svGlobalState::*field, int* fallback, int value)
 void copy_text(char* dst, size_t size, const char* text)
 {
     std::snprintf(dst, size, "%s", text ? text : "");
-}
-
-// UNITS-PENDING: the n-th unit of the queue.
-SD_Unit* unit_at(SD_UnitList*, int)
-{
-    return nullptr;
 }
 
 } // namespace
@@ -202,6 +198,45 @@ void SD_set_scene(SD_Scene* scene)
     SD_global->root = scene ? SD_scene_find_node(scene, "Root") : nullptr;
 }
 
+void SD_set_unit(SD_Unit* unit)
+{
+    if (!SD_global || !unit)
+        return;
+    SD_Entity* entity = SD_unit_selected_entity(unit);
+    if (!entity)
+        entity = SD_unit_first_entity(unit);
+    if (!entity)
+        return;
+    SD_global->unit = unit;
+    SD_set_entity(entity);
+}
+
+int SD_set_entity(SD_Entity* entity)
+{
+    if (!SD_global || !entity)
+        return 0;
+    SD_global->entity = entity;
+    if (SD_Unit* unit = SD_global->unit) {
+        SD_unit_clear_selection(unit);
+        SD_unit_select_entity(unit, entity);
+    }
+    return SD_set_keyseq(entity->seq);
+}
+
+int SD_set_keyseq(SD_KeySequence* sequence)
+{
+    if (!SD_global || !sequence)
+        return 0;
+    SD_Key* key = SD_keyseq_current_key(sequence);
+    if (!key)
+        key = SD_keyseq_first_key(sequence);
+    if (!key)
+        return 0;
+    SD_global->keySequence = sequence;
+    SD_set_scene(key->scene);
+    return 1;
+}
+
 // ------------------------------------------------------------ small services
 
 int SD_mark_changed()
@@ -230,7 +265,7 @@ void SD_select_unit_number(int n)
     if (n == 0) {
         s->toggle = !s->toggle;
     } else if (n >= 1 && n <= 10) {
-        s->numberedUnit = unit_at(s->queue, n - 1);
+        s->numberedUnit = s->queue ? SD_unitlist_at(s->queue, n - 1) : nullptr;
         s->unitNumber = n;
     } else if (n > 10 && n - 11 < 31) {
         s->frameIndex = 1 << (n - 11);

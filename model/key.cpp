@@ -303,11 +303,14 @@ int SD_keyseq_sort(SD_KeySequence* seq)
 
 SD_Key* SD_keyseq_nearest_key(const SD_KeySequence* seq, float t)
 {
+    // Times are typed decimals: 0.4 and 0.6 lie equally far from 0.5 though
+    // their floats do not.
+    constexpr float kSameDistance = 1e-6f;
     SD_Key* best = nullptr;
     float best_distance = 0;
     for (SD_Key* key : keys_of(seq)) {
         const float d = std::fabs(key->time - t);
-        if (!best || d <= best_distance) {
+        if (!best || d <= best_distance + kSameDistance) {
             best = key;
             best_distance = d;
         }
@@ -427,7 +430,9 @@ bool sample_nodes(SD_Key* work, const std::vector<SD_Key*>& keys, int samples, c
 }
 
 // The smallest even grid of 51 or more samples over the keys' span on which
-// t falls (to a residual of 1e-4 of its distance from the first key).
+// t falls (to a residual of 1e-4 of its distance from the first key). When
+// no grid of up to 500 samples holds t so closely, the grid point nearest
+// to t among them is used rather than one up to a whole step away.
 void choose_grid(float t0, float t_last, float t, int* samples, int* index)
 {
     const double d0 = double(t) - t0;
@@ -436,19 +441,28 @@ void choose_grid(float t0, float t_last, float t, int* samples, int* index)
         *index = 0;
         return;
     }
-    int m = 50;
-    int at = 0;
-    for (; m < 500; ++m) {
-        const double step = (double(t_last) - t0) / m;
+    const double span = double(t_last) - t0;
+    int best_m = 499, best_at = 0;
+    double best_miss = -1;
+    for (int m = 50; m < 500; ++m) {
+        const double step = span / m;
         // A grid point that t hits exactly must not fall one short by rounding.
-        at = static_cast<int>(d0 / step + 1e-6);
-        if ((d0 - at * step) / d0 <= 0.0001)
-            break;
+        const int at = static_cast<int>(d0 / step + 1e-6);
+        if ((d0 - at * step) / d0 <= 0.0001) {
+            *samples = m + 1;
+            *index = at < m ? at : m;
+            return;
+        }
+        const int near = static_cast<int>(std::lround(d0 / step));
+        const double miss = std::fabs(d0 - near * step);
+        if (best_miss < 0 || miss < best_miss) {
+            best_miss = miss;
+            best_m = m;
+            best_at = near;
+        }
     }
-    if (m == 500)
-        m = 499;
-    *samples = m + 1;
-    *index = at < m ? at : m;
+    *samples = best_m + 1;
+    *index = best_at < best_m ? best_at : best_m;
 }
 
 } // namespace

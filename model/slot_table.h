@@ -108,3 +108,24 @@ void SD_slots_exchange_sort(T** items, int32_t count, Less less)
             }
     }
 }
+
+// fn(item) for every used slot below count, by index, so fn may walk other
+// tables or empty the slot it is given.
+template <class T, class Fn>
+void SD_slots_each(T* const* items, int32_t count, Fn fn)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i])
+            fn(items[i]);
+}
+
+// The first item whose flags have any of bits, else the first item; null
+// for an empty table. T has a `flags` field.
+template <class T>
+T* SD_slots_selected(T* const* items, int32_t count, unsigned bits)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] && (items[i]->flags & bits))
+            return items[i];
+    return SD_slots_at(items, count, 0);
+}

@@ -29,41 +29,87 @@ int frames_copy(IValue* dst, const IValue* src)
     return !src->samples || (dst->samples = SD_samples_copy(src->samples)) ? 1 : 0;
 }
 
-// fn(item) for every used slot, by index, so fn may walk other tables.
-template <class T, class Fn>
-void each_slot(T* const* items, int32_t count, Fn fn)
+// fn(sequence) for every entity that has one.
+template <class Fn>
+void for_seqs(const SD_Unit* unit, Fn fn)
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i])
-            fn(items[i]);
+    if (unit)
+        SD_slots_each(unit->entities, unit->count, [&](SD_Entity* e) {
+            if (e->seq)
+                fn(e->seq);
+        });
 }
 
-// fn(sequence) for every entity that has one; the AND of the results.
+// The same, and the AND of the results; 0 for a null unit.
 template <class Fn>
 int each_seq(const SD_Unit* unit, Fn fn)
 {
-    if (!unit)
-        return 0;
-    int ok = 1;
-    each_slot(unit->entities, unit->count, [&](SD_Entity* e) {
-        if (e->seq && !fn(e->seq))
+    int ok = unit ? 1 : 0;
+    for_seqs(unit, [&](SD_KeySequence* s) {
+        if (!fn(s))
             ok = 0;
     });
     return ok;
 }
 
-// fn(unit) for every unit; the AND of the results.
 template <class Fn>
-int each_unit(const SD_UnitList* list, Fn fn)
+void for_units(const SD_UnitList* list, Fn fn)
 {
-    if (!list)
-        return 0;
-    int ok = 1;
-    each_slot(list->units, list->count, [&](SD_Unit* u) {
-        if (!fn(u))
-            ok = 0;
-    });
-    return ok;
+    if (list)
+        SD_slots_each(list->units, list->count, fn);
+}
+
+// owner with one new default item, selected; on failure the message of
+// the step, everything freed and null.
+template <class Owner, class Item>
+Owner* with_default_item(Owner* owner, Item* (*make)(), int (*add)(Owner*, Item*), int (*select)(Owner*, Item*),
+                         void (*free_item)(Item*), void (*free_owner)(Owner*), const char* cannot_make,
+                         const char* cannot_add)
+{
+    if (!owner)
+        return nullptr;
+    Item* item = make();
+    if (!item || !add(owner, item)) {
+        std::printf("%s", item ? cannot_add : cannot_make);
+        free_item(item);
+        free_owner(owner);
+        return nullptr;
+    }
+    select(owner, item);
+    return owner;
+}
+
+// Byte copy of a unit or a unit list with its Frames and a copy of every
+// item of its slot table (holes closed, order kept); extra(copy) first
+// copies the rest that the owner owns. Null when a copy fails.
+template <class Owner, class Item, class Extra>
+Owner* copy_with_items(const Owner* src, Item** Owner::*items, Item* (*copy_item)(const Item*),
+                       void (*free_item)(Item*), int (*add)(Owner*, Item*), void (*free_owner)(Owner*),
+                       Extra extra)
+{
+    if (!src)
+        return nullptr;
+    auto* c = static_cast<Owner*>(Mem_calloc(1, sizeof(Owner)));
+    if (!c)
+        return nullptr;
+    *c = *src;
+    c->frames.samples = nullptr;
+    c->capacity = c->count = c->cursor = 0;
+    c->*items = nullptr;
+    bool ok = extra(c) && frames_copy(&c->frames, &src->frames);
+    for (int32_t i = 0; ok && i < src->count; ++i) {
+        if (!(src->*items)[i])
+            continue;
+        Item* item = copy_item((src->*items)[i]);
+        ok = item && add(c, item);
+        if (item && !ok)
+            free_item(item);
+    }
+    if (!ok) {
+        free_owner(c);
+        return nullptr;
+    }
+    return c;
 }
 
 // Swaps the slots of a and b when both are found at or after slot from.
@@ -289,30 +335,15 @@ SD_Unit* SD_unit_new()
 
 SD_Unit* SD_unit_create_default()
 {
-    SD_Unit* u = SD_unit_new();
-    if (!u)
-        return nullptr;
-    SD_Entity* e = SD_entity_create_default();
-    if (!e) {
-        std::printf("can't create entity !!\n");
-        SD_unit_free(u);
-        return nullptr;
-    }
-    if (!SD_unit_add_entity(u, e)) {
-        std::printf("can't set entity !!\n");
-        SD_entity_free(e);
-        SD_unit_free(u);
-        return nullptr;
-    }
-    SD_unit_select_entity(u, e);
-    return u;
+    return with_default_item(SD_unit_new(), SD_entity_create_default, SD_unit_add_entity, SD_unit_select_entity,
+                             SD_entity_free, SD_unit_free, "can't create entity !!\n", "can't set entity !!\n");
 }
 
 void SD_unit_free(SD_Unit* unit)
 {
     if (!unit)
         return;
-    each_slot(unit->entities, unit->count, SD_entity_free);
+    SD_slots_each(unit->entities, unit->count, SD_entity_free);
     Mem_free(unit->entities);
     SD_ivalue_free(&unit->frames);
     SD_fader_free(unit->fader);
@@ -321,30 +352,11 @@ void SD_unit_free(SD_Unit* unit)
 
 SD_Unit* SD_unit_copy(const SD_Unit* unit)
 {
-    if (!unit)
-        return nullptr;
-    auto* c = static_cast<SD_Unit*>(Mem_calloc(1, sizeof(SD_Unit)));
-    if (!c)
-        return nullptr;
-    *c = *unit;
-    c->frames.samples = nullptr;
-    c->capacity = c->count = c->cursor = 0;
-    c->entities = nullptr;
-    c->fader = nullptr;
-    bool ok = frames_copy(&c->frames, &unit->frames) && (!unit->fader || (c->fader = SD_fader_copy(unit->fader)));
-    for (int32_t i = 0; ok && i < unit->count; ++i) {
-        if (!unit->entities[i])
-            continue;
-        SD_Entity* e = SD_entity_copy(unit->entities[i]);
-        ok = e && SD_unit_add_entity(c, e);
-        if (e && !ok)
-            SD_entity_free(e);
-    }
-    if (!ok) {
-        SD_unit_free(c);
-        return nullptr;
-    }
-    return c;
+    return copy_with_items(unit, &SD_Unit::entities, SD_entity_copy, SD_entity_free, SD_unit_add_entity, SD_unit_free,
+                           [unit](SD_Unit* c) {
+                               c->fader = nullptr;
+                               return !unit->fader || (c->fader = SD_fader_copy(unit->fader)) != nullptr;
+                           });
 }
 
 int SD_unit_add_entity(SD_Unit* unit, SD_Entity* entity)
@@ -379,12 +391,7 @@ int SD_unit_entity_count(const SD_Unit* unit)
 
 SD_Entity* SD_unit_selected_entity(const SD_Unit* unit)
 {
-    if (!unit)
-        return nullptr;
-    for (int32_t i = 0; i < unit->count; ++i)
-        if (unit->entities[i] && (unit->entities[i]->flags & SD_KEY_SELECTED))
-            return unit->entities[i];
-    return SD_slots_at(unit->entities, unit->count, 0);
+    return unit ? SD_slots_selected(unit->entities, unit->count, SD_KEY_SELECTED) : nullptr;
 }
 
 int SD_unit_select_entity(SD_Unit* unit, SD_Entity* entity)
@@ -398,7 +405,7 @@ int SD_unit_select_entity(SD_Unit* unit, SD_Entity* entity)
 void SD_unit_clear_selection(SD_Unit* unit)
 {
     if (unit)
-        each_slot(unit->entities, unit->count, [](SD_Entity* e) { e->flags &= ~SD_KEY_SELECT_BITS; });
+        SD_slots_each(unit->entities, unit->count, [](SD_Entity* e) { e->flags &= ~SD_KEY_SELECT_BITS; });
 }
 
 SD_Entity* SD_unit_find_entity(const SD_Unit* unit, const char* target)
@@ -440,14 +447,14 @@ int SD_unit_set_info(SD_Unit* unit, const char* text)
 {
     if (!unit || !SD_text_copy(unit->info, SD_UNIT_INFO_SIZE, text))
         return 0;
-    each_seq(unit, [text](SD_KeySequence* s) { return SD_keyseq_set_info(s, text); });
+    for_seqs(unit, [text](SD_KeySequence* s) { SD_keyseq_set_info(s, text); });
     return 1;
 }
 
 void SD_unit_set_env_select(SD_Unit* unit, const char* text)
 {
     if (unit)
-        each_slot(unit->entities, unit->count, [text](SD_Entity* e) { SD_entity_set_env_select(e, text); });
+        SD_slots_each(unit->entities, unit->count, [text](SD_Entity* e) { SD_entity_set_env_select(e, text); });
 }
 
 int SD_unit_rename_struct(SD_Unit* unit, const char* old_name, const char* new_name)
@@ -455,7 +462,7 @@ int SD_unit_rename_struct(SD_Unit* unit, const char* old_name, const char* new_n
     if (!unit || !old_name || !new_name)
         return 0;
     int ok = 1;
-    each_slot(unit->entities, unit->count, [&](SD_Entity* e) {
+    SD_slots_each(unit->entities, unit->count, [&](SD_Entity* e) {
         if (std::strcmp(e->target, old_name) == 0 && !SD_entity_set_name(e, new_name))
             ok = 0;
     });
@@ -465,10 +472,7 @@ int SD_unit_rename_struct(SD_Unit* unit, const char* old_name, const char* new_n
 int SD_unit_find_struct_count(const SD_Unit* unit, const char* name)
 {
     int n = 0;
-    each_seq(unit, [&](SD_KeySequence* s) {
-        n += SD_keyseq_has_struct(s, name);
-        return 1;
-    });
+    for_seqs(unit, [&](SD_KeySequence* s) { n += SD_keyseq_has_struct(s, name); });
     return n;
 }
 
@@ -478,7 +482,7 @@ int SD_unit_prepare_sequences(SD_Unit* unit, int samples)
         return 0;
     int ok = 1;
     bool first = true;
-    each_slot(unit->entities, unit->count, [&](SD_Entity* e) {
+    SD_slots_each(unit->entities, unit->count, [&](SD_Entity* e) {
         const int n = first || !e->seq ? samples : std::max(samples, static_cast<int>(e->seq->frames.value));
         first = false;
         if (!SD_keyseq_prepare(e->seq, n))
@@ -492,7 +496,7 @@ int SD_unit_prepare_missing(SD_Unit* unit, int samples)
     if (!unit)
         return 0;
     int ok = 1;
-    each_slot(unit->entities, unit->count, [&](SD_Entity* e) {
+    SD_slots_each(unit->entities, unit->count, [&](SD_Entity* e) {
         SD_KeySequence* s = e->seq;
         // A failed preparation leaves no working key and count 0, so it is retried.
         if (!s || !s->work || !s->work->scene || s->prepared_samples != samples)
@@ -546,13 +550,14 @@ int SD_unit_make_instance(SD_Unit* unit, SD_Entity* entity, const char* name)
         return 0;
     SD_KeySequence* seq = entity->seq;
     SD_Scene* first = first_scene(seq);
-    if (!first)
+    if (!SD_scene_find_node(first, name))
         return 0;
     SD_Entity* copy = SD_entity_copy(entity);
     if (!copy || !copy->seq) {
         SD_entity_free(copy);
         return 0;
     }
+    SD_nodes_clear_marks(first->model);
     SD_nodes_mark_subtree(first->model, name);
     const std::vector<MarkedName> nodes = marked_names(first->model);
     SD_nodes_clear_marks(first->model);
@@ -600,6 +605,7 @@ int SD_unit_delete_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
     SD_Scene* first = first_scene(seq);
     if (first) {
         SD_StructTable* t = first->model;
+        SD_nodes_clear_marks(t);
         SD_nodes_mark_subtree(t, name);
         std::vector<std::string> instances;
         SD_nodes_each(t, [&](SD_Struct* n) {
@@ -619,50 +625,32 @@ int SD_unit_delete_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
 
 void SD_unit_reset_scripts(SD_Unit* unit)
 {
-    each_seq(unit, [](SD_KeySequence* s) {
-        SD_keyseq_reset_scripts(s);
-        return 1;
-    });
+    for_seqs(unit, SD_keyseq_reset_scripts);
 }
 
 void SD_unit_reload_files(SD_Unit* unit)
 {
-    each_seq(unit, [](SD_KeySequence* s) {
-        SD_keyseq_reload_files(s);
-        return 1;
-    });
+    for_seqs(unit, SD_keyseq_reload_files);
 }
 
 void SD_unit_bind_materials(SD_Unit* unit, const SD_StructTable* model)
 {
-    each_seq(unit, [model](SD_KeySequence* s) {
-        SD_keyseq_bind_materials(s, model);
-        return 1;
-    });
+    for_seqs(unit, [model](SD_KeySequence* s) { SD_keyseq_bind_materials(s, model); });
 }
 
 void SD_unit_set_brush_constant(SD_Unit* unit, int value)
 {
-    each_seq(unit, [value](SD_KeySequence* s) {
-        SD_keyseq_set_brush_constant(s, value);
-        return 1;
-    });
+    for_seqs(unit, [value](SD_KeySequence* s) { SD_keyseq_set_brush_constant(s, value); });
 }
 
 void SD_unit_rebind_devices(SD_Unit* unit)
 {
-    each_seq(unit, [](SD_KeySequence* s) {
-        SD_keyseq_rebind_devices(s);
-        return 1;
-    });
+    for_seqs(unit, SD_keyseq_rebind_devices);
 }
 
 void SD_unit_realign_cameras(SD_Unit* unit)
 {
-    each_seq(unit, [](SD_KeySequence* s) {
-        SD_keyseq_realign_cameras(s);
-        return 1;
-    });
+    for_seqs(unit, SD_keyseq_realign_cameras);
 }
 
 int SD_unit_push_history(SD_Unit* unit)
@@ -703,30 +691,15 @@ SD_UnitList* SD_unitlist_alloc()
 
 SD_UnitList* SD_unitlist_new()
 {
-    SD_UnitList* l = SD_unitlist_alloc();
-    if (!l)
-        return nullptr;
-    SD_Unit* u = SD_unit_create_default();
-    if (!u) {
-        std::printf("can't create unit !!\n");
-        SD_unitlist_free(l);
-        return nullptr;
-    }
-    if (!SD_unitlist_add_unit(l, u)) {
-        std::printf("can't set unit !!\n");
-        SD_unit_free(u);
-        SD_unitlist_free(l);
-        return nullptr;
-    }
-    SD_unitlist_select(l, u);
-    return l;
+    return with_default_item(SD_unitlist_alloc(), SD_unit_create_default, SD_unitlist_add_unit, SD_unitlist_select,
+                             SD_unit_free, SD_unitlist_free, "can't create unit !!\n", "can't set unit !!\n");
 }
 
 void SD_unitlist_free(SD_UnitList* list)
 {
     if (!list)
         return;
-    each_slot(list->units, list->count, SD_unit_free);
+    SD_slots_each(list->units, list->count, SD_unit_free);
     Mem_free(list->units);
     SD_ivalue_free(&list->frames);
     Mem_free(list);
@@ -734,29 +707,8 @@ void SD_unitlist_free(SD_UnitList* list)
 
 SD_UnitList* SD_unitlist_copy(const SD_UnitList* list)
 {
-    if (!list)
-        return nullptr;
-    auto* c = static_cast<SD_UnitList*>(Mem_calloc(1, sizeof(SD_UnitList)));
-    if (!c)
-        return nullptr;
-    *c = *list;
-    c->frames.samples = nullptr;
-    c->capacity = c->count = c->cursor = 0;
-    c->units = nullptr;
-    bool ok = frames_copy(&c->frames, &list->frames) != 0;
-    for (int32_t i = 0; ok && i < list->count; ++i) {
-        if (!list->units[i])
-            continue;
-        SD_Unit* u = SD_unit_copy(list->units[i]);
-        ok = u && SD_unitlist_add_unit(c, u);
-        if (u && !ok)
-            SD_unit_free(u);
-    }
-    if (!ok) {
-        SD_unitlist_free(c);
-        return nullptr;
-    }
-    return c;
+    return copy_with_items(list, &SD_UnitList::units, SD_unit_copy, SD_unit_free, SD_unitlist_add_unit,
+                           SD_unitlist_free, [](SD_UnitList*) { return true; });
 }
 
 int SD_unitlist_add_unit(SD_UnitList* list, SD_Unit* unit)
@@ -821,12 +773,7 @@ SD_KeySequence* SD_unitlist_last_keyseq(const SD_UnitList* list)
 
 SD_Unit* SD_unitlist_current(const SD_UnitList* list)
 {
-    if (!list)
-        return nullptr;
-    for (int32_t i = 0; i < list->count; ++i)
-        if (list->units[i] && (list->units[i]->flags & SD_UNIT_SELECTED))
-            return list->units[i];
-    return SD_slots_at(list->units, list->count, 0);
+    return list ? SD_slots_selected(list->units, list->count, SD_UNIT_SELECTED) : nullptr;
 }
 
 int SD_unitlist_select(SD_UnitList* list, SD_Unit* unit)
@@ -840,7 +787,7 @@ int SD_unitlist_select(SD_UnitList* list, SD_Unit* unit)
 void SD_unitlist_clear_selection(SD_UnitList* list)
 {
     if (list)
-        each_slot(list->units, list->count, [](SD_Unit* u) { u->flags &= ~SD_UNIT_SELECTED; });
+        SD_slots_each(list->units, list->count, [](SD_Unit* u) { u->flags &= ~SD_UNIT_SELECTED; });
 }
 
 int SD_unitlist_swap(SD_UnitList* list, SD_Unit* a, SD_Unit* b)
@@ -865,53 +812,43 @@ int SD_unitlist_set_info(SD_UnitList* list, const char* text)
 {
     if (!list || !SD_text_copy(list->info, SD_UNIT_INFO_SIZE, text))
         return 0;
-    each_unit(list, [text](SD_Unit* u) { return SD_unit_set_info(u, text); });
+    for_units(list, [text](SD_Unit* u) { SD_unit_set_info(u, text); });
     return 1;
 }
 
 void SD_unitlist_reset_scripts(SD_UnitList* list)
 {
-    each_unit(list, [](SD_Unit* u) {
-        SD_unit_reset_scripts(u);
-        return 1;
-    });
+    for_units(list, SD_unit_reset_scripts);
 }
 
 void SD_unitlist_reload_files(SD_UnitList* list)
 {
-    each_unit(list, [](SD_Unit* u) {
-        SD_unit_reload_files(u);
-        return 1;
-    });
+    for_units(list, SD_unit_reload_files);
 }
 
 int SD_unitlist_reset_heaps(SD_UnitList* list)
 {
-    return each_unit(list, SD_unit_reset_heaps);
+    int ok = list ? 1 : 0;
+    for_units(list, [&](SD_Unit* u) {
+        if (!SD_unit_reset_heaps(u))
+            ok = 0;
+    });
+    return ok;
 }
 
 void SD_unitlist_set_brush_constant(SD_UnitList* list, int value)
 {
-    each_unit(list, [value](SD_Unit* u) {
-        SD_unit_set_brush_constant(u, value);
-        return 1;
-    });
+    for_units(list, [value](SD_Unit* u) { SD_unit_set_brush_constant(u, value); });
 }
 
 void SD_unitlist_rebind_devices(SD_UnitList* list)
 {
-    each_unit(list, [](SD_Unit* u) {
-        SD_unit_rebind_devices(u);
-        return 1;
-    });
+    for_units(list, SD_unit_rebind_devices);
 }
 
 void SD_unitlist_realign_cameras(SD_UnitList* list)
 {
-    each_unit(list, [](SD_Unit* u) {
-        SD_unit_realign_cameras(u);
-        return 1;
-    });
+    for_units(list, SD_unit_realign_cameras);
 }
 
 int SD_unitlist_count_struct(const SD_UnitList* list, const char* name)
@@ -924,9 +861,6 @@ int SD_units_count_struct(const SD_UnitList* list, const char* name)
     if (!list || !name)
         return 0;
     int n = 0;
-    each_unit(list, [&](SD_Unit* u) {
-        n += SD_unit_find_struct_count(u, name);
-        return 1;
-    });
+    for_units(list, [&](SD_Unit* u) { n += SD_unit_find_struct_count(u, name); });
     return n;
 }

@@ -158,7 +158,7 @@ TEST_F(Global, FrameCountsAndTimes)
         int q;
         int frame;
         float time;
-    } cases[] = {{100, 98, 98 / 98.55f}, {100, 99, 1.0f}, {100, 0, 0.0f}, {1, 5, 0.0f}, {0, 3, 1.0f}};
+    } cases[] = {{100, 98, 98 / 98.55f}, {100, 99, 1.0f}, {100, 0, 0.0f}, {1, 5, 0.0f}, {0, 3, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.q);
         SD_global->queue->frames.value = c.q;
@@ -315,4 +315,58 @@ TEST_F(Global, BackgroundAndSwitches)
     SD_flag_rebuild = 0;
     svGlobal::modelChanged();
     EXPECT_TRUE(svGlobal::needsUpdate());
+}
+
+namespace {
+
+std::string photo_unit(const char* name, const char* span, bool active)
+{
+    auto key = [](const char* time, const char* photo) {
+        return std::string("KeyFrame {\nTime ") + time + "\nModel {\nStruct {\nName \"Leaf\"\nPhoto  { " + photo +
+               ", -1, 1 }\n}\n}\n}\n";
+    };
+    return std::string("Unit \"") + name + "\" {\nTime " + span + "\nActive " + (active ? "TRUE" : "FALSE") +
+           "\nEntity {\nKeySequence \"S\" {\n" + key("0", "0") + key("1", "1") + "}\n}\n}\n";
+}
+
+float working_photo(int unit)
+{
+    SD_Unit* u = SD_unitlist_at(SD_global->queue, unit);
+    SD_KeySequence* seq = SD_unit_first_entity(u)->seq;
+    if (!seq->work || !seq->work->scene)
+        return -1.0f;
+    return SD_nodes_find(seq->work->scene->model, "Leaf")->photo[0].value;
+}
+
+} // namespace
+
+TEST_F(Global, QueueEvaluationSkipsInactiveAndOutOfSpanUnits)
+{
+    const std::string path = animation_test::write_file(
+        "units.svr", "Queue \"Q\" {\nFrames 100\n" + photo_unit("Now", "0, 0.5", true) +
+                         photo_unit("Later", "0.5, 1", true) + photo_unit("Off", "0.4, 0.6", false) +
+                         photo_unit("Early", "0, 0.3", true) + "}\n");
+    ASSERT_TRUE(load_quietly(path));
+    ASSERT_EQ(SD_global->unit, SD_unitlist_at(SD_global->queue, 0));
+    svGlobal::setAnimating(true);
+    testing::internal::CaptureStdout();
+    svGlobal::setTime(0.9f); // t = 0.45 in the animation
+    testing::internal::GetCapturedStdout();
+    // Only the current unit holds t and is active: its sample J = trunc(49.5 x 0.9).
+    EXPECT_NEAR(working_photo(0), 44.0f / 49.0f, 1e-4);
+    EXPECT_NEAR(working_photo(1), 0.0f, 1e-6);
+    EXPECT_NEAR(working_photo(2), 0.0f, 1e-6) << "inactive, though t lies in its span";
+    EXPECT_NEAR(working_photo(3), 0.0f, 1e-6);
+    EXPECT_EQ(SD_global->unit, SD_unitlist_at(SD_global->queue, 0)) << "the selection is restored";
+    EXPECT_EQ(SD_global->queueMode, 0);
+    EXPECT_NEAR(SF_time, 0.45, 1e-6);
+
+    // With the camera switch off the single path runs: only the current sequence.
+    svGlobal::setAnimating(false);
+    testing::internal::CaptureStdout();
+    svGlobal::setTime(0.2f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(SF_frame, static_cast<int>(49 * 0.2f), 1e-6);
+    EXPECT_NEAR(working_photo(2), 0.0f, 1e-6);
+    svGlobal::clearPreviewKey();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -271,4 +272,30 @@ TEST_F(AnimationFile, UnitAndSequenceFilesAndInsertion)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open /nonexistent-dir/x.svr !!!"), std::string::npos);
     SD_unit_free(unit);
     SD_keyseq_free(seq);
+}
+
+TEST_F(AnimationFile, EveryExampleReadsAsAnAnimationAndWritesBackAlike)
+{
+    const std::string dir = sylvo_test::source_path("examples");
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".svr")
+            continue;
+        SCOPED_TRACE(e.path().string());
+        ++seen;
+        Messages m;
+        QueuePtr q = read_queue(e.path().string(), &m);
+        ASSERT_TRUE(q) << m.out << m.err;
+        const std::string first = sylvo_test::scratch_dir() + "/example_first.svr";
+        const std::string second = sylvo_test::scratch_dir() + "/example_second.svr";
+        ASSERT_EQ(queue_write(q.get(), first.c_str()), 1);
+        QueuePtr again = read_queue(first, &m);
+        ASSERT_TRUE(again) << m.out << m.err;
+        ASSERT_EQ(queue_write(again.get(), second.c_str()), 1);
+        EXPECT_TRUE(read_file(first) == read_file(second)) << "the second write differs";
+        // Both keys of a bare model hold the same model.
+        SD_KeySequence* seq = SD_unit_first_entity(SD_unitlist_at(again.get(), 0))->seq;
+        EXPECT_EQ(scene_text(SD_keyseq_key_at(seq, 0)->scene), scene_text(SD_keyseq_key_at(seq, 1)->scene));
+    }
+    EXPECT_GT(seen, 0);
 }

@@ -21,6 +21,8 @@
 #include "runtime/formula3d.h"
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
+#include "tests/files/model_fixture.h"
+#include "tests/model/block_text.h"
 #include "tests/support/paths.h"
 #include "tests/support/stream_text.h"
 
@@ -977,6 +979,50 @@ TEST_F(ComponentNodes, ReadBlockBecomesTheNodesKind)
     EXPECT_STREQ(node->type_name, "Camera");
     EXPECT_EQ(node->type_code, SD_TYPE_CAMERA);
     SD_node_free(node);
+}
+
+} // namespace
+
+// ---- whole models -----------------------------------------------------------
+
+namespace {
+
+class ComponentModels : public model_test::ModelFileTest {};
+
+// A model with one node of every kind, its blocks taken from the
+// hand-written files: each node gets its kind, and the model written, read
+// and written again gives the same text.
+TEST_F(ComponentModels, EveryKindInOneModel)
+{
+    std::string body;
+    for (const Kind& k : kKinds) {
+        const std::string block =
+            block_text::slurp(sylvo_test::source_path(std::string("tests/files/golden/blocks/") + k.golden));
+        body += std::string("Struct {\nName \"N_") + k.keyword + "\"\n" + block + "}\n\n";
+    }
+    auto first = model_test::read_text(model_test::model_of(body));
+    ASSERT_NE(first.scene, nullptr) << first.out << first.err;
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.keyword);
+        SD_Struct* node = SD_scene_find_node(first.scene.get(), (std::string("N_") + k.keyword).c_str());
+        ASSERT_NE(node, nullptr);
+        const char* type = std::strcmp(k.keyword, "ScriptObject") == 0 ? "Script" : k.keyword;
+        EXPECT_STREQ(node->type_name, type);
+        EXPECT_EQ(node->type_code, SD_type_code(type));
+        ASSERT_NE(node->type_record, nullptr);
+    }
+    const std::string written_once = model_test::write_text(first.scene.get());
+    auto second = model_test::read_text(written_once + "\n\n");
+    ASSERT_NE(second.scene, nullptr) << second.out << second.err;
+    EXPECT_EQ(model_test::write_text(second.scene.get()), written_once);
+}
+
+// A broken component block fails the whole model with its line.
+TEST_F(ComponentModels, BrokenBlockFailsTheModel)
+{
+    auto r = model_test::read_text(model_test::model_of("Struct {\nName \"h\"\nHorn {\nSegments 3\nWings 2\n}\n}\n"));
+    EXPECT_EQ(r.scene, nullptr);
+    EXPECT_NE(r.err.find("Line 8: unknown command:  Wings"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -194,13 +194,15 @@ TEST_F(ModelFileTest, NamesTooLongKeepTheOldOne)
 {
     const std::string longer(30, 'n');
     auto r = read_text(model_of("Struct {\nName \"a\"\nName \"" + longer + "\"\nExport_GroupName \"" + longer +
-                                "\"\n}\nStruct {\nName \"" + longer + "\"\n}\n"));
+                                "\"\n}\nStruct {\nName \"" + longer + "\"\n}\nStruct {\nName \"\"\nName\n}\n"));
     ASSERT_NE(r.scene, nullptr) << r.out << r.err;
     SD_Struct* a = SD_scene_find_node(r.scene.get(), "a");
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->group_name, "a");
-    // The second node keeps the name it was made with.
+    // The others keep the name they were made with; the third, read after
+    // the second, is dropped as a duplicate.
     EXPECT_NE(SD_scene_find_node(r.scene.get(), "Default"), nullptr);
+    EXPECT_EQ(SD_scene_find_node(r.scene.get(), ""), nullptr);
 }
 
 TEST_F(ModelFileTest, ModelSettingsRoundTrip)

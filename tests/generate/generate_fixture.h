@@ -1,5 +1,5 @@
 #pragma once
-// Generation needs the node records, the start-up tables, the state record
+// Generation needs a Qt application (the view object is a widget's), the node records, the start-up tables, the state record
 // and the start object (made once per process, as the program does). A test
 // builds a small scene in code, makes it current and either rebuilds single
 // nodes below a parent of its own or runs whole frames below RootBase.
@@ -17,6 +17,7 @@
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
 #include "runtime/scene_registry.h"
+#include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ inline void generate_start()
     if (done)
         return;
     done = true;
+    // The program's Qt application and a current GL context, for the view
+    // object and the frames that draw.
+    static OffscreenGL gl;
     SD_node_records_install();
     SD_tables_create();
     SD_state_create();

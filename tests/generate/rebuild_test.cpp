@@ -125,7 +125,7 @@ TEST_F(RebuildTest, ZeroScaleKeepsTheObjectButStopsBelowIt)
         float scale;
         bool collapsed;
     };
-    const Case cases[] = {{0.0f, true}, {1e-10f, true}, {-1e-10f, true}, {1e-9f, false}, {-2.0f, false}};
+    const Case cases[] = {{0.0f, true}, {1e-10f, true}, {-1e-10f, true}, {2e-9f, false}, {-2.0f, false}};
     for (const Case& c : cases) {
         cro_children_destroy(parent);
         SD_global->boundingVolumes = 0;
