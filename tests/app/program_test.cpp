@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int exit_code = -1;
     std::string out;
     std::string err;
@@ -21,9 +21,9 @@ struct Run {
 
 // Runs the program with an argument vector; `display` false removes
 // DISPLAY from its environment, as on a machine without an X server.
-Run run_sylvo(const QStringList& args, bool display, const std::string& cwd = {})
+ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd = {})
 {
-    Run r;
+    ProgramRun r;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!display) {
@@ -59,7 +59,7 @@ TEST(Program, CommandLineFormsWithoutADisplay)
         {{"-obj", QString::fromStdString(dir + "/*.none")}, 0, ""},
     };
     for (const Case& c : cases) {
-        Run r = run_sylvo(c.args, false);
+        ProgramRun r = run_sylvo(c.args, false);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args.join(' ').toStdString() << "\n" << r.err;
         EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
         EXPECT_NE(r.out.find("Sylvo 3.5 (051204)"), std::string::npos) << "the banner";
@@ -71,7 +71,7 @@ TEST(Program, UnknownOptionFailsAfterTheFirstLoad)
 {
     std::string dir = sylvo_test::scratch_dir();
     std::filesystem::copy_file(sylvo_test::source_path("examples/simple.svr"), dir + "/simple.svr");
-    Run r = run_sylvo({"-OBJ", QString::fromStdString(dir + "/*.svr")}, false);
+    ProgramRun r = run_sylvo({"-OBJ", QString::fromStdString(dir + "/*.svr")}, false);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/simple.svr.OBJ"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/simple.svr.obj"));
