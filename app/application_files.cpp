@@ -74,6 +74,9 @@ bool ApplicationWindow::loadFile(const char* name)
     std::string path;
     if (!first_line(name, &path))
         return false;
+    // The name is made absolute before its directory becomes current, so a
+    // relative name (from the command line) still names the same file.
+    path = QFileInfo(QString::fromLocal8Bit(path.c_str())).absoluteFilePath().toLocal8Bit().toStdString();
     // Relative paths inside the model resolve from the model's own directory.
     rememberDirectory(path.c_str(), true);
     prepareModelChange(true);

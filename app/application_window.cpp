@@ -172,6 +172,13 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     layout->activate();
 
     resetWidgets();
+    // The second window of each column starts at the height it was given.
+    for (int c = 0; c < 3; ++c) {
+        DragWindow* lower = windows_[2 * c + 1];
+        column_splitters_[c]->setStretchFactor(0, 1);
+        column_splitters_[c]->setStretchFactor(1, 0);
+        column_splitters_[c]->setSizes({1000, lower->height()});
+    }
     int first = hierarchy_->minimumWidth();
     int desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1024;
     top_split_->setSizes({first, desktop - first - 300, 300});

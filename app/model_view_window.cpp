@@ -3,6 +3,7 @@
 #include "facade/sv_global.h"
 #include "view/sylv_window.h"
 
+#include <QChildEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -13,16 +14,30 @@ ModelViewWindow::ModelViewWindow(QWidget* parent, const char* name, Qt::WindowFl
     front_grid_->setObjectName(QStringLiteral("qFrontGrid"));
     auto* grid = new QVBoxLayout(front_grid_);
     grid->setContentsMargins(0, 0, 0, 0);
+    // The core puts its OpenGL widget into the holder, now or when it opens
+    // the view; whenever it arrives it fills the holder.
+    front_grid_->installEventFilter(this);
     if (attachView)
         svGlobal::attachView(true, front_grid_);
-    // The core puts its OpenGL widget into the holder; it fills it.
     if (QWidget* w = view())
-        grid->addWidget(w);
+        if (grid->indexOf(w) < 0)
+            grid->addWidget(w);
     auto* layout = new QVBoxLayout(content());
     layout->setObjectName(QStringLiteral("qLayout"));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(front_grid_, 1);
     layout->activate();
+}
+
+bool ModelViewWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == front_grid_ && e->type() == QEvent::ChildAdded) {
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+        auto* grid = static_cast<QVBoxLayout*>(front_grid_->layout());
+        if (child && grid && grid->indexOf(child) < 0)
+            grid->addWidget(child);
+    }
+    return DragWindow::eventFilter(watched, e);
 }
 
 QWidget* ModelViewWindow::view() const

@@ -24,6 +24,9 @@ public:
     // one; false when the pixmap stays empty.
     bool renderToImage(int width, int height, QPixmap* out);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QWidget* view() const;
     QWidget* front_grid_;

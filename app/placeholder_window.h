@@ -7,6 +7,9 @@
 class PlaceholderWindow : public DragWindow {
     Q_OBJECT
 public:
-    PlaceholderWindow(const QString& title, const char* name) : DragWindow(title, nullptr, name) {}
+    PlaceholderWindow(const QString& title, const char* name) : DragWindow(title, nullptr, name)
+    {
+        setMinimumWidth(200);
+    }
     void resetWidgets() override {}
 };

@@ -186,6 +186,12 @@ TEST_F(MainWindowTest, LoadingAFileNamesTheCaptionAndFailureKeepsTheModel)
     EXPECT_FALSE(window->loadFile(""));
     EXPECT_FALSE(window->loadFile(nullptr));
 
+    // A name relative to the current directory loads, although loading makes
+    // the file's own directory current.
+    std::filesystem::current_path(sylvo_test::source_path(""));
+    ASSERT_TRUE(window->loadFile("examples/simple.svr"));
+    EXPECT_EQ(window->fileName(), simple);
+
     window->fileNew();
     EXPECT_EQ(window->windowTitle(), "[untitled] - Sylvo 3.5 (051204)");
     EXPECT_EQ(window->statusText(), "New file.");
