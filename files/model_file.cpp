@@ -515,7 +515,14 @@ int model_read(SD_Scene* scene, const char* path)
 
 SD_Scene* model_read_file(const char* path) { return read_new_scene(true, path); }
 
-SD_Scene* model_read_text(const char* text) { return text ? read_new_scene(false, text) : nullptr; }
+SD_Scene* model_read_text(const char* text)
+{
+    if (!text)
+        return nullptr;
+    // The tokenizer hands out a string's last line only when a line follows.
+    const std::string padded = std::string(text) + "\n\n";
+    return read_new_scene(false, padded.c_str());
+}
 
 // ------------------------------------------------------------------- writing
 

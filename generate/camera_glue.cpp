@@ -58,20 +58,6 @@ void remember(SD_Camera* camera)
     g_applied = camera;
 }
 
-void vec_of(float* out, const SD_FVec3& v)
-{
-    out[0] = v.x.value;
-    out[1] = v.y.value;
-    out[2] = v.z.value;
-}
-
-void vec_set(SD_FVec3& v, const float* in)
-{
-    v.x.value = in[0];
-    v.y.value = in[1];
-    v.z.value = in[2];
-}
-
 SD_Camera* camera_of(const SD_Struct* node)
 {
     if (!node || node->type_code != SD_TYPE_CAMERA)
@@ -156,8 +142,8 @@ int GLViewView(cro_object* obj, int value, cro_object* parent, void* param)
     MatrixIdentity(v->view_matrix);
     if (const SD_Camera* camera = camera_of(v->node)) {
         camera_view_matrix(v->view_matrix, camera);
-        vec_of(v->camera_offset, camera->translation[0]);
-        vec_of(v->pivot_offset, camera->view_point[0]);
+        SD_fvec3_get(v->camera_offset, camera->translation[0]);
+        SD_fvec3_get(v->pivot_offset, camera->view_point[0]);
     }
     if (v->node)
         SD_rebuild_children(obj, v->node, v->instance, v->frame);
@@ -172,8 +158,8 @@ void camera_view_matrix(float* out, const SD_Camera* camera)
     cro_object turn{};
     MatrixIdentity(turn.matrix);
     float dir[3], foot[3], u[3];
-    vec_of(dir, camera->view_vector[0]);
-    vec_of(foot, camera->foot_vector[0]);
+    SD_fvec3_get(dir, camera->view_vector[0]);
+    SD_fvec3_get(foot, camera->foot_vector[0]);
     NodeRotateByMatrix(&turn, dir);
     M4 inverse;
     M4_copy(inverse, M4_identity);
@@ -193,8 +179,8 @@ void camera_eye_frame(float* eye, float* up, float* direction, const SD_Camera* 
     M4_copy(inverse, M4_identity);
     M4_invert_affine(inverse, r);
     float t[3], pivot[3];
-    vec_of(t, camera->translation[0]);
-    vec_of(pivot, camera->view_point[0]);
+    SD_fvec3_get(t, camera->translation[0]);
+    SD_fvec3_get(pivot, camera->view_point[0]);
     const float back[3] = {-t[0], -t[1], -t[2]};
     M4_transform_point(eye, inverse, back);
     V3_sub(eye, eye, pivot);
@@ -217,8 +203,8 @@ void view_apply_camera_matrices(SD_Camera* camera)
     M4 m;
     float t[3], pivot[3];
     camera_view_matrix(m, camera);
-    vec_of(t, camera->translation[0]);
-    vec_of(pivot, camera->view_point[0]);
+    SD_fvec3_get(t, camera->translation[0]);
+    SD_fvec3_get(pivot, camera->view_point[0]);
     ViewSetMatrices(v, m, t, pivot);
 }
 
@@ -249,16 +235,16 @@ void view_camera_fetch(SD_Camera* camera)
     M4 m;
     float t[3], pivot[3], dir[3], up[3];
     ViewGetMatrices(v, m, t, pivot);
-    vec_set(camera->translation[0], t);
-    vec_set(camera->view_point[0], pivot);
+    SD_fvec3_put(camera->translation[0], t);
+    SD_fvec3_put(camera->view_point[0], pivot);
     const float z[3] = {0.0f, 0.0f, 1.0f};
     const float y[3] = {0.0f, 1.0f, 0.0f};
     M4_transform_vector(dir, m, z);
     V3_normalize(dir);
     M4_transform_vector(up, m, y);
     V3_normalize(up);
-    vec_set(camera->view_vector[0], dir);
-    vec_set(camera->foot_vector[0], up);
+    SD_fvec3_put(camera->view_vector[0], dir);
+    SD_fvec3_put(camera->foot_vector[0], up);
 }
 
 SD_Camera* view_root_params()

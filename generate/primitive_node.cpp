@@ -206,14 +206,13 @@ int16_t attractor_mode(int mode)
 void hot_spot_unscaled(const SD_Struct* node, float* out)
 {
     const SD_Primitive* p = node->primitive;
-    out[0] = p->attractor_hot_spot[0].x.value;
-    out[1] = p->attractor_hot_spot[0].y.value;
-    out[2] = p->attractor_hot_spot[0].z.value;
+    SD_fvec3_get(out, p->attractor_hot_spot[0]);
     const SD_Transform* transforms[2] = {p->transform, node->transform};
     for (const SD_Transform* t : transforms) {
         if (!t)
             continue;
-        const float scale[3] = {t->scale.x.value, t->scale.y.value, t->scale.z.value};
+        float scale[3];
+        SD_fvec3_get(scale, t->scale);
         for (int i = 0; i < 3; ++i)
             if (scale[i] != 0.0f)
                 out[i] /= scale[i];

@@ -5,6 +5,7 @@
 #include "generate/section_shaping.h"
 #include "generate/state.h"
 #include "generate/view_object.h"
+#include "files/model_file.h"
 #include "model/camera_record.h"
 #include "model/deform_records.h"
 #include "model/material.h"
@@ -96,24 +97,49 @@ struct KindInfo {
     bool bounding_volume;  // ends with the bounding volume
 };
 
-// The common class function of the kinds.
-int kind_class(cro_object* obj, int level, cro_object* parent, void* param, const KindInfo& k)
+// The head every kind class shares: size and allocation kind without an
+// object, else the block's values (the block freed), the header, the GFX
+// extension and the node object set-up. Null when there is nothing more
+// to build (no object, or no block).
+SD_NodeObject* kind_begin(cro_object* obj, int level, cro_object* parent, void* param, const char* path,
+                          cro_class_fn cls, bool execute, SD_BuildParams* p, int* info)
 {
-    if (!obj)
-        return level == 0 ? static_cast<int>(sizeof(SD_NodeObject)) : CRO_ALLOC_ARENA;
-    SD_BuildParams p = {nullptr, level, -1};
+    if (!obj) {
+        *info = level == 0 ? static_cast<int>(sizeof(SD_NodeObject)) : CRO_ALLOC_ARENA;
+        return nullptr;
+    }
+    *info = 0;
+    *p = {nullptr, level, -1};
     if (param) {
-        p = *static_cast<SD_BuildParams*>(param);
+        *p = *static_cast<SD_BuildParams*>(param);
         Mem_free(param);
     }
-    ClassHeaderSet(obj, level, parent, k.path, k.cls, SD_NODE_KIND, k.execute ? SD_kind_execute : nullptr);
+    ClassHeaderSet(obj, level, parent, path, cls, SD_NODE_KIND, execute ? SD_kind_execute : nullptr);
     obj->destroy = SD_obj_destroy;
     obj->size = GFX_size;
     GFX_init(obj);
-    SD_NodeObject* o = node_object(obj);
-    if (!p.node)
-        return 0;
-    SD_obj_setup(obj, p.node, p.value);
+    if (!p->node)
+        return nullptr;
+    SD_obj_setup(obj, p->node, p->value);
+    return node_object(obj);
+}
+
+// What the execute callback needs later.
+void kind_end(SD_NodeObject* o, const SD_BuildParams& p)
+{
+    o->saved_node = p.node;
+    o->saved_value = p.value;
+    o->saved_frame = p.frame;
+}
+
+// The common class function of the kinds.
+int kind_class(cro_object* obj, int level, cro_object* parent, void* param, const KindInfo& k)
+{
+    SD_BuildParams p;
+    int info;
+    SD_NodeObject* o = kind_begin(obj, level, parent, param, k.path, k.cls, k.execute, &p, &info);
+    if (!o)
+        return info;
     if (!o->cont) {
         SD_rebuild_list(obj, p.node, p.value, p.frame);
     } else if (!SD_obj_apply_transform(obj, p.node)) {
@@ -124,9 +150,7 @@ int kind_class(cro_object* obj, int level, cro_object* parent, void* param, cons
         if (k.bounding_volume)
             SD_obj_bounding_volume(obj, p.node);
     }
-    o->saved_node = p.node;
-    o->saved_value = p.value;
-    o->saved_frame = p.frame;
+    kind_end(o, p);
     return 0;
 }
 
@@ -252,6 +276,17 @@ void bind_model_materials()
     } else {
         SD_unit_bind_materials(s->unit, s->queueMode ? nullptr : s->model);
     }
+}
+
+// The model's background colour into the view.
+void set_background()
+{
+    svGlobalState* s = state();
+    if (!s->view)
+        return;
+    const SD_Background* b = model_background();
+    auto byte = [](int16_t v) { return static_cast<uint32_t>(v) & 0xff; };
+    ViewSetBackgroundColor(s->view, byte(b->red) | byte(b->green) << 8 | byte(b->blue) << 16 | byte(b->alpha) << 24);
 }
 
 // Start classes: long-lived, heap records.
@@ -518,60 +553,38 @@ SD_KIND_CLASS(SDScript, kScript)
 // The Camera kind: no depth test and no Leafs; the transform decides.
 int SDKamera(cro_object* obj, int level, cro_object* parent, void* param)
 {
-    if (!obj)
-        return level == 0 ? static_cast<int>(sizeof(SD_NodeObject)) : CRO_ALLOC_ARENA;
-    SD_BuildParams p = {nullptr, level, -1};
-    if (param) {
-        p = *static_cast<SD_BuildParams*>(param);
-        Mem_free(param);
-    }
-    ClassHeaderSet(obj, level, parent, "Base|AG|GFX|Cull|SD|SDKamera", SDKamera, SD_NODE_KIND, SD_kind_execute);
-    obj->destroy = SD_obj_destroy;
-    obj->size = GFX_size;
-    GFX_init(obj);
-    SD_NodeObject* o = node_object(obj);
-    if (!p.node)
-        return 0;
-    SD_obj_setup(obj, p.node, p.value);
+    SD_BuildParams p;
+    int info;
+    SD_NodeObject* o =
+        kind_begin(obj, level, parent, param, "Base|AG|GFX|Cull|SD|SDKamera", SDKamera, true, &p, &info);
+    if (!o)
+        return info;
     o->cont = static_cast<int16_t>(SD_obj_apply_transform(obj, p.node));
     if (o->cont) {
         const auto* camera = static_cast<const SD_Camera*>(p.node->type_record);
         if (camera && camera->brush_constant)
             state()->brushConstant = 1;
     }
-    o->saved_node = p.node;
-    o->saved_value = p.value;
-    o->saved_frame = p.frame;
+    kind_end(o, p);
     return 0;
 }
 
 // The Prune kind: no transform; straight to the bounding volume.
 int SDSPrune(cro_object* obj, int level, cro_object* parent, void* param)
 {
-    if (!obj)
-        return level == 0 ? static_cast<int>(sizeof(SD_NodeObject)) : CRO_ALLOC_ARENA;
-    SD_BuildParams p = {nullptr, level, -1};
-    if (param) {
-        p = *static_cast<SD_BuildParams*>(param);
-        Mem_free(param);
-    }
-    ClassHeaderSet(obj, level, parent, "Base|AG|GFX|Cull|SD|SPrune", SDSPrune, SD_NODE_KIND, SD_kind_execute);
-    obj->destroy = SD_obj_destroy;
-    obj->size = GFX_size;
-    GFX_init(obj);
-    SD_NodeObject* o = node_object(obj);
-    if (!p.node)
-        return 0;
-    SD_obj_setup(obj, p.node, p.value);
+    SD_BuildParams p;
+    int info;
+    SD_NodeObject* o =
+        kind_begin(obj, level, parent, param, "Base|AG|GFX|Cull|SD|SPrune", SDSPrune, true, &p, &info);
+    if (!o)
+        return info;
     if (!o->cont) {
         SD_rebuild_list(obj, p.node, p.value, p.frame);
     } else {
         obj->user &= ~SD_OBJ_NODE;
         SD_obj_bounding_volume(obj, p.node);
     }
-    o->saved_node = p.node;
-    o->saved_value = p.value;
-    o->saved_frame = p.frame;
+    kind_end(o, p);
     return 0;
 }
 
@@ -906,6 +919,7 @@ void SD_graph_finish(cro_object* rootBase)
                 SD_graph_update_matrices(rootBase);
         }
         SD_graph_bind_materials(rootBase);
+        set_background();
         SD_flag_rebuild = 0;
         SD_flag_material_pass = 0;
         SD_flag_redraw = 1;
@@ -917,6 +931,7 @@ void SD_graph_finish(cro_object* rootBase)
     }
     SD_flag_camera_apply = 0;
     if (SD_flag_material_pass) {
+        set_background();
         SD_graph_bind_materials(rootBase);
         SD_flag_material_pass = 0;
     }

@@ -147,7 +147,8 @@ int apply_pre_transform(cro_object* obj, const SD_Transform* t)
     if (!t || !t->not_identity)
         return 1;
     NodePreMultMatrix(obj, t->matrix);
-    const float scale[3] = {t->scale.x.value, t->scale.y.value, t->scale.z.value};
+    float scale[3];
+    SD_fvec3_get(scale, t->scale);
     for (float s : scale)
         if (std::fabs(s) < 1e-9)
             return 0;

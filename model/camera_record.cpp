@@ -88,20 +88,6 @@ int finish_init(SD_Camera* r)
     return r->lights ? 1 : 0;
 }
 
-void get(float* out, const SD_FVec3& v)
-{
-    out[0] = v.x.value;
-    out[1] = v.y.value;
-    out[2] = v.z.value;
-}
-
-void put(SD_FVec3& v, const float* in)
-{
-    v.x.value = in[0];
-    v.y.value = in[1];
-    v.z.value = in[2];
-}
-
 } // namespace
 
 int SD_camera_init(SD_Camera* r)
@@ -184,12 +170,12 @@ void SD_camera_realign(SD_Camera* r)
     if (!r)
         return;
     float v[3], u[3], c[3], foot[3];
-    get(v, r->view_vector[0]);
-    get(u, r->foot_vector[0]);
+    SD_fvec3_get(v, r->view_vector[0]);
+    SD_fvec3_get(u, r->foot_vector[0]);
     V3_cross(c, v, u);
     V3_cross(foot, c, v);
     const float up[3] = {0, 0, 1};
-    put(r->view_vector[0], up);
-    put(r->foot_vector[0], foot);
+    SD_fvec3_put(r->view_vector[0], up);
+    SD_fvec3_put(r->foot_vector[0], foot);
     r->translation[0].x.value = 0;
 }

@@ -809,3 +809,17 @@ int SD_range3_set_sample(SD_Range3* r, int index)
 {
     return each(r->r, 3, [&](Range* m) { return SD_range_set_sample(m, index); });
 }
+
+void SD_fvec3_get(float* out, const SD_FVec3& v)
+{
+    out[0] = v.x.value;
+    out[1] = v.y.value;
+    out[2] = v.z.value;
+}
+
+void SD_fvec3_put(SD_FVec3& v, const float* in)
+{
+    v.x.value = in[0];
+    v.y.value = in[1];
+    v.z.value = in[2];
+}

@@ -181,6 +181,9 @@ int SD_fvec3_adopt(SD_FVec3* dst, SD_FVec3* src);
 int SD_fvec3_copy_settings(SD_FVec3* dst, const SD_FVec3* src);
 int SD_fvec3_replace_settings(SD_FVec3* dst, const SD_FVec3* src);
 int SD_fvec3_copy(SD_FVec3* dst, const SD_FVec3* src);
+// The three values as a point, and a point into the three values.
+void SD_fvec3_get(float* out, const SD_FVec3& v);
+void SD_fvec3_put(SD_FVec3& v, const float* in);
 
 // Range
 int SD_range_init(Range* r, void* owner, int flags);

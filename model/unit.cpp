@@ -522,8 +522,10 @@ int SD_unit_copy_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
         return 0;
     }
     // The names the copy below will give, so that each copied Instance finds
-    // its copied entity.
+    // its copied entity; the merge drops a copied Root first.
     SD_StructTable* t = sub->model;
+    if (SD_scene_find_node(key->scene, "Root"))
+        SD_nodes_delete_named(t, "Root");
     for (int32_t i = 0; i < t->count; ++i) {
         SD_Struct* n = t->nodes[i];
         char fresh[SD_NODE_NAME_SIZE];

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,9 +61,12 @@ protected:
         }
     }
 
-    // Load, recall the camera, one work step, as the main window does.
+    // Load from the model's directory, recall the camera, one work step, as
+    // the main window does; then Fit, so that the whole model is in view.
     QImage draw(const std::string& path)
     {
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(path).parent_path());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const bool loaded = svGlobal::loadQueue(path.c_str());
@@ -72,15 +77,23 @@ protected:
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE(loaded) << path;
         sylvWindow* window = svGlobal::viewWidget().pointer();
-        if (!window)
+        if (!window) {
+            std::filesystem::current_path(before);
             return QImage();
+        }
         wait_for([&] { return window->isVisible() && window->width() == kSize && SD_global->view->gl_ready; });
         testing::internal::CaptureStdout();
-        for (int i = 0; i < 3; ++i) {
-            svGlobal::doWork();
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                svGlobal::doWork();
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+        };
+        settle();
+        svGlobal::cameraFit();
+        settle();
         testing::internal::GetCapturedStdout();
+        std::filesystem::current_path(before);
         return window->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     }
 };
@@ -90,17 +103,28 @@ protected:
 TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
 {
     const std::vector<std::string> files = examples();
-    if (files.empty())
-        GTEST_SKIP() << "no examples yet";
+    ASSERT_FALSE(files.empty());
+    std::string unreviewed;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const QImage frame = draw(file);
         ASSERT_EQ(frame.width(), kSize);
         ASSERT_EQ(frame.height(), kSize);
+        int displayed = 0, generated = 0;
+        svGlobal::polygonCounts(&displayed, &generated);
+        EXPECT_GT(displayed, 0) << "the work step drew the model";
         const std::string name = std::filesystem::path(file).stem().string();
-        sylvo_test::expect_matches_reference(
-            frame, sylvo_test::source_path("tests/facade/reference/" + name + ".png"), "example_" + name);
+        const std::string reference = sylvo_test::source_path("tests/facade/reference/" + name + ".png");
+        // A picture enters the check only once it has been drawn and reviewed.
+        const char* update = std::getenv("SYLVO_UPDATE_REFERENCE");
+        if (!std::filesystem::exists(reference) && !(update && *update == '1')) {
+            unreviewed += " " + name;
+            continue;
+        }
+        sylvo_test::expect_matches_reference(frame, reference, "example_" + name);
     }
+    if (!unreviewed.empty())
+        std::printf("examples without a reviewed picture:%s\n", unreviewed.c_str());
 }
 
 TEST_F(ExampleFrames, ViewHandleForwardsTheDisplaySwitches)
@@ -121,4 +145,14 @@ TEST_F(ExampleFrames, ViewHandleForwardsTheDisplaySwitches)
     none.redraw();
     none.setViewAxis(true);
     EXPECT_EQ(none.lockAxis(), 0);
+}
+
+TEST_F(ExampleFrames, BackgroundInUnitRange)
+{
+    const float rgb[3] = {1.0f, 0.5f, 0.0f};
+    svGlobal::setBackground(rgb);
+    const float* back = svGlobal::background();
+    EXPECT_NEAR(back[0], 1.0f, 1e-6);
+    EXPECT_NEAR(back[1], 127 / 255.0f, 1e-6);
+    EXPECT_NEAR(back[2], 0.0f, 1e-6);
 }

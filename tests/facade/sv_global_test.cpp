@@ -86,16 +86,15 @@ TEST_F(Global, EveryAnimationLoadsSavesAndReloadsEqual)
 
 TEST_F(Global, FailedLoadKeepsTheOldAnimation)
 {
-    const std::string dir = sylvo_test::scratch_dir();
-    animation_test::write_file("good.svr", "Model {\nStruct {\nName \"Kept\"\n}\n}\n");
-    ASSERT_TRUE(load_quietly(dir + "/good.svr"));
+    const std::string good = animation_test::write_file("good.svr", "Model {\nStruct {\nName \"Kept\"\n}\n}\n");
+    ASSERT_TRUE(load_quietly(good));
     SD_UnitList* queue = SD_global->queue;
     SD_Scene* scene = SD_global->scene;
     EXPECT_STREQ(queue->name, "good");
     ASSERT_NE(SD_nodes_find(SD_global->model, "Kept"), nullptr);
-    animation_test::write_file("bad.svr", "Model {\nStruct {\nName \"Lost\"\n");
-    animation_test::write_file("empty.svr", "Queue \"Q\" {\n}\n");
-    for (const std::string& path : {dir + "/bad.svr", dir + "/missing.svr", dir + "/empty.svr"}) {
+    const std::string bad = animation_test::write_file("bad.svr", "Model {\nStruct {\nName \"Lost\"\n");
+    const std::string empty = animation_test::write_file("empty.svr", "Queue \"Q\" {\n}\n");
+    for (const std::string& path : {bad, good + ".missing", empty}) {
         EXPECT_FALSE(load_quietly(path)) << path;
         EXPECT_EQ(SD_global->queue, queue);
         EXPECT_EQ(SD_global->scene, scene);
@@ -104,7 +103,7 @@ TEST_F(Global, FailedLoadKeepsTheOldAnimation)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(svGlobal::saveQueue("/nonexistent-dir/out.svr"));
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(queue->info, (dir + "/good.svr").c_str());
+    EXPECT_STREQ(queue->info, good.c_str());
 }
 
 TEST_F(Global, UndoAndRedoStepEveryKey)
@@ -268,6 +267,7 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     for (int code : {0, 3, 5, 4, 11}) {
         const std::string path = dir + "/out" + std::to_string(code) + ".obj";
         EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
+        EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";
         EXPECT_FALSE(std::filesystem::exists(path)) << code;
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
     }
@@ -277,7 +277,6 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     EXPECT_FALSE(svGlobal::exportModel(0, nullptr, nullptr));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("can't open '/nonexistent-dir/x.ray'"), std::string::npos);
-    EXPECT_NE(svGlobal::exportMessage(), nullptr);
 
     // A connected writer receives both files; the material file's name ends
     // in ".mtl" even when the model's does not end in ".obj".
@@ -298,14 +297,8 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     svGlobal::setExportWriters(nullptr, nullptr);
 }
 
-TEST_F(Global, BackgroundAndSwitches)
+TEST_F(Global, Switches)
 {
-    const float rgb[3] = {1.0f, 0.5f, 0.0f};
-    svGlobal::setBackground(rgb);
-    const float* back = svGlobal::background();
-    EXPECT_NEAR(back[0], 1.0f, 1e-6);
-    EXPECT_NEAR(back[1], 127 / 255.0f, 1e-6);
-    EXPECT_NEAR(back[2], 0.0f, 1e-6);
     svGlobal::setAnimating(true);
     EXPECT_TRUE(svGlobal::animateCamera());
     svGlobal::setAnimating(false);

@@ -477,6 +477,13 @@ TEST_F(ModelFileTest, SaveTreeWritesOneNodeWithoutLists)
     EXPECT_EQ(node_names(back.get()), (std::vector<std::string>{"top", "Root"}));
 }
 
+TEST_F(ModelFileTest, TextWithoutALastLineBreakReadsWhole)
+{
+    auto r = read_text("Model {\nStruct {\nName \"a\"\n}\n}");
+    ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+    EXPECT_NE(SD_scene_find_node(r.scene.get(), "a"), nullptr);
+}
+
 TEST_F(ModelFileTest, TopKeywords)
 {
     for (const char* w : {"Model", "Struct", "Dynamics", "SubTrigger", "KeyGesture", "PuppetKeyFile", "ShadeEnvSelect",

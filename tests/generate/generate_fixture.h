@@ -160,6 +160,9 @@ protected:
 
     static cro_object* rootBase() { return SD_global->rootBase; }
 
+    // The whole graph below RootBase.
+    static std::string graph_dump_all() { return children_dump(SD_global->rootBase); }
+
     SD_Scene* scene = nullptr;
     SD_Struct* root = nullptr;
     cro_object* parent = nullptr;

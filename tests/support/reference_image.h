@@ -22,6 +22,7 @@ inline void expect_matches_reference(const QImage& frame, const std::string& ref
         ASSERT_TRUE(frame.save(QString::fromStdString(reference)));
         return;
     }
+    ASSERT_TRUE(std::filesystem::exists(reference)) << reference << " is missing: draw it with SYLVO_UPDATE_REFERENCE=1 and review it";
     const std::string dir = std::string(SYLVO_BINARY_DIR) + "/reference_failures";
     std::filesystem::create_directories(dir);
     const std::string drawn = dir + "/" + name + ".drawn.png";
