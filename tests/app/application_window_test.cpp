@@ -234,3 +234,22 @@ TEST(FileHelpers, BatchPatternKeepsTheDirectoryPart)
     EXPECT_TRUE(batchExpandPattern((dir.string() + "/*.none").c_str()).empty());
     fs::remove_all(dir);
 }
+
+TEST_F(MainWindowTest, ModelViewShowsTheLoadedModel)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->startTimers();
+    std::string cwd = std::filesystem::current_path().string();
+    ASSERT_TRUE(window->loadFile(sylvo_test::source_path("examples/simple.svr").c_str()));
+    QTest::qWait(1500);
+    sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
+    ASSERT_NE(gl, nullptr);
+    QImage frame = gl->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    QColor corner = frame.pixelColor(2, 2);
+    EXPECT_EQ(corner.red(), 20);
+    EXPECT_EQ(corner.green(), 30);
+    EXPECT_EQ(corner.blue(), 40);
+    std::filesystem::current_path(cwd);
+}
