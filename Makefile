@@ -1,6 +1,6 @@
 # Set-up and everyday commands. Everything installs what it needs first.
 JOBS ?= $(shell nproc)
-ARGS ?=
+ARGS ?= examples/simple.svr
 RELEASE := build/release
 TESTDIR := build/asan
 FUZZDIR := build/fuzz

@@ -91,6 +91,12 @@ void DragWindow::showEvent(QShowEvent* e)
 
 void DragWindow::hideEvent(QHideEvent* e)
 {
+    // Only the window's own hiding counts: a docked window also gets a hide
+    // event when the main window hides its dock area for a re-layout.
+    if (!isHidden()) {
+        QWidget::hideEvent(e);
+        return;
+    }
     if (dock_state_ == 1)
         dock_state_ = 2;
     else if (dock_state_ == 0)

@@ -144,3 +144,18 @@ TEST(ClickImage, AnyPressReportsAClick)
     QTest::mousePress(&image, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 2);
 }
+
+TEST(DragWindow, HidingTheParentKeepsTheDockState)
+{
+    ASSERT_NE(app(), nullptr);
+    QWidget host;
+    ToolWindow* window = new ToolWindow("Hierarchy", &host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.hide();
+    EXPECT_EQ(window->dockState(), 0) << "only the window's own hiding counts";
+    host.show();
+    EXPECT_EQ(window->dockState(), 0);
+    window->hide();
+    EXPECT_EQ(window->dockState(), 3);
+}

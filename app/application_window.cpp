@@ -1,0 +1,485 @@
+#include "app/application_window.h"
+
+#include "app/drag_window.h"
+#include "app/gui_helpers.h"
+#include "app/model_view_window.h"
+#include "app/placeholder_window.h"
+#include "editors/slide_bar.h"
+#include "facade/sv_global.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <ctime>
+
+const char* const kProductText = "Sylvo 3.5 (051204)";
+
+ApplicationWindow* mainWindow = nullptr;
+
+namespace {
+
+int restart_flag = 1;
+
+constexpr int kStatusMillis = 4000;
+
+// The splash and the window icon are drawn here rather than shipped as
+// image files, so the program carries no data beside its binary.
+QPixmap splash_picture()
+{
+    QPixmap pixmap(500, 362);
+    QPainter p(&pixmap);
+    QLinearGradient sky(0, 0, 0, 362);
+    sky.setColorAt(0, QColor(24, 48, 32));
+    sky.setColorAt(1, QColor(96, 150, 80));
+    p.fillRect(pixmap.rect(), sky);
+    p.setPen(QColor(235, 240, 220));
+    QFont font("helvetica", 28, QFont::Bold);
+    p.setFont(font);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromLatin1(kProductText));
+    return pixmap;
+}
+
+QIcon window_icon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(QColor(40, 90, 40));
+    QPainter p(&pixmap);
+    p.setPen(QColor(200, 230, 160));
+    p.drawLine(8, 15, 8, 4);
+    p.drawLine(8, 8, 3, 3);
+    p.drawLine(8, 6, 13, 2);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void clearRestartFlag()
+{
+    restart_flag = 0;
+}
+
+bool restartFlag()
+{
+    return restart_flag != 0;
+}
+
+ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batch)
+{
+    setObjectName(QStringLiteral("Sylvo"));
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    setFileName("");
+    setWindowIcon(window_icon());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("qLayout"));
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The menus come with their handlers; the spacer keeps the menu row.
+    menu_spacer_ = new QWidget(this);
+    menu_spacer_->setObjectName(QStringLiteral("qMenuSpacer"));
+    menu_spacer_->setFixedHeight(0);
+
+    central_ = new QWidget(this);
+    central_->setObjectName(QStringLiteral("qCentral"));
+    auto* dock_layout = new QHBoxLayout(central_);
+    dock_layout->setObjectName(QStringLiteral("qDragWindowLayout"));
+    dock_layout->setContentsMargins(0, 0, 0, 0);
+    top_split_ = new QSplitter(Qt::Horizontal, central_);
+    top_split_->setObjectName(QStringLiteral("qTopSplit"));
+    top_split_->setOpaqueResize(true);
+    dock_layout->addWidget(top_split_);
+    for (int i = 0; i < 3; ++i) {
+        column_splitters_[i] = new QSplitter(Qt::Vertical, top_split_);
+        column_splitters_[i]->setObjectName(QStringLiteral("qSubSplit%1").arg(i));
+        column_splitters_[i]->setOpaqueResize(true);
+        column_splitters_[i]->setMinimumWidth(0);
+        top_split_->setStretchFactor(i, 1);
+    }
+
+    splash_ = new ClickImage(QString::fromLatin1(kProductText), splash_picture(), nullptr, "qAbout",
+                             Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    connect(splash_, &ClickImage::clicked, splash_, &QWidget::close);
+
+    progress_ = new QProgressDialog(QStringLiteral("Progress"), QStringLiteral("Stop"), 0, 0, nullptr,
+                                    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    progress_->setObjectName(QStringLiteral("qProgress"));
+    progress_->setModal(false);
+    progress_->reset();
+    progress_->hide();
+
+    hierarchy_ = new PlaceholderWindow(QStringLiteral("Hierarchy"), "qHierarchy");
+    hierarchy_->resize(hierarchy_->minimumWidth(), hierarchy_->height());
+    libraries_ = new PlaceholderWindow(QStringLiteral("Libraries"), "qLibraries");
+    libraries_->resize(hierarchy_->minimumWidth(), 200);
+    model_view_ = new ModelViewWindow(nullptr, "qModelView");
+    animation_editor_ = new PlaceholderWindow(QStringLiteral("Animation Editor"), "qAnimationEditor");
+    animation_editor_->resize(animation_editor_->minimumWidth(), 125);
+    parameter_editor_ = new PlaceholderWindow(QStringLiteral("Parameter Editor"), "qParameterEditor");
+    animation_control_ = new PlaceholderWindow(QStringLiteral("Animation Control"), "qAnimationControl");
+    animation_control_->resize(animation_control_->minimumWidth(), 125);
+    DragWindow* order[6] = {hierarchy_, libraries_, model_view_, animation_editor_, parameter_editor_,
+                            animation_control_};
+    for (int i = 0; i < 6; ++i) {
+        windows_[i] = order[i];
+        columns_[i / 2].append(order[i]);
+        connect(order[i], &DragWindow::toggled, this, &ApplicationWindow::resetWidgets);
+    }
+
+    status_row_ = new QWidget(this);
+    auto* row = new QHBoxLayout(status_row_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral(" Polys: "), status_row_));
+    resolution_ = new SlideBar(0, 6, status_row_);
+    resolution_->setFixedSize(100, 10);
+    resolution_->setMin(0.0);
+    resolution_->setMax(1.0);
+    resolution_->setVal(1.0, 0);
+    row->addWidget(resolution_);
+    poly_count_ = new QLabel(QStringLiteral("?"), status_row_);
+    poly_count_->setFixedWidth(150);
+    row->addWidget(poly_count_);
+    row->addWidget(new QLabel(QStringLiteral("| Messages:"), status_row_));
+    status_bar_ = new QStatusBar(status_row_);
+    status_bar_->setObjectName(QStringLiteral("qStatusBar"));
+    status_bar_->setSizeGripEnabled(false);
+    row->addWidget(status_bar_, 1);
+    connect(resolution_, static_cast<void (SlideBar::*)(double)>(&SlideBar::valChanged), this,
+            &ApplicationWindow::setPolyResolution);
+    statusMessage(QStringLiteral("Welcome to %1").arg(QString::fromLatin1(kProductText)));
+
+    layout->addWidget(menu_spacer_);
+    layout->addWidget(central_, 1);
+    layout->addWidget(status_row_);
+    layout->activate();
+
+    resetWidgets();
+    // The second window of each column starts at the height it was given.
+    for (int c = 0; c < 3; ++c) {
+        DragWindow* lower = windows_[2 * c + 1];
+        column_splitters_[c]->setStretchFactor(0, 1);
+        column_splitters_[c]->setStretchFactor(1, 0);
+        column_splitters_[c]->setSizes({1000, lower->height()});
+    }
+    int first = hierarchy_->minimumWidth();
+    int desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1024;
+    top_split_->setSizes({first, desktop - first - 300, 300});
+}
+
+ApplicationWindow::~ApplicationWindow()
+{
+    for (int* timer : {&refresh_timer_, &work_timer_, &poly_timer_, &splash_timer_})
+        if (*timer)
+            killTimer(*timer);
+    // The tool windows live in the columns or float on their own.
+    for (DragWindow* w : windows_)
+        if (w && w->parent() == nullptr)
+            delete w;
+    delete splash_;
+    delete progress_;
+}
+
+void ApplicationWindow::resetWidgets()
+{
+    central_->hide();
+    for (int c = 0; c < 3; ++c) {
+        QSplitter* split = column_splitters_[c];
+        if (dockedCount(c) > 0) {
+            if (split->parent() != top_split_)
+                top_split_->insertWidget(c, split);
+            split->show();
+        } else {
+            split->setParent(nullptr);
+            split->hide();
+        }
+        for (int r = 0; r < columns_[c].count(); ++r) {
+            DragWindow* w = static_cast<DragWindow*>(columns_[c].get(r));
+            if (w->dockState() != 0)
+                continue;
+            if (w->parent() != split)
+                split->insertWidget(r, w);
+            split->setStretchFactor(split->indexOf(w), 1);
+            if (!batch_)
+                w->show();
+        }
+    }
+    central_->show();
+    if (dockedTotal() == 0)
+        resize(width(), status_row_->sizeHint().height() + menu_spacer_->height());
+    for (DragWindow* w : windows_)
+        w->update();
+}
+
+int ApplicationWindow::dockedCount(int column) const
+{
+    if (column < 0 || column > 2)
+        return 0;
+    int n = 0;
+    for (int r = 0; r < columns_[column].count(); ++r)
+        if (static_cast<DragWindow*>(columns_[column].get(r))->dockState() == 0)
+            ++n;
+    return n;
+}
+
+int ApplicationWindow::dockedTotal() const
+{
+    return dockedCount(0) + dockedCount(1) + dockedCount(2);
+}
+
+DragWindow* ApplicationWindow::findDockWindow(const char* name, int* column, int* row) const
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < columns_[c].count(); ++r) {
+            DragWindow* w = static_cast<DragWindow*>(columns_[c].get(r));
+            if (name && w->objectName() == QLatin1String(name)) {
+                *column = c;
+                *row = r;
+                return w;
+            }
+        }
+    *column = -1;
+    *row = -1;
+    return nullptr;
+}
+
+void ApplicationWindow::enableHierarchy()
+{
+    hierarchy_->setEnabled(true);
+}
+
+void ApplicationWindow::disableHierarchy()
+{
+    hierarchy_->setEnabled(false);
+}
+
+void ApplicationWindow::startTimers()
+{
+    repaint();
+    splash_->move(width() / 2 - splash_->width() / 2, height() / 2 - splash_->height() / 2);
+    splash_->show();
+    refresh_timer_ = startTimer(500);
+    work_timer_ = startTimer(20);
+    poly_timer_ = startTimer(1000);
+    splash_timer_ = startTimer(4000);
+    updateCaption();
+    rememberWorkingDirectory();
+    rememberDirectory(workingDirectory(), false);
+}
+
+void ApplicationWindow::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == refresh_timer_) {
+        refreshStep();
+    } else if (e->timerId() == work_timer_) {
+        workStep();
+    } else if (e->timerId() == poly_timer_) {
+        updatePolyCount();
+    } else if (e->timerId() == splash_timer_) {
+        splash_->hide();
+        killTimer(splash_timer_);
+        splash_timer_ = 0;
+    }
+}
+
+void ApplicationWindow::refreshStep()
+{
+    if (refresh_state_ == 2) {
+        refresh_state_ = 1;
+        return;
+    }
+    if (refresh_state_ != 1)
+        return;
+    svGlobal::modelChanged();
+    hierarchy_->update();
+    modified_ = true;
+    updateCaption();
+    refresh_state_ = 0;
+    busy_on_next_work_ = true;
+}
+
+void ApplicationWindow::workStep()
+{
+    bool changed = svGlobal::needsUpdate();
+    bool busy = busy_on_next_work_;
+    if (busy)
+        beginBusy();
+    svGlobal::doWork();
+    if (busy)
+        endBusy();
+    if (changed)
+        Q_EMIT modelChanged();
+    busy_on_next_work_ = false;
+}
+
+void ApplicationWindow::statusMessage(const QString& text)
+{
+    status_bar_->showMessage(text, kStatusMillis);
+}
+
+QString ApplicationWindow::statusText() const
+{
+    return status_bar_->currentMessage();
+}
+
+void ApplicationWindow::updateCaption()
+{
+    QString caption = file_name_.empty() ? QStringLiteral("[untitled]") : QString::fromLocal8Bit(file_name_.c_str());
+    if (modified_)
+        caption += '*';
+    caption += QStringLiteral(" - ") + QString::fromLatin1(kProductText);
+    setWindowTitle(caption);
+}
+
+void ApplicationWindow::updatePolyCount()
+{
+    int displayed = 0;
+    int generated = 0;
+    svGlobal::polygonCounts(&displayed, &generated);
+    poly_count_->setText(QString::asprintf(" %d disp. / %d gen.", displayed, generated));
+}
+
+void ApplicationWindow::setFileName(const char* path)
+{
+    if (!path || !*path) {
+        file_name_.clear();
+        return;
+    }
+    file_name_ = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
+void ApplicationWindow::setPolyResolution(double value)
+{
+    svGlobal::setGlobalResolution(static_cast<float>(value));
+    svGlobal::modelChanged();
+    busy_on_next_work_ = true;
+}
+
+void ApplicationWindow::beginBusy()
+{
+    ++busy_depth_;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void ApplicationWindow::endBusy()
+{
+    if (busy_depth_ <= 0)
+        return;
+    --busy_depth_;
+    QApplication::restoreOverrideCursor();
+}
+
+// ------------------------------------------------------------ undo bracket
+
+void ApplicationWindow::prepareModelChange(bool reselect)
+{
+    svGlobal::stopPlayback();
+    if (reselect) {
+        svKeySequence seq = svGlobal::keySequence();
+        if (seq)
+            svGlobal::selectKey(seq.currentKey());
+        animation_control_->resetWidgets();
+        animation_editor_->resetWidgets();
+    }
+}
+
+void ApplicationWindow::remember()
+{
+    prepareModelChange(true);
+    if (refresh_state_ == 0)
+        svGlobal::remember();
+}
+
+void ApplicationWindow::notify(bool copyToKeys)
+{
+    // The hierarchy viewer that names the component to copy comes later;
+    // without a selection nothing is copied into the other keys.
+    (void)copyToKeys;
+    if (refresh_state_ < 2)
+        ++refresh_state_;
+}
+
+void ApplicationWindow::enableUndo()
+{
+    undo_allowed_ = true;
+}
+
+void ApplicationWindow::disableUndo()
+{
+    undo_allowed_ = false;
+}
+
+void ApplicationWindow::editUndo()
+{
+    prepareModelChange(true);
+    svGlobal::undo();
+    notify(false);
+    statusMessage(QStringLiteral("Change undone."));
+}
+
+void ApplicationWindow::editRedo()
+{
+    prepareModelChange(true);
+    svGlobal::redo();
+    notify(true);
+    statusMessage(QStringLiteral("Change redone."));
+}
+
+// ----------------------------------------------------------------- quitting
+
+void ApplicationWindow::fileQuit()
+{
+    close();
+}
+
+void ApplicationWindow::closeEvent(QCloseEvent* e)
+{
+    confirmQuit(e);
+}
+
+void ApplicationWindow::confirmQuit(QCloseEvent* e)
+{
+    if (modified_ && !batch_) {
+        QApplication::beep();
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save?"),
+                        QStringLiteral("Would you like to save your changes before\nquitting?\n\n") +
+                            QString(160, '-'),
+                        QMessageBox::NoButton, this);
+        QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        QAbstractButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(static_cast<QPushButton*>(yes));
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() == yes) {
+            fileSaveAs();
+            clearRestartFlag();
+        } else if (box.clickedButton() == no) {
+            clearRestartFlag();
+        }
+    } else {
+        clearRestartFlag();
+    }
+    // The window stays: main decides by the restart flag whether to run the
+    // loop again. Qt 6 does not end its loop on an ignored close, so the
+    // window ends the running loop itself.
+    e->ignore();
+    QCoreApplication::exit(0);
+}

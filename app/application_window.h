@@ -1,0 +1,170 @@
+#pragma once
+// ApplicationWindow: the one main window. It holds the six dock windows in
+// three splitter columns, the status row (polygon-resolution slider,
+// polygon counts, status line), the splash and the progress dialog, and
+// runs the four timers that drive the core:
+//   500 ms   turns reported edits into one change of the model (refresh)
+//   20 ms    svGlobal::doWork: evaluation, rebuild and redraw
+//   1000 ms  polygon counts
+//   4000 ms  hides the splash, once
+// It holds no model data: everything goes through svGlobal. Editing windows
+// bracket each edit with remember() before and notify() after; a burst of
+// reports becomes one undo snapshot and one rebuild.
+//
+// refreshState: 0 idle, 1 change reported, 2 reported again before the next
+// refresh tick. `modified` is set by the refresh and cleared by New, Open
+// and a model save.
+#include "app/plist.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+class ClickImage;
+class DragWindow;
+class ModelViewWindow;
+class QLabel;
+class QProgressDialog;
+class QSplitter;
+class QStatusBar;
+class QWidget;
+class SlideBar;
+struct SD_Struct;
+
+// The product and version text of captions, the banner and the splash.
+extern const char* const kProductText;
+
+// Action codes of ApplicationWindow::saveFile.
+enum SaveAction {
+    SAVE_MODEL = 0,
+    SAVE_ITEM = 1,
+    SAVE_ITEM_ALL = 2,
+    SAVE_IMAGE_PNG = 3,
+    SAVE_IMAGE_JPG = 4,
+    SAVE_EXPORT_RAYSHADE = 5,
+    SAVE_EXPORT_OBJ = 6,
+    SAVE_EXPORT_RIB = 7,
+    SAVE_EXPORT_DXF = 8,
+    SAVE_EXPORT_VRML = 9,
+    SAVE_EXPORT_LWO = 10,
+    SAVE_EXPORT_3DS = 11,
+    SAVE_EXPORT_C4D = 12,
+};
+
+class ApplicationWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `batch`: a window that is never shown (batch conversion); it attaches
+    // no OpenGL view and asks no questions.
+    explicit ApplicationWindow(bool batch = false);
+    ~ApplicationWindow() override;
+
+    void startTimers();
+    void statusMessage(const QString& text);
+    QString statusText() const;
+    void updateCaption();
+    void updatePolyCount();
+    void setFileName(const char* path);
+    const std::string& fileName() const { return file_name_; }
+    void beginBusy();
+    void endBusy();
+    int dockedCount(int column) const;
+    int dockedTotal() const;
+    DragWindow* findDockWindow(const char* name, int* column, int* row) const;
+    void enableHierarchy();
+    void disableHierarchy();
+
+    // Undo bracket.
+    void enableUndo();
+    void disableUndo();
+    bool undoAllowed() const { return undo_allowed_; }
+    void prepareModelChange(bool reselect);
+    int refreshState() const { return refresh_state_; }
+    bool modified() const { return modified_; }
+
+    bool loadFile(const char* name);
+    bool saveFile(const char* name, const char* extension, bool batch, int code);
+    void rememberDirectory(const char* path, bool isFile);
+    const std::string& currentDirectory() const { return current_directory_; }
+    // Export options the batch options switch on.
+    void setLWOExportMultiLayer(bool on) { lwo_multi_layer_ = on; }
+    void set3DSExportUseScale(bool on) { use_3ds_scale_ = on; }
+
+    ModelViewWindow* modelView() const { return model_view_; }
+    QLabel* polyCountLabel() const { return poly_count_; }
+    ClickImage* splash() const { return splash_; }
+
+public Q_SLOTS:
+    void resetWidgets();
+    void setPolyResolution(double value);
+    void remember();
+    void notify(bool copyToKeys);
+    void notify() { notify(true); }
+    void fileNew();
+    void editUndo();
+    void editRedo();
+    void fileQuit();
+    void fileSaveAs();
+
+Q_SIGNALS:
+    void selectedComponent(SD_Struct* component);
+    void selectedLink(SD_Struct* component, int kind);
+    void modelChanged();
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void confirmQuit(QCloseEvent* e);
+    void workStep();
+    void refreshStep();
+
+    bool batch_;
+    PList columns_[3];
+    QSplitter* top_split_ = nullptr;
+    QSplitter* column_splitters_[3] = {};
+    QWidget* central_ = nullptr;
+    QWidget* menu_spacer_ = nullptr;
+    QWidget* status_row_ = nullptr;
+    SlideBar* resolution_ = nullptr;
+    QLabel* poly_count_ = nullptr;
+    QStatusBar* status_bar_ = nullptr;
+    ClickImage* splash_ = nullptr;
+    QProgressDialog* progress_ = nullptr;
+    DragWindow* hierarchy_ = nullptr;
+    DragWindow* libraries_ = nullptr;
+    ModelViewWindow* model_view_ = nullptr;
+    DragWindow* animation_editor_ = nullptr;
+    DragWindow* parameter_editor_ = nullptr;
+    DragWindow* animation_control_ = nullptr;
+    DragWindow* windows_[6] = {};
+
+    int refresh_timer_ = 0;
+    int work_timer_ = 0;
+    int poly_timer_ = 0;
+    int splash_timer_ = 0;
+
+    std::string file_name_;
+    std::string current_directory_;
+    std::string image_dimensions_ = "200 200";
+    int refresh_state_ = 0;
+    bool modified_ = false;
+    bool busy_on_next_work_ = false;
+    bool undo_allowed_ = true;
+    bool lwo_multi_layer_ = false;
+    bool use_3ds_scale_ = false;
+    int busy_depth_ = 0;
+};
+
+// The one main window, set by main in both modes.
+extern ApplicationWindow* mainWindow;
+
+// Ends the program's event-loop runs; only the quit confirmation calls it.
+void clearRestartFlag();
+bool restartFlag();
+
+// Replaces the extension of the path's last part in place (a leading '.'
+// of a name is not an extension); a path without one gets it appended.
+void replaceExtension(std::string& path, const char* extension);

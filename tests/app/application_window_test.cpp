@@ -1,0 +1,255 @@
+// The main window under the X server: its columns, dock windows and status
+// row, the caption, the work step's modelChanged, the refresh that turns a
+// burst of reports into one change, the polygon label, and the file helpers.
+#include "app/application_window.h"
+#include "app/batch_conversion.h"
+#include "app/drag_window.h"
+#include "app/model_view_window.h"
+
+#include "facade/sv_global.h"
+#include "generate/state.h"
+#include "tests/support/paths.h"
+#include "view/sylv_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+QApplication* app()
+{
+    if (!QCoreApplication::instance()) {
+        sylvWindowSetDefaultFormat();
+        static int argc = 1;
+        static char name[] = "sylvo_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(app(), nullptr);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(svGlobal::initialize());
+        window = new ApplicationWindow();
+        testing::internal::GetCapturedStdout();
+        mainWindow = window;
+        window->resize(900, 600);
+    }
+    void TearDown() override
+    {
+        mainWindow = nullptr;
+        delete window;
+    }
+    ApplicationWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ThreeColumnsSixDockWindowsAndTheStatusRow)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto* split = window->findChild<QSplitter*>(QStringLiteral("qSubSplit%1").arg(i));
+        ASSERT_NE(split, nullptr) << i;
+        EXPECT_EQ(split->count(), 2) << "two dock windows in column " << i;
+    }
+    const char* names[] = {"qHierarchy", "qLibraries", "qModelView", "qAnimationEditor", "qParameterEditor",
+                           "qAnimationControl"};
+    for (int i = 0; i < 6; ++i) {
+        int column = -2, row = -2;
+        DragWindow* w = window->findDockWindow(names[i], &column, &row);
+        ASSERT_NE(w, nullptr) << names[i];
+        EXPECT_EQ(column, i / 2) << names[i];
+        EXPECT_EQ(row, i % 2) << names[i];
+    }
+    int column = 0, row = 0;
+    EXPECT_EQ(window->findDockWindow("qNothing", &column, &row), nullptr);
+    EXPECT_EQ(column, -1);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(window->findDockWindow("qModelView", &column, &row)->windowTitle(), "Model View");
+
+    bool polys = false;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        polys = polys || label->text() == " Polys: ";
+    EXPECT_TRUE(polys);
+    EXPECT_EQ(window->statusText(), "Welcome to Sylvo 3.5 (051204)");
+    window->updateCaption();
+    EXPECT_EQ(window->windowTitle(), "[untitled] - Sylvo 3.5 (051204)");
+    EXPECT_NE(window->modelView()->viewHolder()->findChild<sylvWindow*>(), nullptr)
+        << "the core put its OpenGL widget into the model view";
+}
+
+TEST_F(MainWindowTest, PolygonLabelShowsDisplayedThenGenerated)
+{
+    window->updatePolyCount();
+    int displayed = -1, generated = -1;
+    svGlobal::polygonCounts(&displayed, &generated);
+    EXPECT_EQ(window->polyCountLabel()->text(),
+              QString::asprintf(" %d disp. / %d gen.", displayed, generated));
+}
+
+TEST_F(MainWindowTest, WorkStepEmitsModelChangedOnlyAfterChanges)
+{
+    QSignalSpy changed(window, &ApplicationWindow::modelChanged);
+    window->show();
+    window->startTimers();
+    svGlobal::modelChanged();
+    QElapsedTimer timer;
+    timer.start();
+    while (changed.count() == 0 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(changed.count(), 1) << "the 20 ms step ran doWork after the change";
+    EXPECT_FALSE(svGlobal::needsUpdate());
+    QTest::qWait(200);
+    EXPECT_EQ(changed.count(), 1) << "no further change, no further signal";
+}
+
+TEST_F(MainWindowTest, TwoReportsInOneIntervalGiveOneRefresh)
+{
+    window->show();
+    window->startTimers();
+    QSignalSpy changed(window, &ApplicationWindow::modelChanged);
+    window->remember();
+    window->notify(false);
+    window->notify(false);
+    EXPECT_EQ(window->refreshState(), 2);
+    EXPECT_FALSE(window->modified());
+    // The first tick only notes the burst (2 to 1), the next applies it.
+    std::vector<int> states{2};
+    QElapsedTimer timer;
+    timer.start();
+    while (window->refreshState() != 0 && timer.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (window->refreshState() != states.back())
+            states.push_back(window->refreshState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{2, 1, 0}));
+    EXPECT_TRUE(window->modified());
+    while (changed.count() == 0 && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(100);
+    EXPECT_EQ(changed.count(), 1) << "one rebuild for the burst";
+    EXPECT_EQ(window->windowTitle(), "[untitled]* - Sylvo 3.5 (051204)");
+}
+
+TEST_F(MainWindowTest, AllWindowsFloatingShrinksToTheStatusRows)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const char* names[] = {"qHierarchy", "qLibraries", "qModelView", "qAnimationEditor", "qParameterEditor",
+                           "qAnimationControl"};
+    for (const char* name : names) {
+        int c, r;
+        window->findDockWindow(name, &c, &r)->setDockState(3);
+    }
+    window->resetWidgets();
+    EXPECT_EQ(window->dockedTotal(), 0);
+    EXPECT_LT(window->height(), 100);
+    for (const char* name : names) {
+        int c, r;
+        window->findDockWindow(name, &c, &r)->setDockState(0);
+    }
+    window->resetWidgets();
+    EXPECT_EQ(window->dockedCount(1), 2);
+}
+
+TEST_F(MainWindowTest, LoadingAFileNamesTheCaptionAndFailureKeepsTheModel)
+{
+    std::string simple = sylvo_test::source_path("examples/simple.svr");
+    std::string cwd = std::filesystem::current_path().string();
+    ASSERT_TRUE(window->loadFile(simple.c_str()));
+    EXPECT_EQ(window->fileName(), simple);
+    EXPECT_EQ(window->windowTitle().toStdString(), simple + " - Sylvo 3.5 (051204)");
+    EXPECT_EQ(window->currentDirectory(), sylvo_test::source_path("examples") + "/");
+    svKey before = svGlobal::key();
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(window->loadFile("/nonexistent/none.svr"));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(svGlobal::key(), before) << "a failed load keeps the old animation";
+    EXPECT_FALSE(window->loadFile(""));
+    EXPECT_FALSE(window->loadFile(nullptr));
+
+    // A name relative to the current directory loads, although loading makes
+    // the file's own directory current.
+    std::filesystem::current_path(sylvo_test::source_path(""));
+    ASSERT_TRUE(window->loadFile("examples/simple.svr"));
+    EXPECT_EQ(window->fileName(), simple);
+
+    window->fileNew();
+    EXPECT_EQ(window->windowTitle(), "[untitled] - Sylvo 3.5 (051204)");
+    EXPECT_EQ(window->statusText(), "New file.");
+    std::filesystem::current_path(cwd);
+}
+
+TEST(FileHelpers, ReplaceExtension)
+{
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"old.dir/model", ".svr", "old.dir/model.svr"},
+        {"tree.svr", ".obj", "tree.obj"},
+        {"tree.svr.obj", ".obj", "tree.svr.obj"},
+        {"/data/.hidden", ".svr", "/data/.svr"},
+        {".svr", ".obj", ".svr.obj"},
+        {"plain", ".png", "plain.png"},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        replaceExtension(path, c.extension);
+        EXPECT_EQ(path, c.result) << c.path;
+    }
+}
+
+TEST(FileHelpers, BatchPatternKeepsTheDirectoryPart)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("sylvo_batch_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* name : {"b.svr", "a.svr", "c.txt"})
+        std::ofstream(dir / name) << "Version 0.93\n";
+    std::vector<std::string> found = batchExpandPattern((dir.string() + "/*.svr").c_str());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (dir / "a.svr").string());
+    EXPECT_EQ(found[1], (dir / "b.svr").string());
+    EXPECT_TRUE(batchExpandPattern((dir.string() + "/*.none").c_str()).empty());
+    fs::remove_all(dir);
+}
+
+TEST_F(MainWindowTest, ModelViewShowsTheLoadedModel)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->startTimers();
+    std::string cwd = std::filesystem::current_path().string();
+    ASSERT_TRUE(window->loadFile(sylvo_test::source_path("examples/simple.svr").c_str()));
+    QTest::qWait(1500);
+    sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
+    ASSERT_NE(gl, nullptr);
+    QImage frame = gl->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    QColor corner = frame.pixelColor(2, 2);
+    EXPECT_EQ(corner.red(), 20);
+    EXPECT_EQ(corner.green(), 30);
+    EXPECT_EQ(corner.blue(), 40);
+    std::filesystem::current_path(cwd);
+}
