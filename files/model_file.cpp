@@ -18,6 +18,8 @@
 #include "model/value_line.h"
 #include "runtime/text_reader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -328,7 +330,9 @@ void model_read_version()
     const int major = Text_int_get();
     Text_char_get(); // the point
     const int minor = Text_int_get();
-    model_read_version_number = major * 100 + minor;
+    // A version beyond any real one stays within the integer's range.
+    const long long version = major * 100LL + minor;
+    model_read_version_number = static_cast<int>(std::clamp<long long>(version, INT_MIN, INT_MAX));
 }
 
 void model_read_background()

@@ -172,20 +172,22 @@ SD_KeySequence* SD_keyseq_create_default()
     }
     const char* fault = nullptr;
     SD_Key* first = SD_key_new();
+    SD_Key* second = nullptr;
     if (!first || !SD_key_set_scene(first, scene)) {
         fault = "can't create key !!\n";
     } else {
         first->flags |= SD_KEY_SELECTED;
-        if (!SD_keyseq_add_key(seq, first))
+        if (!SD_keyseq_add_key(seq, first)) {
             fault = "can't set key1 !!\n";
-        else
-            first = nullptr;
+        } else {
+            first = nullptr; // the sequence's now
+            if (!(second = SD_key_new()))
+                fault = "can't create key !!\n";
+        }
     }
-    SD_Key* second = nullptr;
     if (!fault) {
-        if (!(second = SD_key_new()))
-            fault = "can't create key !!\n";
-        else if (second->time = 1.0f, !SD_key_set_scene(second, scene))
+        second->time = 1.0f;
+        if (!SD_key_set_scene(second, scene))
             fault = "can't set ss_table !!\n";
         else if (!SD_keyseq_add_key(seq, second))
             fault = "can't set key2 !!\n";

@@ -55,7 +55,8 @@ void SD_keyseq_bind_materials(SD_KeySequence* seq, const SD_StructTable* model);
 // 1 when the first key's model has the node.
 int SD_keyseq_has_struct(const SD_KeySequence* seq, const char* name);
 // Adds a copy of the node to every key under a free "<base>_copy[N]" name;
-// the name given (owned by the last key's copy), or null when a key failed.
+// the name given (owned by the last key's copy: valid while it lives), or
+// null when a key failed.
 // The copies keep the links of the node.
 const char* SD_keyseq_duplicate_struct(SD_KeySequence* seq, const char* name);
 

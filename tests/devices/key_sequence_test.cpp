@@ -6,6 +6,7 @@
 #include "model/key_sampling.h"
 #include "model/primitive.h"
 #include "model/scene_history.h"
+#include "runtime/memory.h"
 #include "tests/devices/key_fixture.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,75 @@ TEST_F(KeySequenceTest, KeyCopiesAndSceneSettingAreDeep)
     EXPECT_FALSE(SD_key_has_node(copy.get(), "A"));
     EXPECT_EQ(SD_key_bind_materials(copy.get(), 1), 1);
     EXPECT_EQ(SD_key_reload_files(copy.get()), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Every allocation of the operation failing in turn, until one run meets no
+// failure: each run must leave whole records (the sanitizers see leaks and
+// stray frees).
+template <class Run>
+void each_allocation_failing(Run run)
+{
+    for (int n = 1; n < 5000; ++n) {
+        Mem_fail_next(n);
+        const bool done = run();
+        Mem_fail_next(0);
+        if (done)
+            return;
+    }
+    ADD_FAILURE() << "never completed";
+}
+
+using KeyFailureTest = NodeTest;
+
+TEST_F(KeyFailureTest, FailedAllocationsLeaveWholeRecords)
+{
+    each_allocation_failing([] {
+        testing::internal::CaptureStdout();
+        Seq seq(SD_keyseq_create_default());
+        testing::internal::GetCapturedStdout();
+        if (seq)
+            EXPECT_EQ(SD_keyseq_key_count(seq.get()), 2);
+        return seq != nullptr;
+    });
+
+    Seq seq(photo_seq({0, 0.5f, 1}));
+    each_allocation_failing([&] {
+        testing::internal::CaptureStdout();
+        const int ok = SD_keyseq_prepare(seq.get(), 20);
+        testing::internal::GetCapturedStdout();
+        if (!ok) {
+            EXPECT_EQ(seq->work, nullptr);
+            EXPECT_EQ(seq->prepared_samples, 0);
+        }
+        return ok == 1;
+    });
+    EXPECT_EQ(seq->prepared_samples, 20);
+
+    each_allocation_failing([&] {
+        Seq copy(SD_keyseq_copy(seq.get()));
+        if (copy)
+            EXPECT_EQ(SD_keyseq_key_count(copy.get()), 3);
+        return copy != nullptr;
+    });
+
+    each_allocation_failing([&] {
+        const int before = SD_keyseq_undo_count(seq.get());
+        const int ok = SD_keyseq_push_history(seq.get());
+        EXPECT_LE(SD_keyseq_undo_count(seq.get()), before + 1);
+        return ok == 1;
+    });
+    each_allocation_failing([&] {
+        SD_Scene* kept = SD_keyseq_key_at(seq.get(), 0)->scene;
+        SD_keyseq_undo(seq.get());
+        // Every key holds a scene, its own or its previous one.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NE(SD_keyseq_key_at(seq.get(), k)->scene, nullptr);
+        return SD_keyseq_key_at(seq.get(), 0)->scene != kept;
+    });
 }
 
 } // namespace

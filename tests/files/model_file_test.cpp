@@ -50,7 +50,7 @@ TEST_F(ModelFileTest, VersionLineSetsTheReadVersion)
         const char* head;
         int version;
     } const cases[] = {
-        {"", 90}, {"Version 0.91\n", 91}, {"Version 1.2\n", 102}, {"Version 0.93\n", 93}, {"Version 1. 5\n", 105},
+        {"", 90}, {"Version 0.91\n", 91}, {"Version 1.2\n", 102}, {"Version 0.93\n", 93}, {"Version 1. 5\n", 105}, {"Version 99999999999.5\n", 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head);
