@@ -1,5 +1,8 @@
 #include "facade/sv_global.h"
 
+#include "export/export_entry.h"
+#include "export/obj_writer.h"
+
 #include "devices/node_records.h"
 #include "files/animation_file.h"
 #include "files/model_file.h"
@@ -570,6 +573,7 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
             model.close(false);
             return false;
         }
+        ExportOBJ_mtl_path_set(mtl.c_str());
         const bool ok = exportModel(3, model.file, material.file);
         model.close(ok);
         material.close(ok);
@@ -594,10 +598,12 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
         return false;
     ViewClearStatusText();
     switch (code) {
+    case 3:
+        // The exporters take the image size 100 by 100.
+        return SD_export_obj(file, second, 100, 100) != 0;
     case 0:
     case 1:
     case 2:
-    case 3:
     case 5:
     case 6:
     case 7:

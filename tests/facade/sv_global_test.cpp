@@ -264,12 +264,11 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
     testing::internal::CaptureStderr();
-    for (int code : {0, 3, 5, 4, 11}) {
+    for (int code : {0, 5, 4, 11}) {
         const std::string path = dir + "/out" + std::to_string(code) + ".obj";
         EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
         EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";
         EXPECT_FALSE(std::filesystem::exists(path)) << code;
-        EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
     }
     EXPECT_FALSE(svGlobal::exportFrame(12, (dir + "/x").c_str()));
     EXPECT_FALSE(svGlobal::exportFrame(0, nullptr));
@@ -278,22 +277,26 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("can't open '/nonexistent-dir/x.ray'"), std::string::npos);
 
-    // A connected writer receives both files; the material file's name ends
-    // in ".mtl" even when the model's does not end in ".obj".
+    // OBJ is connected; without a built graph it fails and leaves neither
+    // the model nor the material file.
+    if (!SD_global->start) {
+        EXPECT_FALSE(svGlobal::exportFrame(3, (dir + "/out3.obj").c_str()));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out3.obj"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
+    }
+
+    // A connected writer receives the open file.
     static std::string seen;
     svGlobal::setExportWriters(
         [](int code, FILE* model, FILE* second) {
-            seen = std::to_string(code) + (second ? "+mtl" : "");
+            seen = std::to_string(code) + (second ? "+second" : "");
             std::fputs("o x\n", model);
             return 1;
         },
         nullptr);
-    EXPECT_TRUE(svGlobal::exportFrame(3, (dir + "/scene.obj").c_str()));
-    EXPECT_EQ(seen, "3+mtl");
-    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.obj"));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.mtl"));
-    EXPECT_TRUE(svGlobal::exportFrame(3, (dir + "/scene.txt").c_str()));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.txt.mtl"));
+    EXPECT_TRUE(svGlobal::exportFrame(0, (dir + "/scene.shade").c_str()));
+    EXPECT_EQ(seen, "0");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.shade"));
     svGlobal::setExportWriters(nullptr, nullptr);
 }
 
