@@ -1,5 +1,6 @@
 // The built program started as a process: its command-line forms and batch
 // conversion without a display.
+#include "tests/support/assimp_info.h"
 #include "tests/support/paths.h"
 
 #include <QProcess>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,4 +78,52 @@ TEST(Program, UnknownOptionFailsAfterTheFirstLoad)
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/simple.svr.OBJ"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/simple.svr.obj"));
+}
+
+namespace {
+
+int face_lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    int faces = 0;
+    while (std::getline(in, line))
+        if (line.rfind("f ", 0) == 0)
+            ++faces;
+    return faces;
+}
+
+} // namespace
+
+TEST(Program, BatchConversionWithoutADisplay)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = sylvo_test::scratch_dir();
+    std::vector<std::string> models;
+    for (const auto& e : fs::directory_iterator(sylvo_test::source_path("examples"))) {
+        fs::copy(e.path(), dir + "/" + e.path().filename().string());
+        if (e.path().extension() == ".svr")
+            models.push_back(e.path().filename().string());
+    }
+    ASSERT_FALSE(models.empty());
+    std::ofstream(dir + "/broken.svr") << "Version 0.93\nModel {\nStruct {\nName \"a\"\nNoSuchKeyword 1\n}\n}\n";
+
+    ProgramRun r = run_sylvo({"-obj", QString::fromStdString(dir + "/*.svr")}, false);
+    EXPECT_NE(r.exit_code, 0) << "one model could not be loaded";
+    EXPECT_NE(r.exit_code, -1) << "the program finished";
+    EXPECT_NE(r.err.find("can't load " + dir + "/broken.svr"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/broken.svr.obj"));
+    EXPECT_FALSE(fs::exists(dir + "/broken.svr.mtl"));
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::string obj = dir + "/" + model + ".obj";
+        ASSERT_TRUE(fs::exists(obj)) << r.err;
+        EXPECT_TRUE(fs::exists(dir + "/" + model + ".mtl"));
+        const int faces = face_lines(obj);
+        if (faces > 0) {
+            const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(obj, {"-r"});
+            ASSERT_TRUE(seen.ok) << seen.output;
+            EXPECT_EQ(seen.faces, faces);
+        }
+    }
 }
