@@ -1,5 +1,6 @@
 // The one program: the modeller, and batch conversion from the command line.
 #include "devices/node_records.h"
+#include "installation/subworld_hooks.h"
 
 #include <clocale>
 #include <cstdio>
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     // Nodes own records of the device folder; they reach them through this.
     SD_node_records_install();
+    // The mutation passes reach the installation's trackers through this.
+    SD_subworld_hooks_install();
 
     std::printf("Sylvo - interactive modeller for plants and organic forms\n");
     if (argc > 1) {

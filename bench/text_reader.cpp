@@ -1,6 +1,7 @@
 // Tokenizing throughput on a large generated model-like text (keywords,
 // braces and comma-separated numbers), beside a plain fread + from_chars
 // loop over the same file; prints both in MB/s and their ratio.
+#include "bench/bench_ratio.h"
 #include "runtime/text_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -53,12 +54,8 @@ void make_file()
     g_numbers = numbers;
 }
 
-constexpr int kRepetitions = 5;
-
-double fastest(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
+using bench_ratio::fastest;
+using bench_ratio::kRepetitions;
 
 // The model reader's way: keyword, brace, Size, then the values.
 void BM_Tokenizer(benchmark::State& state)
@@ -119,27 +116,13 @@ void BM_FreadFromChars(benchmark::State& state)
 }
 BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's fastest repetition (seconds per pass over the
-// file) for the closing ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     make_file();
-    RatioReporter reporter;
+    bench_ratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(g_path.c_str());
     const double tok = reporter.seconds["BM_Tokenizer"], raw = reporter.seconds["BM_FreadFromChars"];

@@ -88,11 +88,11 @@ int SD_bitset_clear(SD_BitSet* set)
     return each_word(set, [](uint16_t) { return uint16_t(0); });
 }
 
-int SD_bitset_write(const SD_BitSet* set, FILE* file)
+int SD_bitset_write(const SD_BitSet* set, FILE* file, const char* keyword)
 {
     if (!set || !file)
         return 1;
-    std::fprintf(file, "%s %d {\n", "Switch", set->bits);
+    std::fprintf(file, "%s %d {\n", keyword, set->bits);
     for (int32_t i = 0; i < set->count; ++i)
         std::fprintf(file, "0x%x,", set->words[i]);
     std::fprintf(file, "}\n");
@@ -110,10 +110,14 @@ int SD_bitset_read(SD_BitSet** out)
                     SD_BITSET_MAX_BITS);
         return 0;
     }
-    if (Text_char_get() != '{') {
+    // "Switch 0" may stand alone: the next line is not the set's.
+    if (n == 0 && Text_char_peek() != '{')
+        return 1;
+    if (Text_char_peek() != '{') {
         std::printf("Line %d: missing '{' !!!\n", Text_line_number());
         return 0;
     }
+    Text_char_get();
     SD_BitSet* set = n ? SD_bitset_new(n) : nullptr;
     if (n && !set)
         return 0;

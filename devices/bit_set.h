@@ -30,9 +30,10 @@ int SD_bitset_invert(SD_BitSet* set);
 int SD_bitset_clear(SD_BitSet* set);
 
 // "Switch n {" then every word as "0x%x," then "}"; nothing for a null set.
-int SD_bitset_write(const SD_BitSet* set, FILE* file);
+int SD_bitset_write(const SD_BitSet* set, FILE* file, const char* keyword = "Switch");
 // Reads what follows the "Switch" keyword: the count, "{", the words, "}".
-// A count of 0 gives *out null (no set). 0 after a "Line %d: " message for
+// A count of 0 gives *out null (no set); a "{" ... "}" after it is taken
+// when it is there. 0 after a "Line %d: " message for
 // a count below 0 or above SD_BITSET_MAX_BITS, a missing brace or too few
 // words.
 int SD_bitset_read(SD_BitSet** out);

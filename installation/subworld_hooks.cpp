@@ -1,5 +1,7 @@
 #include "installation/subworld_hooks.h"
 
+#include "devices/mutation.h"
+
 #include "runtime/object.h"
 #include "runtime/point_list.h"
 
@@ -59,6 +61,11 @@ void SD_hpatch_apply_trackers(SD_HyperPatch* patch)
 {
     if (!current || !patch)
         return;
+}
+
+void SD_subworld_hooks_install()
+{
+    SD_mutation_tracker_hook_set(SD_hpatch_apply_trackers);
 }
 
 void SD_subworld_frame(FIG_SubWorld* subworld)

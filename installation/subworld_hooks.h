@@ -20,6 +20,9 @@ void SD_figure_clock_reset();
 int SD_subworld_lock_flag();
 
 void SD_hpatch_apply_trackers(SD_HyperPatch* patch);
+// Hands SD_hpatch_apply_trackers to the mutation passes of the device
+// folder, which step HyperPatch nodes; called once at start-up.
+void SD_subworld_hooks_install();
 void SD_subworld_frame(FIG_SubWorld* subworld);
 void SD_subworld_controllers_step(FIG_SubWorld* subworld);
 FIG_Node* SD_subworld_puppet();

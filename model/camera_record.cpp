@@ -111,10 +111,21 @@ int SD_camera_init(SD_Camera* r)
 
 SD_Camera* SD_camera_new() { return SD_record_new_with<SD_Camera>(camera(), finish_init, SD_camera_free); }
 
+namespace {
+SD_CameraFreeHook g_free_hook = nullptr;
+} // namespace
+
+void SD_camera_free_hook_set(SD_CameraFreeHook hook)
+{
+    g_free_hook = hook;
+}
+
 int SD_camera_free(SD_Camera* r)
 {
     if (!r)
         return 0;
+    if (g_free_hook)
+        g_free_hook(r);
     SD_lightset_free(r->lights);
     return SD_record_release(camera(), r);
 }

@@ -43,6 +43,10 @@ int SD_camera_init(SD_Camera* r);
 // Also makes the light set; null when it cannot.
 SD_Camera* SD_camera_new();
 int SD_camera_free(SD_Camera* r);
+// Told about every record SD_camera_free is about to release, so that a
+// folder above that keeps a pointer to one can forget it. Null: none.
+typedef void (*SD_CameraFreeHook)(const SD_Camera* r);
+void SD_camera_free_hook_set(SD_CameraFreeHook hook);
 SD_Camera* SD_camera_copy(const SD_Camera* r);
 int SD_camera_interpolate(SD_Camera* r, void* const* keys, const float* times, int count, int n, int clamp);
 int SD_camera_set_sample(SD_Camera* r, int index);

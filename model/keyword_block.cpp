@@ -5,13 +5,31 @@
 #include <cstdio>
 #include <string>
 
-int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void* context)
+int SD_block_open()
 {
     if (Text_char_peek() != '{') {
         std::printf("Line %d: missing '{' !!!\n", Text_line_number());
         return 0;
     }
     Text_char_get();
+    return 1;
+}
+
+int SD_block_close()
+{
+    if (Text_char_peek() == '}') {
+        Text_char_get();
+        return 1;
+    }
+    std::printf("%s\n", Text_position());
+    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    return 0;
+}
+
+int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void* context)
+{
+    if (!SD_block_open())
+        return 0;
     while (!Text_eof() && Text_char_peek() != '}') {
         // The word buffer changes with every getter: keep the keyword.
         const std::string word = Text_word_peek();
@@ -25,13 +43,7 @@ int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void*
         if (r != SD_ITEM_READ)
             return 0;
     }
-    if (Text_char_peek() == '}') {
-        Text_char_get();
-        return 1;
-    }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
-    return 0;
+    return SD_block_close();
 }
 
 void SD_keyword_read3(float* dst)

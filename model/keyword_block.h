@@ -16,5 +16,11 @@ enum {
 // 1 when the block was read up to its '}', else 0.
 int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void* context);
 
+// The two ends of a block, for readers with a loop of their own: '{' (or
+// '}') at the position is taken and gives 1; else 0 after the message of
+// SD_keyword_block_read.
+int SD_block_open();
+int SD_block_close();
+
 // Reads three numbers, each optionally followed by a comma, into dst.
 void SD_keyword_read3(float* dst);

@@ -51,12 +51,7 @@ SD_NameList* link_list(const SD_Struct* n, int kind)
 template <class Fn>
 int each_node(const SD_StructTable* t, Fn fn)
 {
-    if (!t)
-        return 0;
-    for (int32_t i = 0; i < t->count; ++i)
-        if (t->nodes[i])
-            fn(t->nodes[i]);
-    return t->count;
+    return SD_nodes_each(t, fn);
 }
 
 template <class Fn>
@@ -173,6 +168,7 @@ SD_StructTable* SD_nodes_new()
     auto* t = static_cast<SD_StructTable*>(Mem_calloc(1, sizeof(SD_StructTable)));
     if (!t)
         return nullptr;
+    t->quality = 1.0f;
     t->mutation_speed = 1.0f;
     t->transition_time = 4.0f;
     if (!ops() || !(t->sub_trigger = ops()->namecell_new())) {
@@ -216,6 +212,7 @@ SD_StructTable* SD_nodes_copy(const SD_StructTable* table)
         }
     }
     copy->seed = table->seed;
+    copy->quality = table->quality;
     copy->mutation_speed = table->mutation_speed;
     copy->mutation_abs_speed = table->mutation_abs_speed;
     copy->mutation_abs = table->mutation_abs;

@@ -27,6 +27,7 @@ struct SD_StructTable {
     SD_Struct** nodes;                // owned
     SD_NameCell* sub_trigger;         // owned: the model's SubTrigger filter list
     int32_t seed;                     // random-seed counter of the mutation passes
+    float quality;                    // resolution factor of generation, 1
     float mutation_speed;             // 1
     float mutation_abs_speed;         // 0
     int32_t mutation_abs;             // 0
@@ -93,6 +94,19 @@ int SD_nodes_link_flag(const SD_StructTable* table, const char* name, const char
 int SD_nodes_set_env_select(SD_StructTable* table, const char* text);
 int SD_nodes_set_key_gesture(SD_StructTable* table, const char* text);
 int SD_nodes_set_puppet_key_file(SD_StructTable* table, const char* text);
+
+// fn(node) for every node in slot order (holes skipped), by index, so fn
+// may call out; the slot count, or 0 for a null table.
+template <class Fn>
+int SD_nodes_each(const SD_StructTable* table, Fn fn)
+{
+    if (!table)
+        return 0;
+    for (int32_t i = 0; i < table->count; ++i)
+        if (table->nodes[i])
+            fn(table->nodes[i]);
+    return table->count;
+}
 
 // Passes over all nodes.
 int SD_nodes_set_sample(SD_StructTable* table, int index);

@@ -112,6 +112,7 @@ struct SD_Primitive {
     FValue color_select[2];
     int16_t use_color_spline;
     int16_t texture_handler;
+    float texture_frame;     // frame position the mutation pass advances; not stored
 };
 
 SD_Primitive* SD_primitive_new(const char* kind_name);

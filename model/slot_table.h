@@ -50,3 +50,82 @@ T* SD_slots_next(T* const* items, int32_t count, Cursor& cursor)
     }
     return nullptr;
 }
+
+// Number of used slots below count.
+template <class T>
+int32_t SD_slots_used(T* const* items, int32_t count)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i)
+        n += items[i] != nullptr;
+    return n;
+}
+
+// The item reached after i steps from the first used slot (the first for
+// i <= 0), or null past the last.
+template <class T>
+T* SD_slots_at(T* const* items, int32_t count, int i)
+{
+    for (int32_t k = 0; k < count; ++k)
+        if (items[k] && i-- <= 0)
+            return items[k];
+    return nullptr;
+}
+
+// The item in the last used slot, or null.
+template <class T>
+T* SD_slots_last(T* const* items, int32_t count)
+{
+    for (int32_t k = count - 1; k >= 0; --k)
+        if (items[k])
+            return items[k];
+    return nullptr;
+}
+
+// Slot index of item, or -1.
+template <class T>
+int32_t SD_slots_index(T* const* items, int32_t count, const T* item)
+{
+    for (int32_t k = 0; item && k < count; ++k)
+        if (items[k] == item)
+            return k;
+    return -1;
+}
+
+// Exchange sort: every used slot p takes the item of each later used slot q
+// that orders strictly before it (less(q item, p item)); holes stay.
+template <class T, class Less>
+void SD_slots_exchange_sort(T** items, int32_t count, Less less)
+{
+    for (int32_t p = 0; p + 1 < count; ++p) {
+        if (!items[p])
+            continue;
+        for (int32_t q = p + 1; q < count; ++q)
+            if (items[q] && less(items[q], items[p])) {
+                T* t = items[p];
+                items[p] = items[q];
+                items[q] = t;
+            }
+    }
+}
+
+// fn(item) for every used slot below count, by index, so fn may walk other
+// tables or empty the slot it is given.
+template <class T, class Fn>
+void SD_slots_each(T* const* items, int32_t count, Fn fn)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i])
+            fn(items[i]);
+}
+
+// The first item whose flags have any of bits, else the first item; null
+// for an empty table. T has a `flags` field.
+template <class T>
+T* SD_slots_selected(T* const* items, int32_t count, unsigned bits)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] && (items[i]->flags & bits))
+            return items[i];
+    return SD_slots_at(items, count, 0);
+}

@@ -2,6 +2,12 @@
 // onto the corners of a lattice.
 #include "installation/subworld_hooks.h"
 
+#include "devices/mutation.h"
+#include "devices/node_records.h"
+#include "model/deform_records.h"
+#include "model/node_table.h"
+#include "model/param_follow.h"
+#include "runtime/clock.h"
 #include "runtime/point_list.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +97,35 @@ TEST(SubworldHooks, TrackersWriteTheEightCornersOfTheLattice)
     EXPECT_EQ(SD_tracker_corners_to_lattice(small, 0, trackers), 0);
     Points_free(small);
     Points_free(lattice);
+}
+
+} // namespace
+
+namespace {
+
+// The mutation passes step HyperPatch nodes through the installed hook;
+// without a subworld the lattice stays as it was.
+TEST(SubworldHooks, MutationPassLeavesTheLatticeWithoutASubworld)
+{
+    SD_node_records_install();
+    SD_subworld_hooks_install();
+    SD_StructTable* table = SD_nodes_new();
+    SD_Struct* node = SD_node_create("HyperPatch", "P");
+    ASSERT_NE(node, nullptr);
+    SD_nodes_add(table, node);
+    node->mutation->interval = 0;
+    node->mutation->last_time = SD_clock_millis() - 10;
+    PointList* lattice = static_cast<SD_HyperPatch*>(node->type_record)->lattice;
+    ASSERT_NE(lattice, nullptr);
+    PointList* before = Points_copy(lattice);
+    EXPECT_EQ(SD_nodes_step_mutation(table), 1);
+    ASSERT_EQ(lattice->count, before->count);
+    for (int i = 0; i < lattice->count; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(lattice->points[i][c], before->points[i][c]);
+    Points_free(before);
+    SD_nodes_free(table);
+    SD_mutation_tracker_hook_set(nullptr);
 }
 
 } // namespace

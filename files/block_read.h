@@ -1,0 +1,28 @@
+#pragma once
+// The block rule every model-file block reader shares, over a keyword
+// handler of one record: "{", keywords until "}", "}". A handler returns 1
+// when it read its keyword's line and 0 for a keyword it does not know or a
+// line that failed; the block then fails with "Line %d: unknown command:  %s"
+// naming the keyword (model/keyword_block.h gives the messages).
+#include "model/keyword_block.h"
+
+#include <string>
+
+template <class Record>
+int model_read_block(Record* record, int (*handler)(Record*, const char*))
+{
+    struct Context {
+        Record* record;
+        int (*handler)(Record*, const char*);
+    } context{record, handler};
+    auto item = [](void* c, const char* keyword) -> int {
+        auto* x = static_cast<Context*>(c);
+        return x->handler(x->record, keyword) ? SD_ITEM_READ : SD_ITEM_UNKNOWN;
+    };
+    return SD_keyword_block_read(item, &context);
+}
+
+// Writer and reader helpers of the keyword lines.
+inline const char* model_truth(int on) { return on ? "TRUE" : "FALSE"; }
+// The string at the position (a word or a quoted text), kept past the next getter.
+std::string model_read_string();

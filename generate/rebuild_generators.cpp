@@ -1,0 +1,31 @@
+// The first generator of every component kind, and the other modules'
+// classes and passes that the rebuild runs. A kind's entry names its
+// generator once the kind's module is part of the program; until then the
+// kind builds its node object, transform, children and bounding volume only.
+#include "generate/rebuild.h"
+
+#include "generate/camera_glue.h"
+
+namespace {
+
+// Indexed by type code (1 Simple .. 18 Prune); Simple's generators are its
+// own ring and line classes.
+const SD_KindGenerator kGenerators[19] = {
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {KameraBase, SD_kamera_params_new}, // 14 Camera
+    {}, {}, {}, {},
+};
+
+const SD_GraphParts kParts = {{nullptr, nullptr}, nullptr};
+
+} // namespace
+
+const SD_KindGenerator* SD_kind_generator(int code)
+{
+    return code >= 1 && code <= 18 ? &kGenerators[code] : nullptr;
+}
+
+const SD_GraphParts* SD_graph_parts()
+{
+    return &kParts;
+}
