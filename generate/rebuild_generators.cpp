@@ -5,13 +5,19 @@
 #include "generate/rebuild.h"
 
 #include "generate/camera_glue.h"
+#include "generate/horn.h"
+#include "generate/hydra_wreath.h"
 
 namespace {
 
 // Indexed by type code (1 Simple .. 18 Prune); Simple's generators are its
 // own ring and line classes.
 const SD_KindGenerator kGenerators[19] = {
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {},
+    {HornBase, SD_horn_params_new}, // 2 Horn
+    {HydraBase, SD_hydra_params_new}, // 3 Hydra
+    {WreathBase, SD_hydra_params_new}, // 4 Wreath
+    {}, {}, {}, {}, {}, {}, {}, {}, {},
     {KameraBase, SD_kamera_params_new}, // 14 Camera
     {}, {}, {}, {},
 };
