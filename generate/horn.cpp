@@ -5,6 +5,7 @@
 #include "generate/section_shaping.h"
 #include "generate/state.h"
 #include "generate/primitive_node.h"
+#include "generate/range_function.h"
 #include "generate/view_object.h"
 #include "model/horn_record.h"
 #include "model/name_list.h"
@@ -21,7 +22,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -92,11 +92,6 @@ struct RibObject {
     NodeBlock p;
 };
 
-struct DriverEntry {
-    SD_ShapeFn fn;
-    SF_func* formula;
-};
-std::vector<DriverEntry> g_drivers;
 int g_horn_depth = 0;
 
 template <typename T>
@@ -340,27 +335,6 @@ int seg_points(cro_object* obj, int value, cro_object* parent, void* param)
 
 } // namespace
 
-// ---------------------------------------------------------------- drivers
-
-double range_driver(double value, int arg)
-{
-    if (arg < 0 || arg >= static_cast<int>(g_drivers.size()))
-        return value;
-    const DriverEntry& e = g_drivers[static_cast<size_t>(arg)];
-    return e.fn(value, e.formula);
-}
-
-int range_driver_arg(const Range* r)
-{
-    if (!r || !r->func)
-        return -1;
-    for (size_t i = 0; i < g_drivers.size(); ++i)
-        if (g_drivers[i].fn == r->func && g_drivers[i].formula == r->formula)
-            return static_cast<int>(i);
-    g_drivers.push_back({r->func, r->formula});
-    return static_cast<int>(g_drivers.size() - 1);
-}
-
 // ------------------------------------------------------------- services
 
 void* SD_horn_params_new(SD_Struct* node, int value, int frame)
@@ -458,7 +432,7 @@ int HornBase(cro_object* obj, int value, cro_object* parent, void* param)
         return 0;
     SD_obj_frame_globals(obj);
     if (g_horn_depth == 0)
-        g_drivers.clear();
+        range_drivers_reset();
     const double s = horn_of(o->p.node)->segments[0].value;
     if (s > SD_HORN_SEGMENT_LIMIT)
         std::printf("Horn '%s': %g segments, built with %d !!!\n", o->p.node->name, s, SD_HORN_SEGMENT_LIMIT);

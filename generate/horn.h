@@ -43,11 +43,3 @@ int HornBaseT(cro_object* obj, int value, cro_object* parent, void* param);
 int HornSegT(cro_object* obj, int value, cro_object* parent, void* param);
 int HornBaseA(cro_object* obj, int value, cro_object* parent, void* param);
 int HornSegA(cro_object* obj, int value, cro_object* parent, void* param);
-
-// Channel drivers of ranges: the range's function applied to the channel's
-// value with the range's formula. range_driver_arg registers the pair for
-// the chain being built and returns its argument; the table is emptied when
-// a top-level Horn starts.
-struct Range;
-double range_driver(double value, int arg);
-int range_driver_arg(const Range* r);

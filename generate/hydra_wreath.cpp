@@ -2,6 +2,7 @@
 
 #include "generate/embedded_age.h"
 #include "generate/primitive_node.h"
+#include "generate/range_function.h"
 #include "generate/rebuild.h"
 #include "generate/state.h"
 #include "generate/view_object.h"
@@ -85,12 +86,6 @@ void gfx_head(cro_object* obj, int value, cro_object* parent, const char* path, 
     GFX_init(obj);
 }
 
-// The range's function at x (the identity without one).
-double apply(const Range& r, double x)
-{
-    return r.func ? r.func(x, r.formula) : x;
-}
-
 // What every copy does after its placement: age record, seed, primitive,
 // children with the copy number.
 void copy_finish(cro_object* obj, SD_Struct* node, int number, int frame)
@@ -139,14 +134,14 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
     for (int i = 0; i < copies; ++i) {
         SF_iter = saved_iter;
         SF_rec = saved_rec;
-        const double s = apply(scale_r, scale);
+        const double s = range_apply(scale_r, scale);
         if (std::fabs(s) > 1e-9) {
             // Evaluation order matters to functions that draw random numbers.
-            const double fl = apply(flap_r, flap);
-            const double di = apply(trans_r, distance);
-            const double sp = apply(spin_r, spin);
-            const double tw = apply(twist_r, twist);
-            const double fa = apply(fan_r, fan);
+            const double fl = range_apply(flap_r, flap);
+            const double di = range_apply(trans_r, distance);
+            const double sp = range_apply(spin_r, spin);
+            const double tw = range_apply(twist_r, twist);
+            const double fa = range_apply(fan_r, fan);
             SD_child_add(obj, HydraChild, block_new(HydraBlock{node, fa, tw, sp, s, di, fl, i + 1, frame}));
         }
         twist_acc += d_twist;

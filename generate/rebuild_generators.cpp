@@ -7,6 +7,7 @@
 #include "generate/camera_glue.h"
 #include "generate/horn.h"
 #include "generate/hydra_wreath.h"
+#include "generate/phiball.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ const SD_KindGenerator kGenerators[19] = {
     {HornBase, SD_horn_params_new}, // 2 Horn
     {HydraBase, SD_hydra_params_new}, // 3 Hydra
     {WreathBase, SD_hydra_params_new}, // 4 Wreath
-    {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {}, // 5..10
+    {PhiBallBase, SD_phiball_params_new}, // 11 PhiBall
+    {}, {}, // 12, 13
     {KameraBase, SD_kamera_params_new}, // 14 Camera
     {}, {}, {}, {},
 };
