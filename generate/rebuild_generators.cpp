@@ -11,6 +11,7 @@
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
+#include "generate/world_instance.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ const SD_KindGenerator kGenerators[19] = {
     {HornBase, SD_horn_params_new}, // 2 Horn
     {HydraBase, SD_hydra_params_new}, // 3 Hydra
     {WreathBase, SD_hydra_params_new}, // 4 Wreath
-    {}, {}, {}, {}, {}, {}, // 5..10
+    {}, {}, {},                         // 5..7
+    {WorldBase, build_params},          // 8 World
+    {},
+    {InstanceBase, build_params},       // 10 Instance
     {PhiBallBase, SD_phiball_params_new}, // 11 PhiBall
     {}, {}, // 12, 13
     {KameraBase, SD_kamera_params_new}, // 14 Camera
