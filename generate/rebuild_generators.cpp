@@ -5,15 +5,40 @@
 #include "generate/rebuild.h"
 
 #include "generate/camera_glue.h"
+#include "generate/horn.h"
+#include "generate/hydra_wreath.h"
+#include "generate/import_base.h"
+#include "generate/phiball.h"
+#include "generate/prune.h"
+#include "generate/revo.h"
+#include "generate/world_instance.h"
 
 namespace {
+
+// {node, instance number, frame}.
+void* build_params(SD_Struct* node, int value, int frame)
+{
+    return SD_build_params_new(node, value, frame);
+}
 
 // Indexed by type code (1 Simple .. 18 Prune); Simple's generators are its
 // own ring and line classes.
 const SD_KindGenerator kGenerators[19] = {
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {},
+    {HornBase, SD_horn_params_new}, // 2 Horn
+    {HydraBase, SD_hydra_params_new}, // 3 Hydra
+    {WreathBase, SD_hydra_params_new}, // 4 Wreath
+    {}, {}, {},                         // 5..7
+    {WorldBase, build_params},          // 8 World
+    {},
+    {InstanceBase, build_params},       // 10 Instance
+    {PhiBallBase, SD_phiball_params_new}, // 11 PhiBall
+    {}, {}, // 12, 13
     {KameraBase, SD_kamera_params_new}, // 14 Camera
-    {}, {}, {}, {},
+    {RevoBase, build_params},           // 15 Revo
+    {ImportBase, build_params},         // 16 Import
+    {},
+    {PruneBase, build_params},          // 18 Prune
 };
 
 const SD_GraphParts kParts = {{nullptr, nullptr}, nullptr};

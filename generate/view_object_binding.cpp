@@ -3,6 +3,7 @@
 // formula variables their values from the nearest node object.
 #include "generate/view_object.h"
 
+#include "generate/embedded_age.h"
 #include "generate/rebuild.h"
 #include "generate/state.h"
 #include "image/texture_path.h"
@@ -247,8 +248,8 @@ int SD_obj_ancestor_value(cro_object* obj)
         if (o->kind & CRO_KIND_CULL)
             if (SD_NodeObject* n = SD_node_object(o))
                 return n->value;
-        if (o->user & SD_OBJ_AGE)
-            return *reinterpret_cast<const int*>(o + 1);
+        if (const EMB_Age* a = emb_age_record(o))
+            return a->number;
     }
     return 1;
 }
