@@ -1,3 +1,4 @@
+#include "generate/embedded_age.h"
 #include "generate/view_object.h"
 
 #include "generate/camera_glue.h"
@@ -204,10 +205,8 @@ TEST_F(SceneLights, OnlyTheLightsDefinedAndOnShine)
 
 // ------------------------------------------------------------ binding
 
-struct AgedObject {
-    cro_object base;
-    int age;
-};
+// Age-carrying classes begin with the shared age layout.
+using AgedObject = EMB_Object;
 int aged_class(cro_object* obj, int value, cro_object* parent, void*)
 {
     if (!obj)
@@ -455,7 +454,7 @@ TEST_F(Binding, AncestorValueAndFormulaVariables)
     // An object with an age record answers its age word.
     cro_object* aged = SD_child_add(plain, aged_class, nullptr);
     aged->user |= SD_OBJ_AGE;
-    reinterpret_cast<AgedObject*>(aged)->age = 9;
+    reinterpret_cast<AgedObject*>(aged)->age.number = 9;
     EXPECT_EQ(SD_obj_ancestor_value(tree.add(plain_class, aged)), 9);
 
     SF_iter = SF_rec = 0;
