@@ -703,19 +703,9 @@ int profil_read_file(SD_Primitive* primitive, const char* path)
 {
     if (!primitive)
         return 0;
-    PointList* list = read_curve_file(path, "Profil");
-    if (!list)
+    if (!Points_install_with_rest(read_curve_file(path, "Profil"), &primitive->profile, &primitive->profile_rest))
         return 0;
-    PointList* rest = Points_copy(list);
-    if (!rest) {
-        Points_free(list);
-        return 0;
-    }
-    Points_free(primitive->profile);
-    Points_free(primitive->profile_rest);
-    primitive->profile = list;
-    primitive->profile_rest = rest;
-    primitive->points[0].value = list->count;
+    primitive->points[0].value = primitive->profile->count;
     return SD_primitive_alloc_point_buffers(primitive);
 }
 

@@ -113,19 +113,9 @@ bool take(const char* keyword, const char* name)
 
 int read_control_points(SD_ControlPoints* set, IValue* count)
 {
-    PointList* list = Points_read();
-    if (!list)
+    if (!Points_install_with_rest(Points_read(), &set->points, &set->rest))
         return 0;
-    PointList* rest = Points_copy(list);
-    if (!rest) {
-        Points_free(list);
-        return 0;
-    }
-    Points_free(set->points);
-    Points_free(set->rest);
-    set->points = list;
-    set->rest = rest;
-    count->value = list->count;
+    count->value = set->points->count;
     return 1;
 }
 

@@ -253,18 +253,8 @@ int read_material(SD_Primitive* p)
 
 int read_profile(SD_Primitive* p)
 {
-    PointList* list = Points_read();
-    if (!list)
+    if (!Points_install_with_rest(Points_read(), &p->profile, &p->profile_rest))
         return 0;
-    PointList* rest = Points_copy(list);
-    if (!rest) {
-        Points_free(list);
-        return 0;
-    }
-    Points_free(p->profile);
-    Points_free(p->profile_rest);
-    p->profile = list;
-    p->profile_rest = rest;
     return SD_primitive_alloc_point_buffers(p);
 }
 

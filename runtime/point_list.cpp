@@ -141,6 +141,22 @@ PointList* Points_copy(const PointList* list)
     return copy;
 }
 
+int Points_install_with_rest(PointList* list, PointList** points, PointList** rest)
+{
+    if (!list)
+        return 0;
+    PointList* copy = Points_copy(list);
+    if (!copy) {
+        Points_free(list);
+        return 0;
+    }
+    Points_free(*points);
+    Points_free(*rest);
+    *points = list;
+    *rest = copy;
+    return 1;
+}
+
 int Points_resample(PointList* list, int n, int closed)
 {
     if (!list)

@@ -38,6 +38,10 @@ enum { POINTS_READ_MAX = 1000000 };
 PointList* Points_new();
 void Points_free(PointList* list);
 PointList* Points_copy(const PointList* list);
+// Installs `list` as *points and a copy of it as *rest, releasing what they
+// held; without a list or a copy, releases `list`, changes nothing and
+// returns 0.
+int Points_install_with_rest(PointList* list, PointList** points, PointList** rest);
 int Points_resample(PointList* list, int n, int closed);
 int Points_insert_sorted(PointList* list, const float* p);
 int Points_remove_at(PointList* list, int i);
