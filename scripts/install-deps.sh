@@ -10,6 +10,7 @@ packages=(
   libmagick++-6.q16-dev imagemagick
   xvfb xauth
   gzip assimp-utils
+  locales
   x11-common
 )
 
