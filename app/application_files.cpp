@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <cstdio>
 #include <string>
@@ -58,7 +56,7 @@ void ApplicationWindow::rememberDirectory(const char* path, bool isFile)
     if (!path || !*path)
         return;
     if (isFile) {
-        std::string full = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toLocal8Bit().toStdString();
+        std::string full = absolutePath(path);
         size_t slash = full.rfind('/');
         if (slash != std::string::npos)
             full.resize(slash + 1);
@@ -76,7 +74,7 @@ bool ApplicationWindow::loadFile(const char* name)
         return false;
     // The name is made absolute before its directory becomes current, so a
     // relative name (from the command line) still names the same file.
-    path = QFileInfo(QString::fromLocal8Bit(path.c_str())).absoluteFilePath().toLocal8Bit().toStdString();
+    path = absolutePath(path.c_str());
     // Relative paths inside the model resolve from the model's own directory.
     rememberDirectory(path.c_str(), true);
     prepareModelChange(true);
@@ -100,21 +98,13 @@ bool ApplicationWindow::loadFile(const char* name)
 void ApplicationWindow::fileNew()
 {
     if (modified_ && !batch_) {
-        QApplication::beep();
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save?"),
-                        QStringLiteral("Would you like to save your changes before\nclearing?\n\n") +
-                            QString(160, '-'),
-                        QMessageBox::NoButton, this);
-        QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-        QAbstractButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(static_cast<QPushButton*>(yes));
-        box.exec();
-        if (box.clickedButton() == cancel) {
+        int answer = askQuestion(this, QStringLiteral("Save?"),
+                                 QStringLiteral("Would you like to save your changes before\nclearing?"), true, false);
+        if (answer == ANSWER_CANCEL) {
             statusMessage(QStringLiteral("New file."));
             return;
         }
-        if (box.clickedButton() == yes)
+        if (answer == ANSWER_YES)
             fileSaveAs();
     }
     prepareModelChange(true);
@@ -136,8 +126,8 @@ void ApplicationWindow::fileSaveAs()
         statusMessage(QStringLiteral("Saving aborted."));
         return;
     }
-    QByteArray name = QFileInfo(chosen).absoluteFilePath().toLocal8Bit();
-    if (saveFile(name.constData(), ".svr", false, SAVE_MODEL))
+    std::string name = absolutePath(chosen.toLocal8Bit().constData());
+    if (saveFile(name.c_str(), ".svr", false, SAVE_MODEL))
         statusMessage(QStringLiteral("File saved."));
     else
         errorBox("File could not be saved.");
@@ -151,17 +141,9 @@ bool ApplicationWindow::saveFile(const char* name, const char* extension, bool b
     replaceExtension(path, extension);
     prepareModelChange(true);
     if (!batch && QFileInfo::exists(QString::fromLocal8Bit(path.c_str()))) {
-        QApplication::beep();
-        QString full = QFileInfo(QString::fromLocal8Bit(path.c_str())).absoluteFilePath();
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Overwrite?"),
-                        QStringLiteral("The file '%1' exists.\nWould you like to overwrite this file?\n\n").arg(full) +
-                            QString(160, '-'),
-                        QMessageBox::NoButton, this);
-        QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-        box.setDefaultButton(static_cast<QPushButton*>(yes));
-        box.exec();
-        if (box.clickedButton() != yes)
+        QString full = QString::fromLocal8Bit(absolutePath(path.c_str()).c_str());
+        QString text = QStringLiteral("The file '%1' exists.\nWould you like to overwrite this file?").arg(full);
+        if (askQuestion(this, QStringLiteral("Overwrite?"), text, false, false) != ANSWER_YES)
             return true;
     }
     rememberDirectory(path.c_str(), true);

@@ -15,10 +15,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QFileInfo>
 #include <QLinearGradient>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
@@ -362,7 +359,7 @@ void ApplicationWindow::setFileName(const char* path)
         file_name_.clear();
         return;
     }
-    file_name_ = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toLocal8Bit().toStdString();
+    file_name_ = absolutePath(path);
 }
 
 void ApplicationWindow::setPolyResolution(double value)
@@ -457,21 +454,12 @@ void ApplicationWindow::closeEvent(QCloseEvent* e)
 void ApplicationWindow::confirmQuit(QCloseEvent* e)
 {
     if (modified_ && !batch_) {
-        QApplication::beep();
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save?"),
-                        QStringLiteral("Would you like to save your changes before\nquitting?\n\n") +
-                            QString(160, '-'),
-                        QMessageBox::NoButton, this);
-        QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-        QAbstractButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(static_cast<QPushButton*>(yes));
-        box.setEscapeButton(no);
-        box.exec();
-        if (box.clickedButton() == yes) {
+        int answer = askQuestion(this, QStringLiteral("Save?"),
+                                 QStringLiteral("Would you like to save your changes before\nquitting?"), true, true);
+        if (answer == ANSWER_YES) {
             fileSaveAs();
             clearRestartFlag();
-        } else if (box.clickedButton() == no) {
+        } else if (answer == ANSWER_NO) {
             clearRestartFlag();
         }
     } else {

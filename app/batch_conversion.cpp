@@ -1,8 +1,8 @@
 #include "app/batch_conversion.h"
 
 #include "app/application_window.h"
+#include "app/gui_helpers.h"
 
-#include <QFileInfo>
 
 #include <glob.h>
 
@@ -53,7 +53,7 @@ int runBatchConversion(ApplicationWindow* window, const char* option, const char
     // absolute first; outputs go beside their inputs.
     std::vector<std::string> names;
     for (const std::string& name : batchExpandPattern(pattern))
-        names.push_back(QFileInfo(QString::fromLocal8Bit(name.c_str())).absoluteFilePath().toLocal8Bit().toStdString());
+        names.push_back(absolutePath(name.c_str()));
     int exit_code = 0;
     for (const std::string& name : names) {
         window->fileNew();

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cctype>
 #include <cstdio>
@@ -185,16 +187,21 @@ void unescapeHex(char* text)
     text[out] = '\0';
 }
 
+std::string absolutePath(const char* name)
+{
+    return QFileInfo(QString::fromLocal8Bit(name ? name : "")).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
 int fullPathName(const char* name, char* buffer, int size)
 {
     if (!name || !buffer || size <= 0)
         return 0;
-    QByteArray full = QFileInfo(QString::fromLocal8Bit(name)).absoluteFilePath().toLocal8Bit();
-    if (full.size() >= size) {
+    std::string full = absolutePath(name);
+    if (full.size() >= static_cast<size_t>(size)) {
         buffer[0] = '\0';
         return 0;
     }
-    std::memcpy(buffer, full.constData(), full.size() + 1);
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
     return static_cast<int>(full.size());
 }
 
@@ -223,6 +230,28 @@ void rememberWorkingDirectory()
 const char* workingDirectory()
 {
     return working_directory.c_str();
+}
+
+int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo)
+{
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, caption, text + QStringLiteral("\n\n") + QString(160, '-'),
+                    QMessageBox::NoButton, parent);
+    QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+    QAbstractButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    QAbstractButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;
+    box.setDefaultButton(static_cast<QPushButton*>(yes));
+    if (escapeIsNo)
+        box.setEscapeButton(no);
+    box.exec();
+    QAbstractButton* answer = box.clickedButton();
+    if (answer == yes)
+        return ANSWER_YES;
+    if (answer == no)
+        return ANSWER_NO;
+    if (answer && answer == cancel)
+        return ANSWER_CANCEL;
+    return ANSWER_NONE;
 }
 
 void errorBox(const char* message)

@@ -9,9 +9,12 @@
 // Paths use '/' as the separator.
 #include <QString>
 
+#include <string>
+
 struct SD_Struct;
 class PList;
 class PTree;
+class QWidget;
 
 // GUI component kinds, the index shared by the palettes, menus, hierarchy
 // icons and component editors.
@@ -58,6 +61,8 @@ void stripWorkingDirectory(QString& text);
 // as hexadecimal, in place; a '%' with fewer than two characters after it is
 // dropped, and one followed by non-hexadecimal characters is kept as it is.
 void unescapeHex(char* text);
+// The absolute path of a file name ('/' separators, no length limit).
+std::string absolutePath(const char* name);
 // The absolute path of a file name into buffer (size bytes); the length, or
 // 0 when it does not fit.
 int fullPathName(const char* name, char* buffer, int size);
@@ -67,6 +72,13 @@ const char* sequenceFileName(const char* name, int frame);
 
 void rememberWorkingDirectory();
 const char* workingDirectory();
+
+// A modal warning question after a beep: the text, two line breaks and a
+// line of 160 '-', with "Yes" (the default), "No" and, when asked for,
+// "Cancel". With escapeIsNo the Escape key answers "No". The answer, or
+// ANSWER_NONE when the box closed without one.
+enum QuestionAnswer { ANSWER_NONE = -1, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL };
+int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo);
 
 // Shared modal boxes at screen position (300, 300); each returns when closed.
 void errorBox(const char* message);
