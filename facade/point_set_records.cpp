@@ -28,14 +28,6 @@ int resize_as(void* record)
     return Resize(static_cast<R*>(record));
 }
 
-// Frees both lists so that the record's resize makes its default spline.
-void drop_lists(SD_ControlPoints* s)
-{
-    Points_free(s->points);
-    Points_free(s->rest);
-    s->points = s->rest = nullptr;
-}
-
 SD_ControlPoints* new_view() { return static_cast<SD_ControlPoints*>(Mem_calloc(1, sizeof(SD_ControlPoints))); }
 
 SD_ControlPoints* profile_view(SD_Primitive* p)
@@ -77,12 +69,25 @@ svHornKnotPointStruct::svHornKnotPointStruct(SD_Horn* horn)
 {
 }
 
-void svHornKnotPointStruct::reset()
+void svRecordKnotPointStruct::resetSpline()
 {
-    drop_lists(controlPoints());
+    // Without lists the record's resize makes its default spline.
+    SD_ControlPoints* s = controlPoints();
+    Points_free(s->points);
+    Points_free(s->rest);
+    s->points = s->rest = nullptr;
     resize(3);
     saveUndoState();
 }
+
+void svRecordKnotPointStruct::resetOutline(int n, void (*at)(double t, float* p))
+{
+    resize(n);
+    SD_cpset_fill(controlPoints(), at);
+    saveUndoState();
+}
+
+void svHornKnotPointStruct::reset() { resetSpline(); }
 
 svHornShapeKnotPointStruct::svHornShapeKnotPointStruct(SD_Horn* horn)
     : svRecordKnotPointStruct(&horn->shape_knots, &horn->shape_knot_count[0].value,
@@ -92,13 +97,11 @@ svHornShapeKnotPointStruct::svHornShapeKnotPointStruct(SD_Horn* horn)
 
 void svHornShapeKnotPointStruct::reset()
 {
-    resize(3);
-    SD_cpset_fill(controlPoints(), [](double t, float* p) {
+    resetOutline(3, [](double t, float* p) {
         p[0] = static_cast<float>(std::cos(t * kQuarterTurn));
         p[1] = static_cast<float>(2 * t - 1);
         p[2] = 0;
     });
-    saveUndoState();
 }
 
 svTreeKnotPointStruct::svTreeKnotPointStruct(SD_Tree* tree)
@@ -107,12 +110,7 @@ svTreeKnotPointStruct::svTreeKnotPointStruct(SD_Tree* tree)
 {
 }
 
-void svTreeKnotPointStruct::reset()
-{
-    drop_lists(controlPoints());
-    resize(3);
-    saveUndoState();
-}
+void svTreeKnotPointStruct::reset() { resetSpline(); }
 
 svLeafShapeKnotPointStruct::svLeafShapeKnotPointStruct(SD_Leaf* leaf)
     : svRecordKnotPointStruct(&leaf->shape_knots, &leaf->shape_knot_count[0].value,
@@ -122,13 +120,11 @@ svLeafShapeKnotPointStruct::svLeafShapeKnotPointStruct(SD_Leaf* leaf)
 
 void svLeafShapeKnotPointStruct::reset()
 {
-    resize(6);
-    SD_cpset_fill(controlPoints(), [](double t, float* p) {
+    resetOutline(6, [](double t, float* p) {
         p[0] = static_cast<float>(std::cos(t * kHalfTurn - kQuarterTurn));
         p[1] = static_cast<float>(2 * t - 1);
         p[2] = 0;
     });
-    saveUndoState();
 }
 
 svRevoShapeKnotPointStruct::svRevoShapeKnotPointStruct(SD_Revo* revo)

@@ -17,31 +17,29 @@ namespace {
 PointList** points_slot(SD_FlatCurve* c) { return c ? &c->points : nullptr; }
 PointList** points_slot(SD_ControlPoints* s) { return s ? &s->points : nullptr; }
 
-SD_FlatCurve* copy_record(const SD_FlatCurve* c)
+void free_record(SD_FlatCurve* c);
+void free_record(SD_ControlPoints* s);
+
+// A zero-filled record made a deep copy of r by copy(dst, src); null on failure.
+template <class R, class Copy>
+R* copy_record_with(const R* r, Copy copy)
 {
-    if (!c)
+    if (!r)
         return nullptr;
-    auto* copy = static_cast<SD_FlatCurve*>(Mem_calloc(1, sizeof(SD_FlatCurve)));
-    if (copy && !SD_flatcurve_copy(c, copy)) {
-        SD_flatcurve_free(copy);
-        Mem_free(copy);
+    auto* dup = static_cast<R*>(Mem_calloc(1, sizeof(R)));
+    if (dup && !copy(dup, r)) {
+        free_record(dup);
         return nullptr;
     }
-    return copy;
+    return dup;
 }
 
-SD_ControlPoints* copy_record(const SD_ControlPoints* s)
+SD_FlatCurve* copy_record(const SD_FlatCurve* c)
 {
-    if (!s)
-        return nullptr;
-    auto* copy = static_cast<SD_ControlPoints*>(Mem_calloc(1, sizeof(SD_ControlPoints)));
-    if (copy && !SD_cpset_copy(copy, s)) {
-        SD_cpset_free(copy);
-        Mem_free(copy);
-        return nullptr;
-    }
-    return copy;
+    return copy_record_with(c, [](SD_FlatCurve* dst, const SD_FlatCurve* src) { return SD_flatcurve_copy(src, dst); });
 }
+
+SD_ControlPoints* copy_record(const SD_ControlPoints* s) { return copy_record_with(s, SD_cpset_copy); }
 
 void free_record(SD_FlatCurve* c)
 {

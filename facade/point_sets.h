@@ -178,6 +178,10 @@ public:
 protected:
     svRecordKnotPointStruct(SD_ControlPoints* set, int32_t* count_value, int (*resize_record)(void*),
                             void* record);
+    // Fresh lists of three points as the record's default spline; a snapshot.
+    void resetSpline();
+    // n points, both lists filled by at(t) with t from 0 to 1; a snapshot.
+    void resetOutline(int n, void (*at)(double t, float* p));
     void* owner_;
     int32_t* count_value_;
     int (*resize_record_)(void*);

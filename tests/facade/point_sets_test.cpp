@@ -29,15 +29,18 @@ namespace {
 
 using Pt = std::array<float, 3>;
 
-// A flat curve owned by the test, freed with it.
+PointList* list_of(std::initializer_list<Pt> pts)
+{
+    PointList* l = Points_new();
+    for (const Pt& p : pts)
+        Points_append(l, p.data());
+    return l;
+}
+
+// A flat curve and a control-point set owned by the test, freed with it.
 struct Curve {
     SD_FlatCurve c{};
-    explicit Curve(std::initializer_list<Pt> pts)
-    {
-        c.points = Points_new();
-        for (const Pt& p : pts)
-            Points_append(c.points, p.data());
-    }
+    explicit Curve(std::initializer_list<Pt> pts) { c.points = list_of(pts); }
     ~Curve() { SD_flatcurve_free(&c); }
 };
 
@@ -45,9 +48,7 @@ struct CpSet {
     SD_ControlPoints s{};
     explicit CpSet(std::initializer_list<Pt> pts)
     {
-        s.points = Points_new();
-        for (const Pt& p : pts)
-            Points_append(s.points, p.data());
+        s.points = list_of(pts);
         s.rest = Points_copy(s.points);
     }
     ~CpSet() { SD_cpset_free(&s); }
