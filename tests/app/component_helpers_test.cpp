@@ -7,53 +7,20 @@
 #include "model/deform_records.h"
 #include "model/primitive.h"
 #include "tests/facade/facade_fixture.h"
+#include "tests/support/modal_boxes.h"
 #include "tests/support/qt_app.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace facade_test;
+using sylvo_test::BoxAnswerer;
 
 namespace {
 
 constexpr int kKeys = 3;
-
-// Answers every modal message box with its first button and keeps what it
-// showed.
-class BoxAnswerer {
-public:
-    struct Seen {
-        QString title;
-        QString text;
-        QStringList buttons;
-    };
-
-    BoxAnswerer()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->buttons().isEmpty())
-                return;
-            Seen s{box->windowTitle(), box->text(), {}};
-            for (QAbstractButton* b : box->buttons())
-                s.buttons << b->text();
-            seen.push_back(s);
-            box->buttons().first()->click();
-        });
-        timer_.start();
-    }
-
-    std::vector<Seen> seen;
-
-private:
-    QTimer timer_;
-};
 
 class Components : public FacadeTest {
 protected:
