@@ -232,11 +232,22 @@ const char* workingDirectory()
     return working_directory.c_str();
 }
 
+QString ruledText(const QString& text)
+{
+    return text + QStringLiteral("\n\n") + QString(160, '-');
+}
+
+void ruledWarningBox(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, ruledText(text), QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo)
 {
     QApplication::beep();
-    QMessageBox box(QMessageBox::Warning, caption, text + QStringLiteral("\n\n") + QString(160, '-'),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, caption, ruledText(text), QMessageBox::NoButton, parent);
     QAbstractButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
     QAbstractButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
     QAbstractButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;

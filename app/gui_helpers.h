@@ -73,8 +73,14 @@ const char* sequenceFileName(const char* name, int frame);
 void rememberWorkingDirectory();
 const char* workingDirectory();
 
-// A modal warning question after a beep: the text, two line breaks and a
-// line of 160 '-', with "Yes" (the default), "No" and, when asked for,
+// The look of the questions and refusals: the text, two line breaks and a
+// line of 160 '-'.
+QString ruledText(const QString& text);
+
+// A modal warning with that text and the single button "OK".
+void ruledWarningBox(QWidget* parent, const QString& caption, const QString& text);
+
+// A modal warning question after a beep, with the ruled text and "Yes" (the default), "No" and, when asked for,
 // "Cancel". With escapeIsNo the Escape key answers "No". The answer, or
 // ANSWER_NONE when the box closed without one.
 enum QuestionAnswer { ANSWER_NONE = -1, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL };

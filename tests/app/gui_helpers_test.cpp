@@ -8,6 +8,8 @@
 #include "model/node.h"
 #include "model/primitive.h"
 #include "model/type_record.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/qt_app.h"
 
 #include <QDir>
 #include <QString>
@@ -183,4 +185,37 @@ TEST(GuiHelpers, FindTreeByName)
     EXPECT_EQ(findTreeByName("b", list), &b);
     EXPECT_EQ(findTreeByName("c", list), nullptr);
     EXPECT_EQ(findTreeByName(nullptr, list), nullptr);
+}
+
+TEST(GuiHelpers, SharedMessageBoxes)
+{
+    ASSERT_NE(sylvo_test::qt_app(), nullptr);
+    struct Case {
+        void (*show)(const char*);
+        const char* title;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {errorBox, "Error", QMessageBox::Critical},
+        {warningBox, "Warning", QMessageBox::Warning},
+        {messageBox, "Message", QMessageBox::Information},
+    };
+    sylvo_test::BoxAnswerer boxes;
+    for (const Case& c : cases) {
+        c.show("Line one\nline two");
+        c.show(std::string(1500, 'x').c_str());
+        c.show(nullptr);
+    }
+    ASSERT_EQ(boxes.seen.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        const Case& c = cases[i / 3];
+        const sylvo_test::BoxAnswerer::Seen& seen = boxes.seen[i];
+        EXPECT_EQ(seen.title, c.title) << i;
+        EXPECT_EQ(seen.icon, c.icon) << i;
+        EXPECT_EQ(seen.buttons, QStringList{"OK"}) << i;
+        EXPECT_EQ(seen.position, QPoint(300, 300)) << i;
+    }
+    EXPECT_EQ(boxes.seen[0].text, "Line one\nline two");
+    EXPECT_EQ(boxes.seen[1].text, QString(1023, 'x')) << "long messages are cut";
+    EXPECT_EQ(boxes.seen[2].text, "");
 }
