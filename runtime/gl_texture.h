@@ -15,4 +15,6 @@ TextureEntry* GLTextureBound();
 // pixels (e's pixels become NULL) or the rescaled plane can't be had.
 int GLTextureUpload(TextureEntry* e);
 int GLTextureBind(TextureEntry* e); // upload, then bind; 1
+// Deletes e's OpenGL texture object, if it has one.
+void GLTextureRelease(TextureEntry* e);
 int GLTextureParamsDefault();       // alignment, repeat, linear, modulate; 1
