@@ -67,7 +67,9 @@ void GLBindTexture(TextureEntry* e)
         glTexGenfv(GL_S, GL_OBJECT_PLANE, s_plane);
         glTexGenfv(GL_T, GL_OBJECT_PLANE, t_plane);
         generation_set(GL_OBJECT_LINEAR);
-    } else if (mode & TEXTURE_MODE_GEN_NONE) {
+    } else if (mode & (TEXTURE_MODE_GEN_NONE | TEXTURE_MODE_UVW)) {
+        // Coordinates generated for an object drawn before would replace
+        // the mesh's own.
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
     }

@@ -5,7 +5,8 @@
 struct TextureEntry;
 
 // Binds e's texture, sets s and t generation by the mode word (sphere map,
-// else object-linear, else off; none of the bits leaves it as it was) and
+// else object-linear, else off for no generation or the mesh's own
+// coordinates; none of the bits leaves it as it was) and
 // enables 2D texturing; NULL disables 2D texturing.
 void GLBindTexture(TextureEntry* e);
 // The entry last bound (NULL after GLBindTexture(NULL)).

@@ -44,6 +44,7 @@ enum : int {
     TEXTURE_MODE_GEN_NONE = 0x10,
     TEXTURE_MODE_GEN_LINEAR = 0x20,
     TEXTURE_MODE_GEN_SPHERE = 0x40,
+    TEXTURE_MODE_UVW = 0x80, // the mesh's own coordinates: no generation
     TEXTURE_MODE_CULL = 0xC00,
     TEXTURE_MODE_STEREO = 0x8000,
     TEXTURE_MODE_ENTRY_MASK = 0x420E,

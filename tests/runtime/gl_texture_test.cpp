@@ -336,6 +336,15 @@ TEST_F(GLTexture, ModeWordChoosesTheCoordinateGeneration)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
 
+    // The mesh's own coordinates after a sphere-mapped object: no generation
+    // left over from it.
+    Texture_mode_set(TEXTURE_MODE_GEN_SPHERE);
+    GLBindTexture(e);
+    Texture_mode_set(TEXTURE_MODE_UVW);
+    GLBindTexture(e);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+
     GLBindTexture(nullptr);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     Texture_rebind(); // the current entry again
