@@ -60,6 +60,15 @@ protected:
         return Texture_entry_at(Texture_entry_find(name.c_str()));
     }
 
+    // Selects the picture without its messages; its entry, or NULL.
+    static TextureEntry* select_quietly(const std::string& path)
+    {
+        Stdout out;
+        const int selected = Texture_select(nullptr, path.c_str());
+        out.text();
+        return selected == 1 ? entry(path) : nullptr;
+    }
+
     static GLint level_parameter(GLenum what)
     {
         GLint v = -1;
@@ -143,10 +152,7 @@ TEST_F(GLTexture, SidesAboveTheLargestTextureAreScaledDownToIt)
 TEST_F(GLTexture, UploadedPixelsAreTheFilesPixels)
 {
     const std::string square = png("square.png", 64, 64);
-    Stdout out;
-    ASSERT_EQ(Texture_select(nullptr, square.c_str()), 1);
-    out.text();
-    TextureEntry* e = entry(square);
+    TextureEntry* e = select_quietly(square);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->width, 64); // not rescaled
     EXPECT_EQ(Texture_image_find(square.c_str())->pixels, e->pixels);
@@ -282,11 +288,7 @@ TEST_F(GLTexture, UploadsLeaveTexturesMadeByOthersAlone)
     const unsigned char red[4] = {255, 0, 0, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
 
-    const std::string square = png("square.png", 64, 64);
-    Stdout out;
-    ASSERT_EQ(Texture_select(nullptr, square.c_str()), 1);
-    out.text();
-    TextureEntry* e = entry(square);
+    TextureEntry* e = select_quietly(png("square.png", 64, 64));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->gl_name, 1);
     EXPECT_NE(e->gl_texture, others);
