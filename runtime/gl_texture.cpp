@@ -36,6 +36,18 @@ void generation_set(GLenum mode)
     glEnable(GL_TEXTURE_GEN_T);
 }
 
+// e's texture object; a new one when it has none yet or its context is
+// gone (the name is no texture in the current one).
+GLuint texture_object(TextureEntry* e)
+{
+    if (!e->gl_texture || !glIsTexture(e->gl_texture)) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        e->gl_texture = name;
+    }
+    return e->gl_texture;
+}
+
 } // namespace
 
 void GLBindTexture(TextureEntry* e)
@@ -45,7 +57,7 @@ void GLBindTexture(TextureEntry* e)
         g_bound = nullptr;
         return;
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, e->gl_texture);
     const int mode = Texture_mode_get();
     if (mode & TEXTURE_MODE_GEN_SPHERE) {
         generation_set(GL_SPHERE_MAP);
@@ -55,7 +67,9 @@ void GLBindTexture(TextureEntry* e)
         glTexGenfv(GL_S, GL_OBJECT_PLANE, s_plane);
         glTexGenfv(GL_T, GL_OBJECT_PLANE, t_plane);
         generation_set(GL_OBJECT_LINEAR);
-    } else if (mode & TEXTURE_MODE_GEN_NONE) {
+    } else if (mode & (TEXTURE_MODE_GEN_NONE | TEXTURE_MODE_UVW)) {
+        // Coordinates generated for an object drawn before would replace
+        // the mesh's own.
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
     }
@@ -111,10 +125,20 @@ int GLTextureUpload(TextureEntry* e)
         e->height = img->height;
     }
     e->mode = static_cast<int16_t>(Texture_mode_get() & TEXTURE_MODE_ENTRY_MASK);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, texture_object(e));
     GLTextureParamsDefault();
     glTexImage2D(GL_TEXTURE_2D, 0, 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, e->pixels);
     return 1;
+}
+
+void GLTextureRelease(TextureEntry* e)
+{
+    if (!e || !e->gl_texture)
+        return;
+    if (g_bound == e)
+        GLBindTexture(nullptr);
+    glDeleteTextures(1, &e->gl_texture);
+    e->gl_texture = 0;
 }
 
 int GLTextureBind(TextureEntry* e)

@@ -5,7 +5,8 @@
 struct TextureEntry;
 
 // Binds e's texture, sets s and t generation by the mode word (sphere map,
-// else object-linear, else off; none of the bits leaves it as it was) and
+// else object-linear, else off for no generation or the mesh's own
+// coordinates; none of the bits leaves it as it was) and
 // enables 2D texturing; NULL disables 2D texturing.
 void GLBindTexture(TextureEntry* e);
 // The entry last bound (NULL after GLBindTexture(NULL)).
@@ -15,4 +16,6 @@ TextureEntry* GLTextureBound();
 // pixels (e's pixels become NULL) or the rescaled plane can't be had.
 int GLTextureUpload(TextureEntry* e);
 int GLTextureBind(TextureEntry* e); // upload, then bind; 1
+// Deletes e's OpenGL texture object, if it has one.
+void GLTextureRelease(TextureEntry* e);
 int GLTextureParamsDefault();       // alignment, repeat, linear, modulate; 1

@@ -333,6 +333,8 @@ void Texture_flush()
 {
     if (!g_table)
         return;
+    for (int i = 0; i < g_table_count; ++i)
+        GLTextureRelease(&g_table[i]);
     Mem_free(g_table);
     g_table = nullptr;
     g_table_count = 0;

@@ -4,7 +4,7 @@
 // The image cache holds every texture image read so far, sorted by name,
 // so that a file is read once per cache lifetime; an image that failed to
 // load stays cached without pixels until the next reset. The texture table
-// holds one TextureEntry per texture name with its OpenGL texture name and
+// holds one TextureEntry per texture name with its number, its OpenGL texture and
 // its pixels as uploaded, sorted by names compared from their ends (texture
 // names share long directory prefixes). Entry 0, "None", is made with the
 // table. Both live from first use until Texture_flush (table and images) or
@@ -27,6 +27,10 @@ struct TextureEntry {
     char name[TEXTURE_NAME_SIZE]; // the file name as passed
     uint32_t* pixels;             // as uploaded (the cached image's plane); NULL when it failed
     int32_t gl_name;              // the table's count when the entry was added
+    // The OpenGL texture object, made at the first upload (0 before). Not
+    // gl_name: a number picked by hand can be a texture that Qt made for
+    // the widget's frame buffer, which an upload would overwrite.
+    uint32_t gl_texture;
     int16_t name_length;
     int16_t width;    // as uploaded
     int16_t height;
@@ -40,6 +44,7 @@ enum : int {
     TEXTURE_MODE_GEN_NONE = 0x10,
     TEXTURE_MODE_GEN_LINEAR = 0x20,
     TEXTURE_MODE_GEN_SPHERE = 0x40,
+    TEXTURE_MODE_UVW = 0x80, // the mesh's own coordinates: no generation
     TEXTURE_MODE_CULL = 0xC00,
     TEXTURE_MODE_STEREO = 0x8000,
     TEXTURE_MODE_ENTRY_MASK = 0x420E,

@@ -91,6 +91,15 @@ void apply_material()
         GLUseMaterial(m);
 }
 
+// The selected texture into GL when another one is bound: selecting only
+// names it, and the frame's start and end unbind every texture.
+void apply_texture()
+{
+    TextureEntry* e = Texture_current();
+    if (e != GLTextureBound())
+        GLBindTexture(e);
+}
+
 bool culling_on() { return g.culling && (g.flags & VIEW_CULLING); }
 
 void reset_state(cro_object* obj)
@@ -348,14 +357,17 @@ void gfx_textured(cro_object* obj, TexArgs a)
     if (g.visible && in_this_pass(g.transparent || g.texture_blended)) {
         if (obj->kind & CRO_KIND_BRUSH) {
             apply_material();
+            apply_texture();
         } else {
             PointsEachRing(obj, [&a](TubeRing* ring) {
                 DrawMeshTextured(ring, a.t, a.s_scale, a.t_scale * ring->weight, a.s_offset);
                 if (ring->count > 0)
                     a.t += a.t_scale * ring->weight;
             });
-            if (obj->kind & CRO_KIND_IMPORT)
+            if (obj->kind & CRO_KIND_IMPORT) {
+                apply_texture();
                 draw_import(obj, a.s_scale, a.t_scale, a.s_offset, a.t);
+            }
         }
     }
     other_object(obj, node_textured);
@@ -510,6 +522,7 @@ void DrawMeshTextured(TubeRing* ring, double t, double s_scale, double t_step, d
     if (!flat && !(g.flags & VIEW_SHADE_SMOOTH))
         return;
     apply_material();
+    apply_texture();
     const MaterialEntry* m = Material_current();
     const int n = ring->count;
     glBegin(GL_TRIANGLES);

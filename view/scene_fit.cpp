@@ -62,10 +62,15 @@ void SceneBounds(GLKamera* view)
         g_box.min[i] = 1e10f;
         g_box.max[i] = -1e10f;
     }
-    // The frame of each object on the way down, the view matrix above the root.
+    // The frame of each object on the way down; above the root the view's
+    // turn about its pivot, as drawing has it, so that the box centres the
+    // model wherever the pivot lies.
+    float start[16];
+    const float* p = view->pivot_offset;
+    M4_translate_local(start, view->base.matrix, p[0], p[1], p[2]);
     std::vector<std::array<float, 16>> frames;
-    auto enter = [view, &frames](cro_object* obj) {
-        const float* parent = frames.empty() ? view->base.matrix : frames.back().data();
+    auto enter = [&start, &frames](cro_object* obj) {
+        const float* parent = frames.empty() ? start : frames.back().data();
         std::array<float, 16> m;
         if (obj->flags & CRO_FLAG_MATRIX_SET)
             M4_mult_affine(m.data(), parent, obj->matrix); // the object's placement, then the parent's frame

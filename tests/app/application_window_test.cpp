@@ -9,6 +9,7 @@
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "tests/support/paths.h"
+#include "tests/support/reference_image.h"
 #include "view/sylv_window.h"
 
 #include <QApplication>
@@ -235,6 +236,8 @@ TEST(FileHelpers, BatchPatternKeepsTheDirectoryPart)
     fs::remove_all(dir);
 }
 
+// End to end: the file loaded as the program loads it, drawn by the work
+// step in the Model View, against a reviewed picture.
 TEST_F(MainWindowTest, ModelViewShowsTheLoadedModel)
 {
     window->show();
@@ -251,5 +254,9 @@ TEST_F(MainWindowTest, ModelViewShowsTheLoadedModel)
     EXPECT_EQ(corner.red(), 20);
     EXPECT_EQ(corner.green(), 30);
     EXPECT_EQ(corner.blue(), 40);
+    // The whole picture, seen through the file's own camera.
+    sylvo_test::expect_matches_reference(frame.convertToFormat(QImage::Format_RGB32),
+                                         sylvo_test::source_path("tests/app/reference/simple.png"),
+                                         "main_window_simple");
     std::filesystem::current_path(cwd);
 }

@@ -62,8 +62,9 @@ protected:
     }
 
     // Load from the model's directory, recall the camera, one work step, as
-    // the main window does; then Fit, so that the whole model is in view.
-    QImage draw(const std::string& path)
+    // the main window does; then Fit, so that the whole model is in view
+    // (unless asked to keep the model's own camera).
+    QImage draw(const std::string& path, bool fit = true)
     {
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(std::filesystem::path(path).parent_path());
@@ -90,8 +91,10 @@ protected:
             }
         };
         settle();
-        svGlobal::cameraFit();
-        settle();
+        if (fit) {
+            svGlobal::cameraFit();
+            settle();
+        }
         testing::internal::GetCapturedStdout();
         std::filesystem::current_path(before);
         return window->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
@@ -104,7 +107,6 @@ TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
 {
     const std::vector<std::string> files = examples();
     ASSERT_FALSE(files.empty());
-    std::string unreviewed;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const QImage frame = draw(file);
@@ -115,16 +117,9 @@ TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
         EXPECT_GT(displayed, 0) << "the work step drew the model";
         const std::string name = std::filesystem::path(file).stem().string();
         const std::string reference = sylvo_test::source_path("tests/facade/reference/" + name + ".png");
-        // A picture enters the check only once it has been drawn and reviewed.
-        const char* update = std::getenv("SYLVO_UPDATE_REFERENCE");
-        if (!std::filesystem::exists(reference) && !(update && *update == '1')) {
-            unreviewed += " " + name;
-            continue;
-        }
+        // A new example fails here until its picture is drawn and reviewed.
         sylvo_test::expect_matches_reference(frame, reference, "example_" + name);
     }
-    if (!unreviewed.empty())
-        std::printf("examples without a reviewed picture:%s\n", unreviewed.c_str());
 }
 
 TEST_F(ExampleFrames, ViewHandleForwardsTheDisplaySwitches)
@@ -155,4 +150,30 @@ TEST_F(ExampleFrames, BackgroundInUnitRange)
     EXPECT_NEAR(back[0], 1.0f, 1e-6);
     EXPECT_NEAR(back[1], 127 / 255.0f, 1e-6);
     EXPECT_NEAR(back[2], 0.0f, 1e-6);
+}
+
+// The model's own camera, looking along +y with z up from 12 units away,
+// shows the red box in the middle over the model's background; the
+// chequered box on the right keeps both colours of its texture. Uploading
+// that texture once overwrote the widget's frame buffer and left the whole
+// frame black.
+TEST_F(ExampleFrames, OwnCameraShowsTheModelInItsColoursOverItsBackground)
+{
+    const QImage frame = draw(sylvo_test::source_path("tests/facade/data/front_view.svr"), false);
+    ASSERT_EQ(frame.width(), kSize);
+    const QColor corner = frame.pixelColor(2, 2);
+    EXPECT_EQ(corner.name().toStdString(), "#141e28") << "the background 20, 30, 40";
+    const QColor middle = frame.pixelColor(kSize / 2, kSize / 2);
+    EXPECT_GT(middle.red(), 100) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 40) << middle.name().toStdString();
+    EXPECT_LT(middle.blue(), 40) << middle.name().toStdString();
+    // The chequered box's front face spans x 3.2 to 4.8 at 11 units away.
+    int darkest = 255, lightest = 0;
+    for (int y = 185; y < 215; ++y)
+        for (int x = 315; x < 370; ++x) {
+            const int grey = qGray(frame.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+    EXPECT_GT(lightest - darkest, 60) << "the texture's squares show";
 }

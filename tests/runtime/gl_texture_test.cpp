@@ -60,6 +60,15 @@ protected:
         return Texture_entry_at(Texture_entry_find(name.c_str()));
     }
 
+    // Selects the picture without its messages; its entry, or NULL.
+    static TextureEntry* select_quietly(const std::string& path)
+    {
+        Stdout out;
+        const int selected = Texture_select(nullptr, path.c_str());
+        out.text();
+        return selected == 1 ? entry(path) : nullptr;
+    }
+
     static GLint level_parameter(GLenum what)
     {
         GLint v = -1;
@@ -99,7 +108,7 @@ TEST_F(GLTexture, NonPowerOfTwoTexturesAreUploadedRescaled)
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, e->gl_name);
+    EXPECT_EQ(static_cast<GLuint>(bound), e->gl_texture);
     EXPECT_EQ(level_parameter(GL_TEXTURE_WIDTH), 128);
     EXPECT_EQ(level_parameter(GL_TEXTURE_HEIGHT), 64);
     // The cached image keeps the rescaled plane.
@@ -143,14 +152,11 @@ TEST_F(GLTexture, SidesAboveTheLargestTextureAreScaledDownToIt)
 TEST_F(GLTexture, UploadedPixelsAreTheFilesPixels)
 {
     const std::string square = png("square.png", 64, 64);
-    Stdout out;
-    ASSERT_EQ(Texture_select(nullptr, square.c_str()), 1);
-    out.text();
-    TextureEntry* e = entry(square);
+    TextureEntry* e = select_quietly(square);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->width, 64); // not rescaled
     EXPECT_EQ(Texture_image_find(square.c_str())->pixels, e->pixels);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, e->gl_texture);
     std::string expected;
     ASSERT_EQ(image_test::run_program({kConvert, square, "-depth", "8", "rgba:-"}, &expected), 0);
     ASSERT_EQ(expected.size(), 64u * 64u * 4u);
@@ -166,7 +172,7 @@ TEST_F(GLTexture, SameTextureSelectedTwiceUploadsOnce)
     TextureEntry* e = entry(square);
     // Mark the uploaded texture: a second upload would overwrite the mark.
     const unsigned char mark[4] = {1, 2, 3, 4};
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, e->gl_texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark);
     EXPECT_EQ(Texture_select("Second", name.c_str()), 0);
     EXPECT_EQ(out.text(), "");
@@ -174,7 +180,7 @@ TEST_F(GLTexture, SameTextureSelectedTwiceUploadsOnce)
     EXPECT_EQ(Texture_current(), e);
     EXPECT_STREQ(Texture_current_name(), square.c_str());
     EXPECT_STREQ(Texture_current_material(), "First");
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, e->gl_texture);
     const std::string back = read_back_top_down(64, 64);
     EXPECT_EQ(back.substr(back.size() - 64 * 4, 4), std::string("\1\2\3\4", 4));
 }
@@ -269,6 +275,35 @@ TEST_F(GLTexture, FlushRecreatesNoneAndGLNamesStartAgainAtOne)
     EXPECT_EQ(Texture_current(), entry("None"));
 }
 
+
+// The widget's frame buffer draws into a texture that Qt made before any
+// of ours: an upload must go to a texture object of its own, never to the
+// texture whose name equals the entry's number.
+TEST_F(GLTexture, UploadsLeaveTexturesMadeByOthersAlone)
+{
+    GLuint others = 0;
+    glGenTextures(1, &others);
+    ASSERT_EQ(others, 1u); // the number the first entry gets
+    glBindTexture(GL_TEXTURE_2D, others);
+    const unsigned char red[4] = {255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+
+    TextureEntry* e = select_quietly(png("square.png", 64, 64));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->gl_name, 1);
+    EXPECT_NE(e->gl_texture, others);
+    glBindTexture(GL_TEXTURE_2D, others);
+    EXPECT_EQ(level_parameter(GL_TEXTURE_WIDTH), 1);
+    EXPECT_EQ(read_back_top_down(1, 1), std::string("\xff\0\0\xff", 4));
+
+    // A flush gives the texture objects back; the others' stays.
+    const GLuint ours = e->gl_texture;
+    Texture_flush();
+    EXPECT_FALSE(glIsTexture(ours));
+    EXPECT_TRUE(glIsTexture(others));
+    glDeleteTextures(1, &others);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
 TEST_F(GLTexture, ModeWordChoosesTheCoordinateGeneration)
 {
     const std::string square = png("square.png", 64, 64);
@@ -303,6 +338,15 @@ TEST_F(GLTexture, ModeWordChoosesTheCoordinateGeneration)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
 
+    // The mesh's own coordinates after a sphere-mapped object: no generation
+    // left over from it.
+    Texture_mode_set(TEXTURE_MODE_GEN_SPHERE);
+    GLBindTexture(e);
+    Texture_mode_set(TEXTURE_MODE_UVW);
+    GLBindTexture(e);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+
     GLBindTexture(nullptr);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     Texture_rebind(); // the current entry again
@@ -325,7 +369,7 @@ TEST_F(GLTexture, PreloadListsBindEveryTextureAndReleaseTheImages)
     EXPECT_EQ(Texture_mode_get(), 0x20);
     EXPECT_EQ(e->mode, 0); // 0x20 is not kept in the entry
     EXPECT_EQ(Texture_image_find(square.c_str())->pixels, nullptr); // OpenGL has its copy
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e->gl_name));
+    glBindTexture(GL_TEXTURE_2D, e->gl_texture);
     EXPECT_EQ(level_parameter(GL_TEXTURE_WIDTH), 64);
 
     Stdout release;

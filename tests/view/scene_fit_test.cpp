@@ -87,6 +87,38 @@ TEST_F(SceneFit, PointsAndPrimitivesInTheViewFrame)
     EXPECT_TRUE(box_is(lo, hi));
 }
 
+// The view turns about its pivot (drawing translates by it before the turn):
+// the box is the model as drawn, so that fitting puts it in the middle
+// whatever the pivot. With the pivot left out a camera record's View_Point
+// moved every fitted model off the centre.
+TEST_F(SceneFit, BoundsFollowThePivotAsDrawingDoes)
+{
+    ref::to_floats(ref::rot_z(1.5707963267948966), view->base.matrix);
+    const float pivot[3] = {-6, 0, -4.5f};
+    V3_copy(view->pivot_offset, pivot);
+    float m[16];
+    translation(m, 5, 1, 3);
+    attach(root, new_node(CRO_KIND_POINTS, m));
+    translation(m, 7, 1, 6);
+    attach(root, new_node(CRO_KIND_POINTS, m));
+    SceneBounds(view);
+    const ref::Mat v = ref::Mat::from(view->base.matrix);
+    const ref::Vec4 a = ref::apply({5 - 6, 1, 3 - 4.5, 1}, v);
+    const ref::Vec4 b = ref::apply({7 - 6, 1, 6 - 4.5, 1}, v);
+    float lo[3], hi[3];
+    for (int j = 0; j < 3; ++j) {
+        lo[j] = static_cast<float>(std::min(a[j], b[j]));
+        hi[j] = static_cast<float>(std::max(a[j], b[j]));
+        if (hi[j] - lo[j] < 1e-5f) { // both points on one plane: the unit size
+            lo[j] = -0.5f;
+            hi[j] = 0.5f;
+        }
+    }
+    EXPECT_TRUE(box_is(lo, hi));
+    ViewFitAll(view, 1.0);
+    EXPECT_NEAR(view->camera_offset[0], -(lo[0] + hi[0]) / 2, 1e-5);
+}
+
 TEST_F(SceneFit, DeepChainsDoNotExhaustTheStack)
 {
     float m[16];
