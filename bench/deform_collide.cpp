@@ -1,7 +1,16 @@
-// Deforming a million ring points with a degree-3 lattice (reported as
-// points per second) and testing 1,000 sphere collision objects against
+// Deforming a million ring points with a degree-3 lattice and with an FFD
+// component of three formulas (reported as points per second, one thread)
+// and testing 1,000 sphere collision objects against
 // each other with CollTest (reported as pair tests per second).
+#include "devices/node_records.h"
+#include "generate/ffd.h"
+#include "model/compound_param.h"
+#include "model/deform_records.h"
+#include "model/node.h"
+#include "model/node_table.h"
+#include "model/start_tables.h"
 #include "runtime/collision.h"
+#include "runtime/formula3d.h"
 #include "runtime/deformer.h"
 #include "runtime/node_transform.h"
 #include "runtime/point_list.h"
@@ -26,11 +35,22 @@ struct Random {
     }
 };
 
+// Point objects of random points below a deformer, each moved a little.
+void scatter_points(cro_object* ffd, int objects, int points_each)
+{
+    Random rnd;
+    for (int o = 0; o < objects; ++o) {
+        cro_object* obj = add_child(ffd, free_points_class);
+        NodeTranslate(obj, rnd(-1, 1), rnd(-1, 1), rnd(-1, 1));
+        for (int p = 0; p < points_each; ++p)
+            free_points_add(obj, rnd(-2, 2), rnd(-2, 2), rnd(-2, 2));
+    }
+}
+
 // 32 point objects of 31,250 points below a degree-3 lattice: a regular
 // grid with a small twist, so that repeated runs stay in the same box.
 cro_object* lattice_scene(int objects, int points_each)
 {
-    Random rnd;
     cro_object* root = cro_object_new(holder_class, 2, nullptr);
     cro_object* ffd = add_child(root, ffd_class);
     HPatchSetDegree(ffd, 3);
@@ -46,12 +66,7 @@ cro_object* lattice_scene(int objects, int points_each)
     PointList list{64, 64, reinterpret_cast<V3*>(pts.data())};
     HPatchSetPoints(ffd, &list);
     FFDSetFlags(ffd, FFD_LATTICE | FFD_NORMALIZE);
-    for (int o = 0; o < objects; ++o) {
-        cro_object* obj = add_child(ffd, free_points_class);
-        NodeTranslate(obj, rnd(-1, 1), rnd(-1, 1), rnd(-1, 1));
-        for (int p = 0; p < points_each; ++p)
-            free_points_add(obj, rnd(-2, 2), rnd(-2, 2), rnd(-2, 2));
-    }
+    scatter_points(ffd, objects, points_each);
     return root;
 }
 
@@ -66,6 +81,38 @@ void BM_LatticeMillionPoints(benchmark::State& state)
     cro_destroy(root);
 }
 BENCHMARK(BM_LatticeMillionPoints)->Name("Lattice/degree3/1M points")->Unit(benchmark::kMillisecond);
+
+SF3D_func* formula(const char* text)
+{
+    SF3D_func* f = SF3D_func_new();
+    SF3D_func_parse(f, text);
+    return f;
+}
+
+// The same million points below the base object of an FFD node whose three
+// formulas all change their axis.
+void BM_FFDFormulasMillionPoints(benchmark::State& state)
+{
+    SD_node_records_install();
+    SD_tables_create();
+    SD_Scene* scene = SD_scene_new();
+    SD_Struct* node = SD_scene_create_node(scene, "FFD", "Warp");
+    auto* r = static_cast<SD_FFD*>(node->type_record);
+    r->field.bezier = 0;
+    r->field.func_x = formula("x+0.05*sin(6*z)");
+    r->field.func_y = formula("y*(1-0.1*z*z)");
+    r->field.func_z = formula("z+0.05*x*y");
+    const int objects = 32, each = 31250;
+    cro_object* root = cro_object_new(holder_class, 2, nullptr);
+    scatter_points(add_child(root, FFDBase, SD_build_params_new(node, 1, -1)), objects, each);
+    for (auto _ : state)
+        FFDApplyTree(root);
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(objects) * each * state.iterations(), benchmark::Counter::kIsRate);
+    cro_destroy(root);
+    SD_scene_free(scene);
+}
+BENCHMARK(BM_FFDFormulasMillionPoints)->Name("FFD/three formulas/1M points")->Unit(benchmark::kMillisecond);
 
 // 1,000 nodes, each with a sphere collision object, scattered in a cube.
 void BM_CollTest1000(benchmark::State& state)

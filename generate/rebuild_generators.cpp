@@ -5,9 +5,11 @@
 #include "generate/rebuild.h"
 
 #include "generate/camera_glue.h"
+#include "generate/ffd.h"
 #include "generate/horn.h"
 #include "generate/hydra_wreath.h"
 #include "generate/import_base.h"
+#include "generate/metamesh.h"
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
@@ -28,7 +30,9 @@ const SD_KindGenerator kGenerators[19] = {
     {HornBase, SD_horn_params_new}, // 2 Horn
     {HydraBase, SD_hydra_params_new}, // 3 Hydra
     {WreathBase, SD_hydra_params_new}, // 4 Wreath
-    {}, {}, {},                         // 5..7
+    {MetaMeshBase, build_params},       // 5 MetaMesh
+    {FFDBase, build_params},            // 6 FFD
+    {HPatchBase, build_params},         // 7 HyperPatch
     {WorldBase, build_params},          // 8 World
     {},
     {InstanceBase, build_params},       // 10 Instance
