@@ -53,5 +53,5 @@ void BM_RebuildLongHornWithRibs(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RebuildLongHornWithRibs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildLongHornWithRibs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();
