@@ -1,18 +1,10 @@
 // Rebuild of a generated model of 10,000 Simple nodes (a Root, 100 branch
 // nodes with 99 sphere nodes each) followed by the geometry pass, on one
 // thread: triangles per second per core.
-#include "devices/node_records.h"
-#include "generate/rebuild.h"
-#include "generate/state.h"
+#include "bench/rebuild_loop.h"
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/primitive.h"
-#include "model/start_tables.h"
-#include "runtime/primitive.h"
-#include "view/tree_stats.h"
-#include "view/tube_geometry.h"
-
-#include <benchmark/benchmark.h>
 
 #include <string>
 
@@ -45,25 +37,10 @@ SD_Scene* generated_model()
 
 void BM_RebuildTenThousandSimpleNodes(benchmark::State& state)
 {
-    SD_node_records_install();
-    SD_tables_create();
-    PrimitiveClassesInit();
-    SD_state_create();
-    cro_object* rootBase = cro_object_create(RootBase);
+    bench_generation_start();
     SD_Scene* scene = generated_model();
-    SD_set_scene(scene);
-    long long triangles = 0;
-    for (auto _ : state) {
-        SD_flag_rebuild = 1;
-        SD_graph_rebuild(rootBase);
-        DrawTree(rootBase);
-        triangles += TreeTriangleCount();
-    }
-    state.counters["triangles_per_s_per_core"] =
-        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    bench_rebuild_loop(state, scene);
     state.counters["nodes"] = SD_nodes_used_count(scene->model);
-    SD_graph_clear(rootBase);
-    SD_set_scene(nullptr);
     SD_scene_free(scene);
 }
 

@@ -1,21 +1,20 @@
-// Every example model, built and exported as OBJ, opens in an independent
+// Every example (models and animations), built and exported as OBJ, opens in an independent
 // reader with the faces we count over the graph's rings and the materials
 // we wrote; every face index lies within the v, vt and vn counts.
 #include "export/export_entry.h"
 
 #include "export/obj_writer.h"
-#include "files/model_file.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/example_files.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,18 +29,14 @@ using export_test::slurp;
 TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
 {
     sylvo_test::generate_start();
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(sylvo_test::source_path("examples")))
-        if (e.path().extension() == ".svr")
-            files.push_back(e.path().string());
+    const std::vector<std::string> files = sylvo_test::example_files();
     ASSERT_FALSE(files.empty());
     const std::string dir = sylvo_test::scratch_dir();
     int total = 0;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        SD_Scene* scene = model_read_file(path.c_str());
-        ASSERT_NE(scene, nullptr);
-        SD_set_scene(scene);
+        sylvo_test::LoadedExample example(path);
+        ASSERT_NE(example.scene(), nullptr);
         SD_mark_changed();
         SD_frame_run();
         DrawTree(SD_global->start);
@@ -66,10 +61,6 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
             for (const std::string& m : ours.usemtl)
                 EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m), seen.materials.end()) << m;
         }
-        SD_set_scene(nullptr);
-        SD_mark_changed();
-        SD_frame_run();
-        SD_scene_free(scene);
     }
     EXPECT_GT(total, 0); // the examples do make surfaces
 }

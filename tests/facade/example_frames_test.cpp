@@ -4,6 +4,7 @@
 #include "facade/sv_global.h"
 #include "generate/camera_glue.h"
 #include "tests/facade/facade_fixture.h"
+#include "tests/support/example_files.h"
 #include "tests/support/paths.h"
 #include "tests/support/reference_image.h"
 #include "view/sylv_window.h"
@@ -31,18 +32,6 @@ constexpr int kSize = 400;
 using sylvo_test::wait_for;
 
 QApplication* app() { return sylvo_test::qt_app(); }
-
-std::vector<std::string> examples()
-{
-    std::vector<std::string> files;
-    const std::string dir = sylvo_test::source_path("examples");
-    if (std::filesystem::is_directory(dir))
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".svr")
-                files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // The model view window's part: a front widget the view opens into.
 class ExampleFrames : public FacadeTest {
@@ -105,7 +94,7 @@ protected:
 
 TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
 {
-    const std::vector<std::string> files = examples();
+    const std::vector<std::string> files = sylvo_test::example_files();
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

@@ -6,6 +6,7 @@
 #include "model/node.h"
 #include "model/unit.h"
 #include "tests/files/animation_fixture.h"
+#include "tests/support/example_files.h"
 
 #include <gtest/gtest.h>
 
@@ -294,8 +295,44 @@ TEST_F(AnimationFile, EveryExampleReadsAsAnAnimationAndWritesBackAlike)
         ASSERT_EQ(queue_write(again.get(), second.c_str()), 1);
         EXPECT_TRUE(read_file(first) == read_file(second)) << "the second write differs";
         // Both keys of a bare model hold the same model.
-        SD_KeySequence* seq = SD_unit_first_entity(SD_unitlist_at(again.get(), 0))->seq;
-        EXPECT_EQ(scene_text(SD_keyseq_key_at(seq, 0)->scene), scene_text(SD_keyseq_key_at(seq, 1)->scene));
+        if (!sylvo_test::is_animation_file(e.path().string())) {
+            SD_KeySequence* seq = SD_unit_first_entity(SD_unitlist_at(again.get(), 0))->seq;
+            EXPECT_EQ(scene_text(SD_keyseq_key_at(seq, 0)->scene), scene_text(SD_keyseq_key_at(seq, 1)->scene));
+        }
     }
     EXPECT_GT(seen, 0);
+}
+
+TEST_F(AnimationFile, InstanceExampleHoldsTheEntityItsInstanceNames)
+{
+    const std::string path = sylvo_test::source_path("examples/instance.svr");
+    ASSERT_TRUE(sylvo_test::is_animation_file(path));
+    Messages m;
+    QueuePtr q = read_queue(path, &m);
+    ASSERT_TRUE(q) << m.out << m.err;
+    ASSERT_EQ(SD_unitlist_count(q.get()), 1);
+    SD_Unit* unit = SD_unitlist_at(q.get(), 0);
+    ASSERT_EQ(SD_unit_entity_count(unit), 2);
+    SD_Entity* bed = SD_unit_first_entity(unit);
+    SD_Entity* flower = SD_unit_find_entity(unit, "flower");
+    ASSERT_NE(flower, nullptr);
+    ASSERT_NE(flower, bed);
+    // Every key of the bed holds the Instance node of that name; every key of
+    // the flower a Root with children for the Instance to build.
+    for (SD_KeySequence* seq : {bed->seq, flower->seq}) {
+        ASSERT_EQ(SD_keyseq_key_count(seq), 2);
+        for (int i = 0; i < 2; ++i) {
+            SD_Scene* scene = SD_keyseq_key_at(seq, i)->scene;
+            ASSERT_NE(scene, nullptr);
+            if (seq == bed->seq) {
+                SD_Struct* instance = SD_scene_find_node(scene, "flower");
+                ASSERT_NE(instance, nullptr);
+                EXPECT_STREQ(instance->type_name, "Instance");
+            } else {
+                EXPECT_EQ(SD_node_child_count(SD_scene_find_node(scene, "Root")), 2);
+            }
+        }
+    }
+    // The two keys of the flower differ: the petals open.
+    EXPECT_NE(scene_text(SD_keyseq_key_at(flower->seq, 0)->scene), scene_text(SD_keyseq_key_at(flower->seq, 1)->scene));
 }

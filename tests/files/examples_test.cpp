@@ -1,8 +1,10 @@
 // Every model under examples/ reads, writes, reads back to the same records
-// and writes again to the same text.
+// and writes again to the same text. The animation examples, which only the
+// animation reader takes, round-trip in the animation file tests.
 #include "files/model_file.h"
 #include "tests/files/model_fixture.h"
 #include "tests/files/model_records.h"
+#include "tests/support/example_files.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +23,16 @@ using ExamplesTest = ModelFileTest;
 TEST_F(ExamplesTest, EveryExampleRoundTrips)
 {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(sylvo_test::source_path("examples")))
-        if (e.path().extension() == ".svr")
-            files.push_back(e.path().string());
+    for (const std::string& path : sylvo_test::example_files())
+        if (!sylvo_test::is_animation_file(path))
+            files.push_back(path);
     ASSERT_FALSE(files.empty());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        // From the model's directory, so that the meshes it names load.
+        sylvo_test::CurrentDirectory here(std::filesystem::path(path).parent_path());
         ScenePtr first(model_read_file(path.c_str()));
         std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         ASSERT_NE(first, nullptr) << said;

@@ -1,38 +1,39 @@
 // The example models as the program shows them: the graph of
-// examples/simple.svr against a dump worked out by hand from the file, and
-// every example rebuilt a hundred times in a row.
+// examples/simple.svr against a dump worked out by hand from the file, every
+// example (models and animations) rebuilt a hundred times in a row, the
+// imported mesh of import.svr and the Instances of instance.svr.
+#include "distributor_support.h"
 #include "generate_fixture.h"
 
-#include "files/model_file.h"
+#include "model/unit.h"
+#include "runtime/mesh_import.h"
+#include "tests/support/example_files.h"
 #include "tests/support/paths.h"
 #include "view/view_record.h"
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace sylvo_test;
 
 namespace {
 
-// A model read from a file made current for one test; the fixture's own
-// scene comes back afterwards.
+// A model or an animation read from a file made current for one test.
 class ExampleTest : public GenerateTest {
 protected:
     SD_Scene* load(const std::string& relative)
     {
-        file_scene = model_read_file(source_path(relative).c_str());
-        if (file_scene)
-            SD_set_scene(file_scene);
-        return file_scene;
+        example.reset();
+        example = std::make_unique<LoadedExample>(source_path(relative));
+        return example->scene();
     }
     void TearDown() override
     {
-        SD_set_scene(scene);
-        frame();
-        SD_scene_free(file_scene);
+        example.reset();
         GenerateTest::TearDown();
     }
-    SD_Scene* file_scene = nullptr;
+    std::unique_ptr<LoadedExample> example;
 };
 
 // The dump lines of the node objects and the classes between them.
@@ -126,14 +127,11 @@ TEST_F(ExampleTest, SimpleGivesTheGraphWorkedOutFromTheFile)
 TEST_F(ExampleTest, EveryExampleRebuildsAHundredTimes)
 {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(source_path("examples")))
-        if (e.path().extension() == ".svr")
-            files.push_back("examples/" + e.path().filename().string());
+    for (const std::string& path : example_files())
+        files.push_back("examples/" + std::filesystem::path(path).filename().string());
     ASSERT_FALSE(files.empty());
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
-        SD_set_scene(scene);
-        SD_scene_free(file_scene);
         ASSERT_NE(load(f), nullptr);
         frame();
         const std::string first = graph_dump_all();
@@ -141,5 +139,31 @@ TEST_F(ExampleTest, EveryExampleRebuildsAHundredTimes)
         for (int i = 0; i < 100; ++i)
             frame();
         EXPECT_EQ(graph_dump_all(), first);
+    }
+}
+
+TEST_F(ExampleTest, ImportShowsThePotItNamesWithTheStemOnIt)
+{
+    ASSERT_NE(load("examples/import.svr"), nullptr);
+    frame();
+    auto imports = objects_of(rootBase(), "Base|AG|GFX|Import|ImportBase");
+    ASSERT_EQ(imports.size(), 1u);
+    // pot.obj beside the model: 8 side quads, 8 rim quads and two octagons.
+    EXPECT_EQ(Import_face_count(reinterpret_cast<ImportObject*>(imports[0])), 16 * 2 + 2 * 6);
+    // The stem grows below the import object.
+    EXPECT_FALSE(objects_of(imports[0], "Base|AG|GFX|CM|Points|Tube|HornSegT").empty());
+}
+
+TEST_F(ExampleTest, InstancesBuildTheFlowerEntityOnEveryStem)
+{
+    ASSERT_NE(load("examples/instance.svr"), nullptr);
+    ASSERT_NE(SD_unit_find_entity(SD_global->unit, "flower"), nullptr);
+    frame();
+    auto instances = objects_of(rootBase(), "Base|Entity|InstanceBase");
+    ASSERT_EQ(instances.size(), 5u);
+    for (cro_object* i : instances) {
+        // The flower entity's Root children: the Hydra of petals and its heart.
+        EXPECT_EQ(objects_of(i, "Base|AG|GFX|Cull|SD|Hydra").size(), 1u);
+        EXPECT_EQ(objects_of(i, "Base|SSphere").size(), 7u);
     }
 }
