@@ -49,21 +49,6 @@ struct HeartObject {
     int expanded;
 };
 
-template <typename T>
-T* rec(cro_object* obj)
-{
-    return reinterpret_cast<T*>(obj);
-}
-
-template <typename B>
-void take(B* dst, void* param)
-{
-    if (param) {
-        *dst = *static_cast<B*>(param);
-        Mem_free(param);
-    }
-}
-
 SD_Leaf* leaf_of(const SD_Struct* node)
 {
     return node && node->type_code == 12 ? static_cast<SD_Leaf*>(node->type_record) : nullptr;
@@ -125,19 +110,17 @@ void roll_points(cro_object* obj, double e, int side, const SD_Leaf* r)
             p[2] = static_cast<float>(g * std::cos(l) - x * std::sin(l) - g_offset);
         }
     }
-    const double w = rec<LeafObject>(obj)->width;
+    const double w = reinterpret_cast<LeafObject*>(obj)->width;
     PointsScale(obj, r->scale[0].x.value * w * 0.5, r->scale[0].y.value * w, r->scale[0].z.value * w);
 }
 
 short seg_expand(cro_object* obj)
 {
     obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-    auto* o = rec<LeafSegObject>(obj);
+    auto* o = reinterpret_cast<LeafSegObject*>(obj);
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
-        auto* next = ClassParamNew<SegBlock>();
-        *next = o->p;
-        SD_child_add(obj, LeafNormSeg, next, obj->value - 1);
+        SD_child_add(obj, LeafNormSeg, ClassParamCopy(o->p), obj->value - 1);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -145,7 +128,7 @@ short seg_expand(cro_object* obj)
 short heart_base_expand(cro_object* obj)
 {
     obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-    auto* o = rec<HeartObject>(obj);
+    auto* o = reinterpret_cast<HeartObject*>(obj);
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
         SD_child_add(obj, LeafHeart, SD_build_params_new(o->p.node, o->p.value, o->p.frame), 2);
@@ -207,9 +190,8 @@ void leaf_add_segment(cro_object* base, SD_Struct* node, int instance, int frame
                       double shape_end)
 {
     const double s = leaf_steps(node);
-    auto* b = ClassParamNew<SegBlock>();
-    *b = {node, instance, frame, width, shape_end, s > 1 ? s - 1 : s};
-    SD_child_add(base, LeafNormSeg, b, CM_get_steps_int(base));
+    const SegBlock b = {node, instance, frame, width, shape_end, s > 1 ? s - 1 : s};
+    SD_child_add(base, LeafNormSeg, ClassParamCopy(b), CM_get_steps_int(base));
 }
 
 void leaf_roll(cro_object* obj, double offset, const SD_Leaf* leaf)
@@ -255,8 +237,8 @@ int LeafNormBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(LeafBaseObject)) : CRO_ALLOC_ARENA;
     points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormBase", LeafNormBase, kLeafKind,
                  nullptr);
-    auto* o = rec<LeafBaseObject>(obj);
-    take(&o->p, param);
+    auto* o = reinterpret_cast<LeafBaseObject*>(obj);
+    ClassParamTake(&o->p, param);
     SD_obj_set_flags(obj, SD_OBJ_LEAF_SEGMENT);
     SD_Struct* node = o->p.node;
     SD_Leaf* r = leaf_of(node);
@@ -300,8 +282,8 @@ int LeafNormSeg(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(LeafSegObject)) : CRO_ALLOC_ARENA;
     points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormSeg", LeafNormSeg, kLeafKind,
                  seg_expand);
-    auto* o = rec<LeafSegObject>(obj);
-    take(&o->p, param);
+    auto* o = reinterpret_cast<LeafSegObject*>(obj);
+    ClassParamTake(&o->p, param);
     SD_obj_set_flags(obj, SD_OBJ_LEAF_SEGMENT);
     SD_Struct* node = o->p.node;
     SD_Leaf* r = leaf_of(node);
@@ -336,8 +318,8 @@ int LeafHeartBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(HeartObject)) : CRO_ALLOC_ARENA;
     points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|LeafHeartBase", LeafHeartBase, kHeartKind,
                  heart_base_expand);
-    auto* o = rec<HeartObject>(obj);
-    take(&o->p, param);
+    auto* o = reinterpret_cast<HeartObject*>(obj);
+    ClassParamTake(&o->p, param);
     PointsInitRing(obj, 1);
     if (o->p.node && o->p.node->primitive && o->p.node->primitive->separator)
         PointsSetFlagA(obj);
@@ -349,8 +331,8 @@ int LeafHeart(cro_object* obj, int value, cro_object* parent, void* param)
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(HeartObject)) : CRO_ALLOC_ARENA;
     points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|LeafHeart", LeafHeart, kHeartKind, nullptr);
-    auto* o = rec<HeartObject>(obj);
-    take(&o->p, param);
+    auto* o = reinterpret_cast<HeartObject*>(obj);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     const SD_Leaf_Heart* h = heart_of(node);
     if (!h)
