@@ -548,6 +548,47 @@ TEST_F(TreeTest, PrunedSegmentEndsTheStemAndCarriesTheChildren)
     EXPECT_EQ(prune_current(), nullptr);
 }
 
+// Methods 1 and 2 stretch the cut stem so that it ends at t = 1 and give
+// every ring the radius of its new position; method 0 keeps the stem.
+TEST_F(TreeTest, PruningMethodsReshapeTheCutStem)
+{
+    leaf();
+    for (int method = 0; method <= 2; ++method) {
+        const std::string suffix = std::to_string(method);
+        SD_Struct* p = add(("Cut" + suffix).c_str(), "Prune");
+        set_primitive(p, "Box");
+        static_cast<SD_Prune*>(p->type_record)->method = static_cast<int8_t>(method);
+        SD_Transform* t = p->primitive->transform;
+        for (FValue* v : {&t->rotate.x, &t->rotate.y, &t->rotate.z, &t->translate.x, &t->translate.y, &t->translate.z})
+            v->value = 0;
+        t->scale.x.value = t->scale.y.value = t->scale.z.value = 20;
+        SD_transform_update(t);
+        SD_Struct* n = tree(("T" + suffix).c_str(), 6, 16, 3);
+        curve(record(n)->shape, {{0, 1}, {1, 0.2f}});
+        add_branch(n, "Leaf");
+        SD_node_add_child(p, n->name);
+        build(p);
+        auto segs = all(kSegT);
+        cro_object* tip = tip_of(segs);
+        ASSERT_NE(tip, nullptr);
+        const double end = tree_seg_state(tip)->position;
+        if (method == 0)
+            EXPECT_LT(end, 0.7) << method;
+        else
+            EXPECT_FLOAT_EQ(end, 1) << method;
+        cro_object* base = all(kBaseV3)[0];
+        auto ring_radius = [](cro_object* o) {
+            const float* q = PointsRing(o)->points[0].position;
+            return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        };
+        const double unit = ring_radius(base);
+        for (cro_object* s : segs) {
+            const double shape = 1 - 0.8 * tree_seg_state(s)->position;
+            EXPECT_NEAR(ring_radius(s), unit * shape, 1e-4) << method;
+        }
+    }
+}
+
 TEST_F(TreeTest, LongStemsAreCutToTheSegmentLimit)
 {
     struct Case {
