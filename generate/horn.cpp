@@ -123,28 +123,6 @@ SD_Horn* horn_of(const SD_Struct* node)
     return node && node->type_code == 2 ? static_cast<SD_Horn*>(node->type_record) : nullptr;
 }
 
-void set_channel(cro_object* obj, int which, const Range& r)
-{
-    const int arg = range_driver_arg(&r);
-    CM_driver fn = arg >= 0 ? range_driver : nullptr;
-    switch (which) {
-    case 0: CMSetMoveXRange(obj, r.begin, r.end); CMSetMoveXDriver(obj, fn); CMSetMoveXArg(obj, arg); break;
-    case 1: CMSetMoveYRange(obj, r.begin, r.end); CMSetMoveYDriver(obj, fn); CMSetMoveYArg(obj, arg); break;
-    case 2: CMSetMoveZRange(obj, r.begin, r.end); CMSetMoveZDriver(obj, fn); CMSetMoveZArg(obj, arg); break;
-    case 3: CMSetRotXRange(obj, r.begin, r.end); CMSetRotXDriver(obj, fn); CMSetRotXArg(obj, arg); break;
-    case 4: CMSetRotYRange(obj, r.begin, r.end); CMSetRotYDriver(obj, fn); CMSetRotYArg(obj, arg); break;
-    default: CMSetRotZRange(obj, r.begin, r.end); CMSetRotZDriver(obj, fn); CMSetRotZArg(obj, arg); break;
-    }
-}
-
-void set_extra(cro_object* obj, int i, const Range& r)
-{
-    const int arg = range_driver_arg(&r);
-    CMSetExtraRange(obj, i, r.begin, r.end);
-    CMSetExtraDriver(obj, i, arg >= 0 ? range_driver : nullptr);
-    CMSetExtraArg(obj, i, arg);
-}
-
 bool has_fraction(const SD_Struct* node)
 {
     const double s = horn_segments(node);
@@ -373,17 +351,17 @@ void horn_motion_setup(cro_object* obj, SD_Struct* node)
     SF_chdrn = segments;
     CMSetSteps(obj, segments);
     CM_channels_alloc(obj, 5);
-    set_channel(obj, 0, h->tr[0].r[0]);
-    set_channel(obj, 1, h->tr[0].r[1]);
-    set_channel(obj, 2, h->dense[0]);
-    set_channel(obj, 3, h->rot[0].r[0]);
-    set_channel(obj, 4, h->rot[0].r[1]);
-    set_channel(obj, 5, h->rot[0].r[2]);
-    set_extra(obj, 4, h->scale[0]);
-    set_extra(obj, 0, h->shape[0]);
-    set_extra(obj, 1, h->steps[0]);
-    set_extra(obj, 2, h->flap[0]);
-    set_extra(obj, 3, h->screw[0]);
+    range_channel_set(obj, 0, h->tr[0].r[0]);
+    range_channel_set(obj, 1, h->tr[0].r[1]);
+    range_channel_set(obj, 2, h->dense[0]);
+    range_channel_set(obj, 3, h->rot[0].r[0]);
+    range_channel_set(obj, 4, h->rot[0].r[1]);
+    range_channel_set(obj, 5, h->rot[0].r[2]);
+    range_extra_set(obj, 4, h->scale[0]);
+    range_extra_set(obj, 0, h->shape[0]);
+    range_extra_set(obj, 1, h->steps[0]);
+    range_extra_set(obj, 2, h->flap[0]);
+    range_extra_set(obj, 3, h->screw[0]);
     const PointList* knots = h->knots.points;
     if ((h->mode & SD_HORN_SPLINE) && knots && knots->count > 0) {
         CMSetFlags(obj, static_cast<short>(h->mode & ~SD_HORN_SMOOTH));

@@ -43,8 +43,6 @@ struct BranchObject {
     TreeBranchBlock p;
 };
 
-TreeTropismFn g_tropism = nullptr;
-
 template <typename T>
 T* rec(cro_object* obj)
 {
@@ -421,14 +419,14 @@ void* SD_tree_params_new(SD_Struct* node, int, int frame)
 cro_object* tree_enclosing_segment(cro_object* obj)
 {
     for (cro_object* a = obj ? obj->parent : nullptr; a; a = a->parent)
-        if (a->user & TREE_MARK_SEGMENT)
+        if (a->user & SD_OBJ_TREE_SEGMENT)
             return a;
     return nullptr;
 }
 
 TreeSegState* tree_seg_state(cro_object* obj)
 {
-    if (!obj || !(obj->user & TREE_MARK_SEGMENT))
+    if (!obj || !(obj->user & SD_OBJ_TREE_SEGMENT))
         return nullptr;
     // Bases and segments keep the state right after the Points mixin.
     return &rec<TreeSegObject>(obj)->seg;
@@ -436,7 +434,7 @@ TreeSegState* tree_seg_state(cro_object* obj)
 
 void tree_seg_init(cro_object* obj)
 {
-    SD_obj_set_flags(obj, TREE_MARK_SEGMENT | static_cast<int>(SD_OBJ_NODE));
+    SD_obj_set_flags(obj, SD_OBJ_TREE_SEGMENT | static_cast<int>(SD_OBJ_NODE));
 }
 
 void tree_base_init(cro_object* obj)
@@ -526,16 +524,6 @@ void tree_restore_globals(int iter, int rec)
 {
     SF_iter = iter;
     SF_rec = rec;
-}
-
-void tree_tropism_set(TreeTropismFn fn)
-{
-    g_tropism = fn;
-}
-
-TreeTropismFn tree_tropism()
-{
-    return g_tropism;
 }
 
 int tree_dispatch(cro_object* obj, SD_Struct* node, int frame)

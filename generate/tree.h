@@ -17,6 +17,7 @@
 #include "runtime/class_build.h"
 #include "runtime/memory.h"
 #include "runtime/object.h"
+#include "generate/tropism.h"
 #include "runtime/tube.h"
 
 #include <cstdint>
@@ -25,17 +26,17 @@ struct SD_Struct;
 struct SD_Tree;
 struct PointList;
 
-// Mark bits of tree objects (cro_object::user, beside SD_OBJ_* of rebuild.h).
+// Mark bits of tree objects (cro_object::user), beside SD_OBJ_* of
+// rebuild.h and the segment and bent marks of tropism.h.
 enum {
-    TREE_MARK_TROPISM_DONE = 0x2, // bent while generated: the tropism pass skips it
     TREE_MARK_NEGATIVE_FORK = 0x4,
     TREE_MARK_BASE = 0x10,
-    TREE_MARK_SEGMENT = 0x20,
     TREE_MARK_WHORL = 0x100,
     TREE_MARK_TIP = 0x400,
 };
 
-// State of every tree segment, the bases included (after the Points mixin).
+// State of every tree segment, the bases included (after the Points mixin,
+// so that it begins with the TreeSegmentHead the tropism pass reads).
 struct TreeSegState {
     float position;     // t along the stem
     float scale;        // handed to trees built on it, in [0, 1]
@@ -157,13 +158,6 @@ enum {
 };
 
 constexpr double TREE_PHI = 1.618034;
-
-// Generation-time tropism of pruned version-3 stems: the tropism pass's
-// module installs the bend of a tree segment under a world matrix; without
-// one such segments are not bent while generated.
-typedef void (*TreeTropismFn)(cro_object* segment, cro_object* world, SD_Struct* node, const float* world_matrix);
-void tree_tropism_set(TreeTropismFn fn);
-TreeTropismFn tree_tropism();
 
 // Classes of versions 1 and 2.
 int TreeBase(cro_object* obj, int value, cro_object* parent, void* param);

@@ -279,10 +279,9 @@ int tree3_prune_test(cro_object* obj, TreeBaseObject* b, int branch, int level)
         return level;
     float w[16];
     M4_mult(w, g_prune_matrix, obj->matrix);
-    if (TreeTropismFn bend = tree_tropism())
-        bend(obj, b->world, b->node, w);
+    tree_segment_tropism(obj, b->world, b->node, w);
     mult_into(g_prune_matrix, obj->matrix);
-    SD_obj_set_flags(obj, TREE_MARK_TROPISM_DONE);
+    SD_obj_set_flags(obj, SD_OBJ_BENT);
     if (b->prune && branch <= 1)
         return level;
     const auto* p = reinterpret_cast<const PruneObject*>(current);
@@ -390,7 +389,7 @@ cro_object* tree3_enclosing(cro_object* obj, double* scale)
     for (cro_object* a = obj ? obj->parent : nullptr; a; a = a->parent) {
         if ((a->user & TREE_MARK_WHORL) && a->class_fn == MBranchBase)
             *scale = reinterpret_cast<MBranchObject*>(a)->scale_factor;
-        if (a->user & TREE_MARK_SEGMENT)
+        if (a->user & SD_OBJ_TREE_SEGMENT)
             return a;
     }
     return nullptr;
@@ -611,7 +610,7 @@ int TreeBaseV3(cro_object* obj, int value, cro_object* parent, void* param)
     tree3_place(obj, b, s, 0);
     if (pruning) {
         mult_into(g_prune_matrix, obj->matrix);
-        SD_obj_set_flags(obj, TREE_MARK_TROPISM_DONE);
+        SD_obj_set_flags(obj, SD_OBJ_BENT);
     }
     use_area_mixin(obj, b->node);
     stem_points(obj, b->node, s->radius, resolution(b->node), true);

@@ -533,7 +533,7 @@ TEST_F(TreeTest, PrunedSegmentEndsTheStemAndCarriesTheChildren)
     for (cro_object* s : segs) {
         tips += (s->user & TREE_MARK_TIP) != 0;
         highest = std::max(highest, world_of(s).z());
-        EXPECT_TRUE(s->user & TREE_MARK_TROPISM_DONE);
+        EXPECT_TRUE(s->user & SD_OBJ_BENT);
     }
     EXPECT_EQ(tips, 1);
     EXPECT_LT(segs.size(), 16u);
