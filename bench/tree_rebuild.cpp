@@ -1,5 +1,5 @@
 // Rebuild of one large version-6 Tree whose whorls carry smaller trees,
-// which carry twigs with leaf boxes, followed by the geometry pass, on one
+// which carry twigs with Leaf blades, followed by the geometry pass, on one
 // thread: triangles generated per second per core.
 #include "devices/node_records.h"
 #include "generate/rebuild.h"
@@ -46,8 +46,9 @@ SD_Scene* large_tree()
 {
     SD_Scene* scene = SD_scene_new();
     SD_Struct* root = SD_scene_add_root(scene);
-    SD_Struct* leaf = SD_scene_create_node(scene, "Simple", "leaf");
-    SD_primitive_set_type(leaf->primitive, "Box");
+    SD_Struct* leaf = SD_scene_create_node(scene, "Leaf", "leaf");
+    SD_primitive_set_type(leaf->primitive, "Area");
+    leaf->primitive->points[0].value = 5;
     tree(scene, "twig", 12, 8, 2, 2, "leaf", 6);
     tree(scene, "bough", 30, 16, 3, 8, "twig", 8);
     tree(scene, "trunk", 60, 24, 3, 30, "bough", 12);

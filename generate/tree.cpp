@@ -28,19 +28,9 @@
 
 namespace {
 
-struct BaseBlock {
-    SD_Struct* node;
-    int frame;
-};
-
 struct TreeBaseRecord {
     cro_object base;
-    BaseBlock p;
-};
-
-struct BranchObject {
-    EMB_Object emb;
-    TreeBranchBlock p;
+    TreeBaseBlock p;
 };
 
 template <typename T>
@@ -313,7 +303,7 @@ int base_class(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = tree_base_size;
     PointsInit(obj);
     TreeBaseObject* b = base_of(obj);
-    BaseBlock blk{};
+    TreeBaseBlock blk{};
     tree_take(&blk, param);
     b->node = blk.node;
     b->frame = blk.frame;
@@ -413,7 +403,7 @@ SD_Tree* tree_of(const SD_Struct* node)
 
 void* SD_tree_params_new(SD_Struct* node, int, int frame)
 {
-    return tree_block(BaseBlock{node, frame});
+    return tree_block(TreeBaseBlock{node, frame});
 }
 
 cro_object* tree_enclosing_segment(cro_object* obj)
@@ -537,7 +527,7 @@ int tree_dispatch(cro_object* obj, SD_Struct* node, int frame)
         cls = TreeBaseV2;
     else if (r->version >= 3 && r->version <= 6)
         cls = TreeBaseV3;
-    SD_child_add(obj, cls, tree_block(BaseBlock{node, frame}));
+    SD_child_add(obj, cls, tree_block(TreeBaseBlock{node, frame}));
     prune_set_current(saved);
     for (int i = 0; i < obj->child_count; ++i) {
         cro_object* c = obj->children[i].child;
@@ -594,25 +584,34 @@ int TreeSegV2(cro_object* obj, int value, cro_object* parent, void* param)
     return seg_class<true>(obj, value, parent, param);
 }
 
-int BranchBase(cro_object* obj, int value, cro_object* parent, void* param)
+TreeBranchObject* tree_branch_begin(cro_object* obj, int value, cro_object* parent, void* param, cro_class_fn cls)
 {
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(BranchObject)) : CRO_ALLOC_ARENA;
-    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|EMB|BranchBase", BranchBase, CRO_KIND_GFX, nullptr);
+    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|EMB|BranchBase", cls, CRO_KIND_GFX, nullptr);
     obj->destroy = GFX_destroy;
     obj->size = GFX_size;
     GFX_init(obj);
-    auto* o = rec<BranchObject>(obj);
+    auto* o = rec<TreeBranchObject>(obj);
     tree_take(&o->p, param);
-    const SD_Tree* r = tree_of(o->p.node);
-    if (!r || !o->p.base)
-        return 0;
+    if (!tree_of(o->p.node) || !o->p.base)
+        return nullptr;
     SD_obj_set_flags(obj, SD_OBJ_NODE);
     const int number = o->p.branch;
     SF_iter = number;
     SF_rec = o->p.rec;
     SD_random_seed(number);
     emb_age_mark(obj, number);
+    return o;
+}
+
+int BranchBase(cro_object* obj, int value, cro_object* parent, void* param)
+{
+    if (!obj)
+        return value == 0 ? static_cast<int>(sizeof(TreeBranchObject)) : CRO_ALLOC_ARENA;
+    TreeBranchObject* o = tree_branch_begin(obj, value, parent, param, BranchBase);
+    if (!o)
+        return 0;
+    const SD_Tree* r = tree_of(o->p.node);
+    const int number = o->p.branch;
     const TreeBaseObject* b = base_of(o->p.base);
     const double t = tree_position(b, o->p.index);
     const double a = tree_curve(r, TREE_ANGLE, t) * M_PI;

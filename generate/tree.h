@@ -17,6 +17,7 @@
 #include "runtime/class_build.h"
 #include "runtime/memory.h"
 #include "runtime/object.h"
+#include "generate/embedded_age.h"
 #include "generate/tropism.h"
 #include "runtime/tube.h"
 
@@ -73,6 +74,17 @@ struct TreeBranchBlock {
     int index;
     int branch;
     int rec;
+    int frame;
+};
+
+struct TreeBranchObject {
+    EMB_Object emb;
+    TreeBranchBlock p;
+};
+
+// Block of the bases: {node, frame}.
+struct TreeBaseBlock {
+    SD_Struct* node;
     int frame;
 };
 
@@ -149,6 +161,10 @@ double tree_chain_limit(const SD_Struct* node, double wanted);
 void tree_finish_points(cro_object* obj, SD_Struct* node, double radius, bool ring);
 // The primitive kind of the node (0 without a primitive).
 int tree_primitive_kind(const SD_Struct* node);
+// The common start of both branch classes: the GFX record, the block,
+// iter, rec, the random seed and the age record from the branch number.
+// The branch, or null (nothing else to do) without a Tree.
+TreeBranchObject* tree_branch_begin(cro_object* obj, int value, cro_object* parent, void* param, cro_class_fn cls);
 // Restores iter and rec.
 void tree_restore_globals(int iter, int rec);
 

@@ -35,16 +35,6 @@ constexpr double kTwoPi = 6.2831854820251465;
 // Forks double the chain; beyond this many segments a tree stops growing.
 constexpr int kSegmentBudget = 64 * SD_HORN_SEGMENT_LIMIT;
 
-struct BaseBlock {
-    SD_Struct* node;
-    int frame;
-};
-
-struct BranchObject {
-    EMB_Object emb;
-    TreeBranchBlock p;
-};
-
 struct MBranchBlock {
     SD_Tree* tree;
     float elevation;
@@ -592,7 +582,7 @@ int TreeBaseV3(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = tree_base_size;
     PointsInit(obj);
     TreeBaseObject* b = base_of(obj);
-    BaseBlock blk{};
+    TreeBaseBlock blk{};
     tree_take(&blk, param);
     b->node = blk.node;
     b->frame = blk.frame;
@@ -692,22 +682,12 @@ int TreeSeg3(cro_object* obj, int value, cro_object* parent, void* param)
 int BranchBase3(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(BranchObject)) : CRO_ALLOC_ARENA;
-    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|EMB|BranchBase", BranchBase3, CRO_KIND_GFX, nullptr);
-    obj->destroy = GFX_destroy;
-    obj->size = GFX_size;
-    GFX_init(obj);
-    auto* o = reinterpret_cast<BranchObject*>(obj);
-    tree_take(&o->p, param);
-    SD_Tree* r = tree_of(o->p.node);
-    if (!r || !o->p.base)
+        return value == 0 ? static_cast<int>(sizeof(TreeBranchObject)) : CRO_ALLOC_ARENA;
+    TreeBranchObject* o = tree_branch_begin(obj, value, parent, param, BranchBase3);
+    if (!o)
         return 0;
-    SD_obj_set_flags(obj, SD_OBJ_NODE);
+    SD_Tree* r = tree_of(o->p.node);
     const int number = o->p.branch;
-    SF_iter = number;
-    SF_rec = o->p.rec;
-    SD_random_seed(number);
-    emb_age_mark(obj, number);
     const TreeBaseObject* b = base_of(o->p.base);
     const double t = tree_position(b, o->p.index);
     const double a = tree_curve(r, TREE_ANGLE, t) * (b->version >= 6 ? -M_PI : M_PI);
