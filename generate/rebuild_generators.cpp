@@ -12,6 +12,7 @@
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
+#include "generate/tree.h"
 #include "generate/tropism.h"
 #include "generate/world_instance.h"
 
@@ -32,7 +33,7 @@ const SD_KindGenerator kGenerators[19] = {
     {WreathBase, SD_hydra_params_new}, // 4 Wreath
     {}, {}, {},                         // 5..7
     {WorldBase, build_params},          // 8 World
-    {},
+    {TreeBase, SD_tree_params_new},     // 9 Tree
     {InstanceBase, build_params},       // 10 Instance
     {PhiBallBase, SD_phiball_params_new}, // 11 PhiBall
     {LeafNormBase, build_params},       // 12 Leaf
