@@ -10,6 +10,7 @@
 #include "model/deform_records.h"
 #include "model/horn_record.h"
 #include "model/leaf_records.h"
+#include "model/mesh_records.h"
 #include "model/tree_record.h"
 #include "runtime/memory.h"
 #include "runtime/point_list.h"
@@ -415,6 +416,105 @@ TEST_F(TropismTest, TreeSegmentsBendByTheTreeCurvesUnlessMarkedBent)
     std::memcpy(saved, segs[0]->matrix, sizeof saved);
     tropism_visit(segs[0], root, nullptr, identity);
     EXPECT_EQ(std::memcmp(saved, segs[0]->matrix, sizeof saved), 0);
+}
+
+// Built trees: stems bend by their curves; a stem bent while it was pruned
+// is not bent again by the pass.
+class TropismTreeTest : public TropismTest {
+protected:
+    SD_Struct* tree(const char* name, int version, float photo, float gravi)
+    {
+        SD_Struct* n = add(name, "Tree");
+        set_primitive(n, "Tube");
+        n->primitive->points[0].value = 6;
+        auto* r = static_cast<SD_Tree*>(n->type_record);
+        r->version = static_cast<int8_t>(version);
+        r->segments[0].value = 8;
+        r->branch_num[0].value = 2;
+        r->top = 0;
+        curve_set(r->branchiness, {{0, 1}, {1, 1}});
+        curve_set(r->shape, {{0, 1}, {1, 1}});
+        curve_set(r->scale, {{0, 0.5f}, {1, 0.5f}});
+        for (SD_FlatCurve* c : {&r->screw, &r->kruschtl, &r->deviate, &r->angle})
+            curve_set(*c, {{0, 0}, {1, 0}});
+        curve_set(r->phototropism, {{0, photo}, {1, photo}});
+        curve_set(r->gravitropism, {{0, gravi}, {1, gravi}});
+        return n;
+    }
+    // The stem's segments from the base up.
+    static std::vector<cro_object*> stem(cro_object* root)
+    {
+        std::vector<cro_object*> out;
+        cro_walk(
+            root,
+            [&](cro_object* o) {
+                if ((o->user & SD_OBJ_TREE_SEGMENT) && !out.empty() && o->parent != out.back())
+                    return false; // a branch's tree
+                if (o->user & SD_OBJ_TREE_SEGMENT)
+                    out.push_back(o);
+                return true;
+            },
+            [](cro_object*) {});
+        return out;
+    }
+};
+
+TEST_F(TropismTreeTest, StemsBendTowardLightAndAlongGravity)
+{
+    struct Case {
+        int version;
+        float photo, gravi;
+        Vec pull;
+    };
+    const Case cases[] = {{1, 0.2f, 0, kLight}, {1, 0, 0.2f, kGravity}, {6, 0.2f, 0, kLight}, {2, -0.2f, 0, kGravity}};
+    SD_Struct* t = tilt("Tilt", 0, static_cast<float>(M_PI / 2));
+    SD_node_add_child(root, "Tilt");
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string name = "T" + std::to_string(i++);
+        SD_node_remove_child(t, ("T" + std::to_string(i - 2)).c_str());
+        tree(name.c_str(), c.version, c.photo, c.gravi);
+        SD_node_add_child(t, name.c_str());
+        frame();
+        output();
+        auto segs = stem(SD_global->rootBase);
+        ASSERT_GE(segs.size(), 4u) << name;
+        const Vec flat = axis_z(one(kSimpleObject));
+        double previous = flat.dot(c.pull);
+        EXPECT_NEAR(previous, 0, 1e-5);
+        for (size_t k = 1; k < segs.size(); ++k) {
+            const double along = axis_z(segs[k]).dot(c.pull);
+            EXPECT_GT(along, previous - 1e-6) << name << " " << k;
+            previous = along;
+        }
+        EXPECT_GT(previous, 0.05) << name;
+        EXPECT_GT((position(segs.back()) - position(segs[0])).dot(c.pull), 0) << name;
+    }
+}
+
+TEST_F(TropismTreeTest, PrunedStemsAreNotBentTwice)
+{
+    SD_Struct* p = add("Cut", "Prune");
+    set_primitive(p, "Box");
+    static_cast<SD_Prune*>(p->type_record)->outside = 0;
+    static_cast<SD_Prune*>(p->type_record)->method = 0;
+    SD_Transform* tr = p->primitive->transform;
+    tr->scale.x.value = tr->scale.y.value = tr->scale.z.value = 40;
+    SD_transform_update(tr);
+    SD_Struct* n = tree("T", 6, 0.2f, 0);
+    // Turned aside, so that the light pulls at the stem.
+    n->transform->rotate.x.value = 1.0f;
+    SD_transform_update(n->transform);
+    SD_node_add_child(p, "T");
+    ASSERT_NE(rebuild(p), 0);
+    output();
+    auto segs = stem(parent);
+    ASSERT_GE(segs.size(), 4u);
+    for (cro_object* s : segs)
+        EXPECT_TRUE(s->user & SD_OBJ_BENT);
+    const std::string before = dump();
+    tropism_pass(parent, nullptr);
+    EXPECT_EQ(dump(), before);
 }
 
 } // namespace
