@@ -145,6 +145,21 @@ void points_class(cro_object* obj, int value, cro_object* parent, const char* pa
     PointsInit(obj);
 }
 
+// The head of the Leaf classes: the record, its block, the mark and the
+// Leaf record (null when the block names no Leaf).
+template <typename O>
+SD_Leaf* leaf_head(O* o, int value, cro_object* parent, void* param, const char* path, cro_class_fn cls,
+                   short (*expand)(cro_object*))
+{
+    cro_object* obj = &o->leaf.points.cm.base;
+    points_class(obj, value, parent, path, cls, kLeafKind, expand);
+    ClassParamTake(&o->p, param);
+    SD_obj_set_flags(obj, SD_OBJ_LEAF_SEGMENT);
+    SD_Leaf* r = leaf_of(o->p.node);
+    o->leaf.leaf = r;
+    return r;
+}
+
 } // namespace
 
 // ------------------------------------------------------------- services
@@ -235,16 +250,12 @@ int LeafNormBase(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(LeafBaseObject)) : CRO_ALLOC_ARENA;
-    points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormBase", LeafNormBase, kLeafKind,
-                 nullptr);
     auto* o = reinterpret_cast<LeafBaseObject*>(obj);
-    ClassParamTake(&o->p, param);
-    SD_obj_set_flags(obj, SD_OBJ_LEAF_SEGMENT);
-    SD_Struct* node = o->p.node;
-    SD_Leaf* r = leaf_of(node);
+    SD_Leaf* r = leaf_head(o, value, parent, param, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormBase", LeafNormBase,
+                           nullptr);
     if (!r)
         return 0;
-    o->leaf.leaf = r;
+    SD_Struct* node = o->p.node;
     if (r->segments[0].value > SD_HORN_SEGMENT_LIMIT)
         std::printf("Leaf '%s': %g segments, built with %d !!!\n", node->name, r->segments[0].value,
                     SD_HORN_SEGMENT_LIMIT);
@@ -280,16 +291,12 @@ int LeafNormSeg(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(LeafSegObject)) : CRO_ALLOC_ARENA;
-    points_class(obj, value, parent, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormSeg", LeafNormSeg, kLeafKind,
-                 seg_expand);
     auto* o = reinterpret_cast<LeafSegObject*>(obj);
-    ClassParamTake(&o->p, param);
-    SD_obj_set_flags(obj, SD_OBJ_LEAF_SEGMENT);
-    SD_Struct* node = o->p.node;
-    SD_Leaf* r = leaf_of(node);
+    SD_Leaf* r = leaf_head(o, value, parent, param, "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormSeg", LeafNormSeg,
+                           seg_expand);
     if (!r)
         return 0;
-    o->leaf.leaf = r;
+    SD_Struct* node = o->p.node;
     const double divisor = o->p.divisor;
     o->leaf.position = static_cast<float>(divisor != 0 ? (divisor - value) / divisor : 0);
     CMStep(obj);

@@ -18,16 +18,6 @@ constexpr const char* kSeg = "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormSeg";
 constexpr const char* kBase = "Base|AG|GFX|CM|Points|Area|LeafN|LeafNormBase";
 constexpr const char* kHeart = "Base|AG|GFX|CM|Points|Tube|LeafHeart";
 
-void curve_set(SD_FlatCurve& c, std::vector<std::pair<float, float>> points)
-{
-    Points_free(c.points);
-    c.points = Points_new();
-    for (auto [x, y] : points) {
-        const float p[3] = {x, y, 0};
-        Points_append(c.points, p);
-    }
-}
-
 class LeafTest : public GenerateTest {
 protected:
     // A straight blade: one unit per step, width 1 at the base narrowing to
@@ -49,8 +39,8 @@ protected:
         r->scale[0].x.value = r->scale[0].y.value = r->scale[0].z.value = 1;
         r->apply_shape = 0;
         r->top = 0;
-        curve_set(r->phototropism, {{0, 0}, {1, 0}});
-        curve_set(r->gravitropism, {{0, 0}, {1, 0}});
+        set_curve(r->phototropism, {{0, 0}, {1, 0}});
+        set_curve(r->gravitropism, {{0, 0}, {1, 0}});
         return n;
     }
     static SD_Leaf* record(SD_Struct* n) { return static_cast<SD_Leaf*>(n->type_record); }
@@ -249,8 +239,8 @@ TEST_F(LeafTest, OnlyNonZeroTropismCurvesAskForThePass)
     for (const Case& c : cases) {
         cro_children_destroy(parent);
         SD_Struct* n = leaf(("P" + std::to_string(i++)).c_str(), 3);
-        curve_set(record(n)->phototropism, c.photo);
-        curve_set(record(n)->gravitropism, c.gravi);
+        set_curve(record(n)->phototropism, c.photo);
+        set_curve(record(n)->gravitropism, c.gravi);
         SD_global->treePass = 0;
         ASSERT_NE(rebuild(n), 0);
         EXPECT_EQ(SD_global->treePass, c.pass) << i;
@@ -344,7 +334,7 @@ TEST_F(LeafTest, TwoFramesGiveTheSameGraph)
     SD_Struct* n = leaf("L", 6);
     record(n)->rad_deform[0].value = 0.4f;
     record(n)->rot[0].r[0] = SD_range_default(0.1f, 0.4f, -10, 10);
-    curve_set(record(n)->phototropism, {{0, 0.1f}, {1, 0.3f}});
+    set_curve(record(n)->phototropism, {{0, 0.1f}, {1, 0.3f}});
     SD_Struct* h = add("H", "Leaf_Heart");
     set_primitive(h, "Tube");
     SD_node_add_child(root, "L");

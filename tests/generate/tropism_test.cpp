@@ -60,16 +60,6 @@ Vec position(const cro_object* o)
 const Vec kLight = {0, 0, 1};
 const Vec kGravity = {0, 0, -1};
 
-void curve_set(SD_FlatCurve& c, std::vector<std::pair<float, float>> points)
-{
-    Points_free(c.points);
-    c.points = Points_new();
-    for (auto [x, y] : points) {
-        const float p[3] = {x, y, 0};
-        Points_append(c.points, p);
-    }
-}
-
 // A stand-in for a tree segment: the head the pass reads, a position
 // handed in the block.
 int TestTreeSeg(cro_object* obj, int value, cro_object* parent, void* param)
@@ -145,8 +135,8 @@ protected:
         r->shape[0] = SD_range_default(1, 1, -10, 10);
         r->move_scale.value = 1;
         r->rad_deform[0].value = 0;
-        curve_set(r->phototropism, {{0, photo}, {1, photo}});
-        curve_set(r->gravitropism, {{0, gravi}, {1, gravi}});
+        set_curve(r->phototropism, {{0, photo}, {1, photo}});
+        set_curve(r->gravitropism, {{0, gravi}, {1, gravi}});
         return n;
     }
     SD_Struct* world(const char* name, const char* lx, const char* ly, const char* lz)
@@ -210,7 +200,7 @@ TEST_F(TropismTest, PhotoFollowsTheWorldLightWithItsStrength)
     // Light (1, 0, 1) at strength 0.5: x and y halved, z kept.
     SD_Struct* w = world("W", "1.0", "0.0", "1.0");
     auto* wr = static_cast<SD_World*>(w->type_record);
-    curve_set(wr->light_scale, {{0, 0.5f}, {1, 0.5f}});
+    set_curve(wr->light_scale, {{0, 0.5f}, {1, 0.5f}});
     SD_Struct* t = tilt("Tilt", static_cast<float>(M_PI / 2), 0);
     SD_Struct* h = horn("H");
     SD_node_add_child(root, "W");
@@ -386,8 +376,8 @@ TEST_F(TropismTest, TreeSegmentsBendByTheTreeCurvesUnlessMarkedBent)
 {
     SD_Struct* tree = add("T", "Tree");
     auto* r = static_cast<SD_Tree*>(tree->type_record);
-    curve_set(r->phototropism, {{0, 0}, {1, 0.4f}});
-    curve_set(r->gravitropism, {{0, 0}, {1, 0}});
+    set_curve(r->phototropism, {{0, 0}, {1, 0.4f}});
+    set_curve(r->gravitropism, {{0, 0}, {1, 0}});
     // Three unit steps laid along x; the middle one was bent already.
     std::vector<cro_object*> segs;
     cro_object* above = parent;
@@ -432,13 +422,13 @@ protected:
         r->segments[0].value = 8;
         r->branch_num[0].value = 2;
         r->top = 0;
-        curve_set(r->branchiness, {{0, 1}, {1, 1}});
-        curve_set(r->shape, {{0, 1}, {1, 1}});
-        curve_set(r->scale, {{0, 0.5f}, {1, 0.5f}});
+        set_curve(r->branchiness, {{0, 1}, {1, 1}});
+        set_curve(r->shape, {{0, 1}, {1, 1}});
+        set_curve(r->scale, {{0, 0.5f}, {1, 0.5f}});
         for (SD_FlatCurve* c : {&r->screw, &r->kruschtl, &r->deviate, &r->angle})
-            curve_set(*c, {{0, 0}, {1, 0}});
-        curve_set(r->phototropism, {{0, photo}, {1, photo}});
-        curve_set(r->gravitropism, {{0, gravi}, {1, gravi}});
+            set_curve(*c, {{0, 0}, {1, 0}});
+        set_curve(r->phototropism, {{0, photo}, {1, photo}});
+        set_curve(r->gravitropism, {{0, gravi}, {1, gravi}});
         return n;
     }
     // The stem's segments from the base up.
