@@ -100,49 +100,10 @@ T* rec(cro_object* obj)
     return reinterpret_cast<T*>(obj);
 }
 
-// Copies and frees a block.
-template <typename B>
-void take(B* dst, void* param)
-{
-    if (param) {
-        *dst = *static_cast<B*>(param);
-        Mem_free(param);
-    }
-}
-
-template <typename B>
-B* block_new(const B& b)
-{
-    B* p = ClassParamNew<B>();
-    *p = b;
-    return p;
-}
 
 SD_Horn* horn_of(const SD_Struct* node)
 {
     return node && node->type_code == 2 ? static_cast<SD_Horn*>(node->type_record) : nullptr;
-}
-
-void set_channel(cro_object* obj, int which, const Range& r)
-{
-    const int arg = range_driver_arg(&r);
-    CM_driver fn = arg >= 0 ? range_driver : nullptr;
-    switch (which) {
-    case 0: CMSetMoveXRange(obj, r.begin, r.end); CMSetMoveXDriver(obj, fn); CMSetMoveXArg(obj, arg); break;
-    case 1: CMSetMoveYRange(obj, r.begin, r.end); CMSetMoveYDriver(obj, fn); CMSetMoveYArg(obj, arg); break;
-    case 2: CMSetMoveZRange(obj, r.begin, r.end); CMSetMoveZDriver(obj, fn); CMSetMoveZArg(obj, arg); break;
-    case 3: CMSetRotXRange(obj, r.begin, r.end); CMSetRotXDriver(obj, fn); CMSetRotXArg(obj, arg); break;
-    case 4: CMSetRotYRange(obj, r.begin, r.end); CMSetRotYDriver(obj, fn); CMSetRotYArg(obj, arg); break;
-    default: CMSetRotZRange(obj, r.begin, r.end); CMSetRotZDriver(obj, fn); CMSetRotZArg(obj, arg); break;
-    }
-}
-
-void set_extra(cro_object* obj, int i, const Range& r)
-{
-    const int arg = range_driver_arg(&r);
-    CMSetExtraRange(obj, i, r.begin, r.end);
-    CMSetExtraDriver(obj, i, arg >= 0 ? range_driver : nullptr);
-    CMSetExtraArg(obj, i, arg);
 }
 
 bool has_fraction(const SD_Struct* node)
@@ -194,8 +155,8 @@ short base_c_expand(cro_object* obj)
         // Both blocks take the values from before the cross-section sets iter.
         const int r = static_cast<int>(SF_rec);
         const int i = static_cast<int>(SF_iter);
-        SD_child_add(obj, CPrimitiv, block_new(NodeBlock{o->p.node, 1, r, o->p.frame}));
-        SD_child_add(obj, HornSegC, block_new(SegBlock{o->p.node, 1, 1, i, r, o->p.frame, o->p.instance}), o->full);
+        SD_child_add(obj, CPrimitiv, ClassParamCopy(NodeBlock{o->p.node, 1, r, o->p.frame}));
+        SD_child_add(obj, HornSegC, ClassParamCopy(SegBlock{o->p.node, 1, 1, i, r, o->p.frame, o->p.instance}), o->full);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -208,8 +169,8 @@ short seg_c_expand(cro_object* obj)
         o->expanded = 1;
         SegBlock next = o->p;
         next.since += 1;
-        SD_child_add(obj, CPrimitiv, block_new(NodeBlock{o->p.node, o->p.rib, o->p.rec, o->p.frame}));
-        SD_child_add(obj, HornSegC, block_new(next), obj->value - 1);
+        SD_child_add(obj, CPrimitiv, ClassParamCopy(NodeBlock{o->p.node, o->p.rib, o->p.rec, o->p.frame}));
+        SD_child_add(obj, HornSegC, ClassParamCopy(next), obj->value - 1);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -224,7 +185,7 @@ short base_p_expand(cro_object* obj)
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
         SD_child_add(obj, Ring ? HornSegT : HornSegA,
-                     block_new(SegBlock{o->p.node, 1, 1, static_cast<int>(SF_iter), static_cast<int>(SF_rec),
+                     ClassParamCopy(SegBlock{o->p.node, 1, 1, static_cast<int>(SF_iter), static_cast<int>(SF_rec),
                                         o->p.frame, o->p.instance}),
                      o->full);
     }
@@ -240,7 +201,7 @@ short seg_p_expand(cro_object* obj)
         o->expanded = 1;
         SegBlock next = o->p;
         next.since += 1;
-        SD_child_add(obj, Ring ? HornSegT : HornSegA, block_new(next), obj->value - 1);
+        SD_child_add(obj, Ring ? HornSegT : HornSegA, ClassParamCopy(next), obj->value - 1);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -261,7 +222,7 @@ int base_points(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = PointsSize;
     PointsInit(obj);
     auto* o = rec<BasePObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     if (!node || !horn_of(node))
         return 0;
@@ -297,7 +258,7 @@ int seg_points(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = PointsSize;
     PointsInit(obj);
     auto* o = rec<SegPObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     if (!node || !horn_of(node))
         return 0;
@@ -324,7 +285,7 @@ int seg_points(cro_object* obj, int value, cro_object* parent, void* param)
         if (value == 1) {
             SegBlock last = o->p;
             last.since = 1;
-            SD_child_add(obj, Ring ? HornSegT : HornSegA, block_new(last), 0);
+            SD_child_add(obj, Ring ? HornSegT : HornSegA, ClassParamCopy(last), 0);
         }
     }
     SF_iter = o->p.iter;
@@ -339,7 +300,7 @@ int seg_points(cro_object* obj, int value, cro_object* parent, void* param)
 
 void* SD_horn_params_new(SD_Struct* node, int value, int frame)
 {
-    return block_new(HornBlock{node, value, frame});
+    return ClassParamCopy(HornBlock{node, value, frame});
 }
 
 double horn_segments(const SD_Struct* node)
@@ -359,7 +320,7 @@ int horn_dispatch(cro_object* obj, SD_Struct* node, int instance, int frame)
     case SD_PRIMITIVE_AREA: cls = HornBaseA; break;
     default: break;
     }
-    SD_child_add(obj, cls, block_new(HornBlock{node, instance, frame}));
+    SD_child_add(obj, cls, ClassParamCopy(HornBlock{node, instance, frame}));
     return 0;
 }
 
@@ -373,17 +334,17 @@ void horn_motion_setup(cro_object* obj, SD_Struct* node)
     SF_chdrn = segments;
     CMSetSteps(obj, segments);
     CM_channels_alloc(obj, 5);
-    set_channel(obj, 0, h->tr[0].r[0]);
-    set_channel(obj, 1, h->tr[0].r[1]);
-    set_channel(obj, 2, h->dense[0]);
-    set_channel(obj, 3, h->rot[0].r[0]);
-    set_channel(obj, 4, h->rot[0].r[1]);
-    set_channel(obj, 5, h->rot[0].r[2]);
-    set_extra(obj, 4, h->scale[0]);
-    set_extra(obj, 0, h->shape[0]);
-    set_extra(obj, 1, h->steps[0]);
-    set_extra(obj, 2, h->flap[0]);
-    set_extra(obj, 3, h->screw[0]);
+    range_channel_set(obj, 0, h->tr[0].r[0]);
+    range_channel_set(obj, 1, h->tr[0].r[1]);
+    range_channel_set(obj, 2, h->dense[0]);
+    range_channel_set(obj, 3, h->rot[0].r[0]);
+    range_channel_set(obj, 4, h->rot[0].r[1]);
+    range_channel_set(obj, 5, h->rot[0].r[2]);
+    range_extra_set(obj, 4, h->scale[0]);
+    range_extra_set(obj, 0, h->shape[0]);
+    range_extra_set(obj, 1, h->steps[0]);
+    range_extra_set(obj, 2, h->flap[0]);
+    range_extra_set(obj, 3, h->screw[0]);
     const PointList* knots = h->knots.points;
     if ((h->mode & SD_HORN_SPLINE) && knots && knots->count > 0) {
         CMSetFlags(obj, static_cast<short>(h->mode & ~SD_HORN_SMOOTH));
@@ -416,7 +377,7 @@ void horn_add_rib(cro_object* segment, SD_Struct* node, int rib, int rec, int fr
     const SD_Horn* h = horn_of(node);
     if (!h || SD_namelist_count(h->ribs) == 0)
         return;
-    SD_child_add(segment, RibBase, block_new(NodeBlock{node, rib, rec, frame}));
+    SD_child_add(segment, RibBase, ClassParamCopy(NodeBlock{node, rib, rec, frame}));
 }
 
 // ---------------------------------------------------------------- classes
@@ -427,7 +388,7 @@ int HornBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(HornBaseObject)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|HornBase", HornBase, 0, nullptr);
     auto* o = rec<HornBaseObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node || !horn_of(o->p.node))
         return 0;
     SD_obj_frame_globals(obj);
@@ -452,7 +413,7 @@ int HornBaseC(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = CM_size;
     CM_init(obj);
     auto* o = rec<BaseCObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node || !horn_of(o->p.node))
         return 0;
     SD_obj_set_flags(obj, SD_OBJ_NODE);
@@ -471,7 +432,7 @@ int HornSegC(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = CM_size;
     CM_init(obj);
     auto* o = rec<SegCObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     if (!node || !horn_of(node))
         return 0;
@@ -480,7 +441,7 @@ int HornSegC(cro_object* obj, int value, cro_object* parent, void* param)
     SF_rec = o->p.rec;
     if (value == 0) {
         CMStepRest(obj);
-        SD_child_add(obj, CPrimitiv, block_new(NodeBlock{node, o->p.rib, o->p.rec, o->p.frame}));
+        SD_child_add(obj, CPrimitiv, ClassParamCopy(NodeBlock{node, o->p.rib, o->p.rec, o->p.frame}));
         obj->value = 0;
         SD_rebuild_children(obj, node, o->p.instance, o->p.frame);
     } else if (value == 1 && !has_fraction(node)) {
@@ -495,7 +456,7 @@ int HornSegC(cro_object* obj, int value, cro_object* parent, void* param)
         }
         if (value == 1)
             SD_child_add(obj, HornSegC,
-                         block_new(SegBlock{node, 1, o->p.rib, o->p.iter, o->p.rec, o->p.frame, o->p.instance}), 0);
+                         ClassParamCopy(SegBlock{node, 1, o->p.rib, o->p.iter, o->p.rec, o->p.frame, o->p.instance}), 0);
     }
     SF_iter = o->p.iter;
     SF_rec = o->p.rec;
@@ -508,7 +469,7 @@ int CPrimitiv(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(CPrimitivObject)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|CPrimitiv", CPrimitiv, 0, nullptr);
     auto* o = rec<CPrimitivObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node)
         return 0;
     SF_iter = o->p.number;
@@ -531,7 +492,7 @@ int RibBase(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = GFX_size;
     GFX_init(obj);
     auto* o = rec<RibObject>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     const SD_Horn* h = horn_of(o->p.node);
     if (!h)
         return 0;

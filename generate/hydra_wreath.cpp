@@ -60,23 +60,13 @@ T* rec(cro_object* obj)
     return reinterpret_cast<T*>(obj);
 }
 
+// Takes a block that names a node.
 template <typename B>
 bool take(B* dst, void* param)
 {
-    if (!param)
-        return false;
-    *dst = *static_cast<B*>(param);
-    Mem_free(param);
-    return dst->node != nullptr;
+    return ClassParamTake(dst, param) && dst->node != nullptr;
 }
 
-template <typename B>
-B* block_new(const B& b)
-{
-    B* p = ClassParamNew<B>();
-    *p = b;
-    return p;
-}
 
 void gfx_head(cro_object* obj, int value, cro_object* parent, const char* path, cro_class_fn cls)
 {
@@ -101,7 +91,7 @@ void copy_finish(cro_object* obj, SD_Struct* node, int number, int frame)
 
 void* SD_hydra_params_new(SD_Struct* node, int, int frame)
 {
-    return block_new(BaseBlock{node, frame});
+    return ClassParamCopy(BaseBlock{node, frame});
 }
 
 void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
@@ -142,7 +132,7 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
             const double sp = range_apply(spin_r, spin);
             const double tw = range_apply(twist_r, twist);
             const double fa = range_apply(fan_r, fan);
-            SD_child_add(obj, HydraChild, block_new(HydraBlock{node, fa, tw, sp, s, di, fl, i + 1, frame}));
+            SD_child_add(obj, HydraChild, ClassParamCopy(HydraBlock{node, fa, tw, sp, s, di, fl, i + 1, frame}));
         }
         twist_acc += d_twist;
         spin_acc += d_spin;
@@ -166,7 +156,7 @@ void wreath_distribute(cro_object* obj, SD_Struct* node, int frame)
     const double step = 6.2831854820251465 / number;
     double angle = 0;
     for (int i = 1; i <= copies; ++i) {
-        SD_child_add(obj, WreathChild, block_new(WreathBlock{node, angle, i, frame}));
+        SD_child_add(obj, WreathChild, ClassParamCopy(WreathBlock{node, angle, i, frame}));
         angle += step;
     }
 }

@@ -9,10 +9,13 @@
 #include "generate/horn.h"
 #include "generate/hydra_wreath.h"
 #include "generate/import_base.h"
+#include "generate/leaf.h"
 #include "generate/metamesh.h"
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
+#include "generate/tree.h"
+#include "generate/tropism.h"
 #include "generate/world_instance.h"
 
 namespace {
@@ -34,10 +37,11 @@ const SD_KindGenerator kGenerators[19] = {
     {FFDBase, build_params},            // 6 FFD
     {HPatchBase, build_params},         // 7 HyperPatch
     {WorldBase, build_params},          // 8 World
-    {},
+    {TreeBase, SD_tree_params_new},     // 9 Tree
     {InstanceBase, build_params},       // 10 Instance
     {PhiBallBase, SD_phiball_params_new}, // 11 PhiBall
-    {}, {}, // 12, 13
+    {LeafNormBase, build_params},       // 12 Leaf
+    {LeafHeartBase, build_params},      // 13 Leaf_Heart
     {KameraBase, SD_kamera_params_new}, // 14 Camera
     {RevoBase, build_params},           // 15 Revo
     {ImportBase, build_params},         // 16 Import
@@ -45,7 +49,7 @@ const SD_KindGenerator kGenerators[19] = {
     {PruneBase, build_params},          // 18 Prune
 };
 
-const SD_GraphParts kParts = {{nullptr, nullptr}, nullptr};
+const SD_GraphParts kParts = {{nullptr, nullptr}, tropism_pass};
 
 } // namespace
 

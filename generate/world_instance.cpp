@@ -1,6 +1,7 @@
 #include "generate/world_instance.h"
 
 #include "generate/embedded_age.h"
+#include "generate/range_function.h"
 #include "generate/rebuild.h"
 #include "generate/state.h"
 #include "model/compound_param.h"
@@ -63,23 +64,6 @@ double bernstein_fn(double x, double y, double z, const void* arg)
         for (int j = 0; j < 4; ++j)
             sum += bernstein(i, u) * bernstein(j, v) * ((1 - w) * layers[0][4 * i + j] + w * layers[1][4 * i + j]) * 0.5;
     return w + sum;
-}
-
-// The curve's piecewise-linear y at x, held at its ends; 0 without points.
-double flat_curve_value(const SD_FlatCurve& c, double x)
-{
-    const PointList* l = c.points;
-    if (!l || l->count <= 0)
-        return 0;
-    if (x <= l->points[0][0])
-        return l->points[0][1];
-    for (int i = 1; i < l->count; ++i) {
-        const float* a = l->points[i - 1];
-        const float* b = l->points[i];
-        if (x <= b[0])
-            return b[0] > a[0] ? a[1] + (b[1] - a[1]) * (x - a[0]) / (b[0] - a[0]) : b[1];
-    }
-    return l->points[l->count - 1][1];
 }
 
 // Seed from the birth numbers of the age-carrying ancestors.

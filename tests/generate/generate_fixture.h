@@ -16,6 +16,7 @@
 #include "runtime/class_build.h"
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
+#include "runtime/point_list.h"
 #include "runtime/scene_registry.h"
 #include "tests/support/gl_context.h"
 
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sylvo_test {
@@ -143,6 +145,17 @@ protected:
         n->transform->scale.y.value = y;
         n->transform->scale.z.value = z;
         SD_transform_update(n->transform);
+    }
+
+    // A curve parameter's points become the (x, y) pairs.
+    static void set_curve(SD_FlatCurve& c, const std::vector<std::pair<float, float>>& points)
+    {
+        Points_free(c.points);
+        c.points = Points_new();
+        for (auto [x, y] : points) {
+            const float p[3] = {x, y, 0};
+            Points_append(c.points, p);
+        }
     }
 
     // Builds node below the test parent as the rebuild of a parent would.

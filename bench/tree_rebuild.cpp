@@ -1,0 +1,96 @@
+// Rebuild of one large version-6 Tree whose whorls carry smaller trees,
+// which carry twigs with Leaf blades, followed by the geometry pass, on one
+// thread: triangles generated per second per core.
+#include "devices/node_records.h"
+#include "generate/rebuild.h"
+#include "generate/state.h"
+#include "model/name_list.h"
+#include "model/node.h"
+#include "model/node_table.h"
+#include "model/primitive.h"
+#include "model/start_tables.h"
+#include "model/tree_record.h"
+#include "runtime/primitive.h"
+#include "view/tree_stats.h"
+#include "view/tube_geometry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+SD_Struct* tree(SD_Scene* scene, const char* name, float segments, float branches, float whorl, float len,
+                const char* on_branches, int points)
+{
+    SD_Struct* n = SD_scene_create_node(scene, "Tree", name);
+    SD_primitive_set_type(n->primitive, "Tube");
+    n->primitive->points[0].value = points;
+    auto* r = static_cast<SD_Tree*>(n->type_record);
+    r->version = 6;
+    r->segments[0].value = segments;
+    r->branch_num[0].value = branches;
+    r->mult_branch_num[0].value = whorl;
+    r->len[0].value = len;
+    r->kruschtl.points->points[1][1] = 0.02f;
+    if (on_branches) {
+        r->branches = SD_namelist_new();
+        SD_namelist_add(r->branches, on_branches);
+    }
+    return n;
+}
+
+SD_Scene* large_tree()
+{
+    SD_Scene* scene = SD_scene_new();
+    SD_Struct* root = SD_scene_add_root(scene);
+    SD_Struct* leaf = SD_scene_create_node(scene, "Leaf", "leaf");
+    SD_primitive_set_type(leaf->primitive, "Area");
+    leaf->primitive->points[0].value = 5;
+    tree(scene, "twig", 12, 8, 2, 2, "leaf", 6);
+    tree(scene, "bough", 30, 16, 3, 8, "twig", 8);
+    tree(scene, "trunk", 60, 24, 3, 30, "bough", 12);
+    SD_node_add_child(root, "trunk");
+    return scene;
+}
+
+void BM_RebuildLargeTree(benchmark::State& state)
+{
+    SD_node_records_install();
+    SD_tables_create();
+    PrimitiveClassesInit();
+    SD_state_create();
+    cro_object* rootBase = cro_object_create(RootBase);
+    SD_Scene* scene = large_tree();
+    SD_set_scene(scene);
+    long long triangles = 0, last = 0;
+    // Every tree prints its branch count: keep that out of the report.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    for (auto _ : state) {
+        SD_flag_rebuild = 1;
+        SD_graph_rebuild(rootBase);
+        DrawTree(rootBase);
+        last = TreeTriangleCount();
+        triangles += last;
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(null);
+    close(saved);
+    state.counters["triangles_per_s_per_core"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(last);
+    SD_graph_clear(rootBase);
+    SD_set_scene(nullptr);
+    SD_scene_free(scene);
+}
+
+} // namespace
+
+BENCHMARK(BM_RebuildLargeTree)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
