@@ -35,6 +35,9 @@ SD_Struct* tree(SD_Scene* scene, const char* name, float segments, float branche
     r->mult_branch_num[0].value = whorl;
     r->len[0].value = len;
     r->kruschtl.points->points[1][1] = 0.02f;
+    // Trees on its branches grow to their full height.
+    for (int i = 0; i < r->scale.points->count; ++i)
+        r->scale.points->points[i][1] = 1;
     if (on_branches) {
         r->branches = SD_namelist_new();
         SD_namelist_add(r->branches, on_branches);
@@ -49,9 +52,9 @@ SD_Scene* large_tree()
     SD_Struct* leaf = SD_scene_create_node(scene, "Leaf", "leaf");
     SD_primitive_set_type(leaf->primitive, "Area");
     leaf->primitive->points[0].value = 5;
-    tree(scene, "twig", 12, 8, 2, 2, "leaf", 6);
-    tree(scene, "bough", 30, 16, 3, 8, "twig", 8);
-    tree(scene, "trunk", 60, 24, 3, 30, "bough", 12);
+    tree(scene, "twig", 10, 4, 2, 2, "leaf", 6);
+    tree(scene, "bough", 24, 7, 3, 8, "twig", 8);
+    tree(scene, "trunk", 60, 14, 3, 30, "bough", 12);
     SD_node_add_child(root, "trunk");
     return scene;
 }

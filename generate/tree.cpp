@@ -292,25 +292,14 @@ int base_class(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(TreeBaseObject)) : CRO_ALLOC_ARENA;
-    const uint32_t kind = CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE;
-    if (V2)
-        ClassHeaderSet(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseV2", TreeBaseV2, kind,
-                       base_expand<true>);
-    else
-        ClassHeaderSet(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseT", TreeBaseT, kind,
-                       base_expand<false>);
-    obj->destroy = tree_base_destroy;
-    obj->size = tree_base_size;
-    PointsInit(obj);
-    TreeBaseObject* b = base_of(obj);
-    TreeBaseBlock blk{};
-    tree_take(&blk, param);
-    b->node = blk.node;
-    b->frame = blk.frame;
-    SD_Tree* r = tree_of(b->node);
-    if (!r)
+    TreeBaseObject* b =
+        V2 ? tree_base_begin(obj, value, parent, param, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseV2",
+                             TreeBaseV2, base_expand<true>)
+           : tree_base_begin(obj, value, parent, param, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseT",
+                             TreeBaseT, base_expand<false>);
+    if (!b)
         return 0;
-    tree_base_init(obj);
+    SD_Tree* r = tree_of(b->node);
     tree_base_setup(b, b->node);
     TreeSegState* s = &b->seg;
     s->branch_angle = s->screw_angle = s->spline_param = 0;
@@ -582,6 +571,25 @@ int TreeBaseV2(cro_object* obj, int value, cro_object* parent, void* param)
 int TreeSegV2(cro_object* obj, int value, cro_object* parent, void* param)
 {
     return seg_class<true>(obj, value, parent, param);
+}
+
+TreeBaseObject* tree_base_begin(cro_object* obj, int value, cro_object* parent, void* param, const char* path,
+                                cro_class_fn cls, short (*expand)(cro_object*))
+{
+    ClassHeaderSet(obj, value, parent, path, cls, CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE,
+                   expand);
+    obj->destroy = tree_base_destroy;
+    obj->size = tree_base_size;
+    PointsInit(obj);
+    TreeBaseObject* b = base_of(obj);
+    TreeBaseBlock blk{};
+    tree_take(&blk, param);
+    b->node = blk.node;
+    b->frame = blk.frame;
+    if (!tree_of(b->node))
+        return nullptr;
+    tree_base_init(obj);
+    return b;
 }
 
 TreeBranchObject* tree_branch_begin(cro_object* obj, int value, cro_object* parent, void* param, cro_class_fn cls)

@@ -161,6 +161,10 @@ double tree_chain_limit(const SD_Struct* node, double wanted);
 void tree_finish_points(cro_object* obj, SD_Struct* node, double radius, bool ring);
 // The primitive kind of the node (0 without a primitive).
 int tree_primitive_kind(const SD_Struct* node);
+// The common start of the base classes: the Points record with the base's
+// callbacks, the block, the base marks. The base, or null without a Tree.
+TreeBaseObject* tree_base_begin(cro_object* obj, int value, cro_object* parent, void* param, const char* path,
+                                cro_class_fn cls, short (*expand)(cro_object*));
 // The common start of both branch classes: the GFX record, the block,
 // iter, rec, the random seed and the age record from the branch number.
 // The branch, or null (nothing else to do) without a Tree.

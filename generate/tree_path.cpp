@@ -576,19 +576,10 @@ int TreeBaseV3(cro_object* obj, int value, cro_object* parent, void* param)
 {
     if (!obj)
         return value == 0 ? static_cast<int>(sizeof(TreeBaseObject)) : CRO_ALLOC_ARENA;
-    ClassHeaderSet(obj, value, parent, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseV3", TreeBaseV3,
-                   CRO_KIND_GFX | CRO_KIND_CM | CRO_KIND_POINTS | CRO_KIND_TUBE, base_expand);
-    obj->destroy = tree_base_destroy;
-    obj->size = tree_base_size;
-    PointsInit(obj);
-    TreeBaseObject* b = base_of(obj);
-    TreeBaseBlock blk{};
-    tree_take(&blk, param);
-    b->node = blk.node;
-    b->frame = blk.frame;
-    if (!tree_of(b->node))
+    TreeBaseObject* b = tree_base_begin(obj, value, parent, param, "Base|AG|GFX|CM|Points|Tube|TreeSeg|Tree|TreeBaseV3",
+                                        TreeBaseV3, base_expand);
+    if (!b)
         return 0;
-    tree_base_init(obj);
     const bool pruning = prune_current() != nullptr;
     if (pruning)
         tree3_prune_matrix(obj, b);

@@ -223,11 +223,38 @@ TEST_F(TreeTest, TopEndsTheStemInOnePoint)
             ASSERT_NE(tip, nullptr) << version;
             EXPECT_EQ(PointsRing(tip)->count, top ? 1 : 6) << version << " " << top;
             for (cro_object* s : segs) {
-                if (s != tip)
+                if (s != tip) {
                     EXPECT_EQ(PointsRing(s)->count, 6);
+                }
             }
         }
     }
+}
+
+// From version 3 on an area primitive gives every segment a line in place
+// of a ring; other primitives a copy of the shape.
+TEST_F(TreeTest, AreaAndShapePrimitivesBuildLinesOrShapes)
+{
+    SD_Struct* n = tree("A", 6, 4, 1);
+    set_primitive(n, "Area");
+    n->primitive->points[0].value = 5;
+    build(n);
+    auto segs = all(kSegT);
+    ASSERT_FALSE(segs.empty());
+    for (cro_object* s : segs) {
+        EXPECT_TRUE(s->kind & CRO_KIND_AREA);
+        EXPECT_FALSE(s->kind & CRO_KIND_TUBE);
+        EXPECT_EQ(PointsRing(s)->count, 5);
+    }
+    set_primitive(n, "Sphere");
+    build(n);
+    segs = all(kSegT);
+    ASSERT_FALSE(segs.empty());
+    for (cro_object* s : segs) {
+        EXPECT_EQ(PointsRing(s)->count, 0);
+        ASSERT_EQ(s->child_count >= 1, true);
+    }
+    EXPECT_EQ(all("Base|SSphere").size(), segs.size() + 1);
 }
 
 // Version 2 keeps its positions and cuts the stem at the tree scale.
