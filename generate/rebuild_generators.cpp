@@ -5,12 +5,14 @@
 #include "generate/rebuild.h"
 
 #include "generate/camera_glue.h"
+#include "generate/collision_node.h"
 #include "generate/horn.h"
 #include "generate/hydra_wreath.h"
 #include "generate/import_base.h"
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
+#include "generate/script_object.h"
 #include "generate/world_instance.h"
 
 namespace {
@@ -37,11 +39,11 @@ const SD_KindGenerator kGenerators[19] = {
     {KameraBase, SD_kamera_params_new}, // 14 Camera
     {RevoBase, build_params},           // 15 Revo
     {ImportBase, build_params},         // 16 Import
-    {},
+    {ScriptBase, build_params},         // 17 Script
     {PruneBase, build_params},          // 18 Prune
 };
 
-const SD_GraphParts kParts = {{nullptr, nullptr}, nullptr};
+const SD_GraphParts kParts = {{BoundVol, SD_bvol_params_new}, nullptr};
 
 } // namespace
 
