@@ -9,7 +9,6 @@
 #include "runtime/bounding_volume.h"
 #include "runtime/class_build.h"
 #include "runtime/matrix.h"
-#include "runtime/memory.h"
 #include "view/scene_walk.h"
 #include "view/tube_geometry.h"
 
@@ -95,9 +94,7 @@ void contact_vector(float* out, const CollObject* c)
 
 void* SD_bvol_params_new(SD_Struct* node, int, int)
 {
-    auto* p = ClassParamNew<SD_Struct*>();
-    *p = node;
-    return p;
+    return ClassParamCopy(node);
 }
 
 int BoundVol(cro_object* obj, int value, cro_object* parent, void* param)
@@ -109,10 +106,7 @@ int BoundVol(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = CollSize;
     CollClear(obj);
     auto* o = coll_node(obj);
-    if (param) {
-        o->node = *static_cast<SD_Struct**>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&o->node, param);
     CollSetUpdateHook(obj, SD_bvol_update);
     if (SD_global && SD_global->collisionEvents) {
         CollSetCallback(obj, collision_callback);

@@ -18,7 +18,6 @@
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
-#include "runtime/memory.h"
 #include "runtime/tube.h"
 
 #include <cmath>
@@ -125,22 +124,6 @@ T* rec(cro_object* obj)
     return reinterpret_cast<T*>(obj);
 }
 
-template <typename B>
-void take(B* dst, void* param)
-{
-    if (param) {
-        *dst = *static_cast<B*>(param);
-        Mem_free(param);
-    }
-}
-
-template <typename B>
-B* block_new(const B& b)
-{
-    B* p = ClassParamNew<B>();
-    *p = b;
-    return p;
-}
 
 SD_Script* script_of(const SD_Struct* node)
 {
@@ -246,6 +229,36 @@ void points_setup(cro_object* obj, int value, cro_object* parent, const char* pa
     PointsInit(obj);
 }
 
+// The compound, tube and area form of one class: its record (a GFX object
+// or a point object followed by the block), its classes and paths.
+template <int Variant, typename B>
+using VariantRecord = std::conditional_t<Variant == 0, GfxRecord<B>, PointsRecord<B>>;
+
+struct Variants {
+    cro_class_fn cls[3];
+    const char* path[3];
+};
+
+template <int Variant, typename B>
+int variant_size(int value)
+{
+    return value == 0 ? static_cast<int>(sizeof(VariantRecord<Variant, B>)) : CRO_ALLOC_ARENA;
+}
+
+// Header, mixins and block of a variant object.
+template <int Variant, typename B>
+VariantRecord<Variant, B>* variant_setup(cro_object* obj, int value, cro_object* parent, void* param,
+                                         const Variants& v, short (*expand)(cro_object*) = nullptr)
+{
+    if (Variant == 0)
+        gfx_setup(obj, value, parent, v.path[0], v.cls[0], expand);
+    else
+        points_setup(obj, value, parent, v.path[Variant], v.cls[Variant], Variant == 1, expand);
+    auto* o = rec<VariantRecord<Variant, B>>(obj);
+    ClassParamTake(&o->p, param);
+    return o;
+}
+
 // Whether a script function may add one more object; the message once a build.
 bool may_add(const SD_ScriptContext* c)
 {
@@ -318,7 +331,7 @@ float fn_segment(int32_t, SD_ScriptEnv* env, SD_ScriptNode* call, float*, void* 
     case SD_PRIMITIVE_AREA: cls = ManualScriptSegA; break;
     default: break;
     }
-    script_add(c->current, cls, block_new(ArgsBlock{env, call, c}));
+    script_add(c->current, cls, ClassParamCopy(ArgsBlock{env, call, c}));
     return 0;
 }
 
@@ -328,7 +341,7 @@ float fn_child(int32_t, SD_ScriptEnv* env, SD_ScriptNode* call, float*, void* co
     if (!c || !c->current || !may_add(c))
         return 0;
     const SD_ScriptContext saved = *c;
-    script_add(c->current, ManualScriptChild, block_new(ArgsBlock{env, call, c}));
+    script_add(c->current, ManualScriptChild, ClassParamCopy(ArgsBlock{env, call, c}));
     *c = saved;
     c->counter = static_cast<uint16_t>(c->counter + 1);
     return 0;
@@ -340,7 +353,7 @@ float fn_component(int32_t, SD_ScriptEnv* env, SD_ScriptNode* call, float*, void
     if (!c || !c->current || !may_add(c))
         return 0;
     const SD_ScriptContext saved = *c;
-    script_add(c->current, ManualScriptComponent, block_new(ArgsBlock{env, call, c}));
+    script_add(c->current, ManualScriptComponent, ClassParamCopy(ArgsBlock{env, call, c}));
     *c = saved;
     return 0;
 }
@@ -350,19 +363,13 @@ float fn_component(int32_t, SD_ScriptEnv* env, SD_ScriptNode* call, float*, void
 template <int Variant> // 0 compound, 1 tube, 2 area
 int manual_base(cro_object* obj, int value, cro_object* parent, void* param)
 {
-    static constexpr cro_class_fn kCls[3] = {ManualScriptBaseC, ManualScriptBaseT, ManualScriptBaseA};
-    static constexpr const char* kPath[3] = {"Base|AG|GFX|ManualScriptBaseC",
-                                             "Base|AG|GFX|CM|Points|Tube|ManualScriptBaseT",
-                                             "Base|AG|GFX|CM|Points|Area|ManualScriptBaseA"};
-    using R = std::conditional_t<Variant == 0, GfxRecord<ContextBlock>, PointsRecord<ContextBlock>>;
+    static const Variants kManualBase = {{ManualScriptBaseC, ManualScriptBaseT, ManualScriptBaseA},
+                                         {"Base|AG|GFX|ManualScriptBaseC",
+                                          "Base|AG|GFX|CM|Points|Tube|ManualScriptBaseT",
+                                          "Base|AG|GFX|CM|Points|Area|ManualScriptBaseA"}};
     if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(R)) : CRO_ALLOC_ARENA;
-    if (Variant == 0)
-        gfx_setup(obj, value, parent, kPath[0], kCls[0]);
-    else
-        points_setup(obj, value, parent, kPath[Variant], kCls[Variant], Variant == 1);
-    auto* o = rec<R>(obj);
-    take(&o->p, param);
+        return variant_size<Variant, ContextBlock>(value);
+    auto* o = variant_setup<Variant, ContextBlock>(obj, value, parent, param, kManualBase);
     SD_ScriptContext* c = o->p.context;
     SD_Struct* node = c ? c->node : nullptr;
     SD_ScriptEnv* env = env_of(node);
@@ -386,19 +393,13 @@ int manual_base(cro_object* obj, int value, cro_object* parent, void* param)
 template <int Variant>
 int manual_seg(cro_object* obj, int value, cro_object* parent, void* param)
 {
-    static constexpr cro_class_fn kCls[3] = {ManualScriptSegC, ManualScriptSegT, ManualScriptSegA};
-    static constexpr const char* kPath[3] = {"Base|AG|GFX|ManualScriptSegC",
-                                             "Base|AG|GFX|CM|Points|Tube|ManualScriptSegT",
-                                             "Base|AG|GFX|CM|Points|Area|ManualScriptSegA"};
-    using R = std::conditional_t<Variant == 0, GfxRecord<ArgsBlock>, PointsRecord<ArgsBlock>>;
+    static const Variants kManualSeg = {{ManualScriptSegC, ManualScriptSegT, ManualScriptSegA},
+                                        {"Base|AG|GFX|ManualScriptSegC",
+                                         "Base|AG|GFX|CM|Points|Tube|ManualScriptSegT",
+                                         "Base|AG|GFX|CM|Points|Area|ManualScriptSegA"}};
     if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(R)) : CRO_ALLOC_ARENA;
-    if (Variant == 0)
-        gfx_setup(obj, value, parent, kPath[0], kCls[0]);
-    else
-        points_setup(obj, value, parent, kPath[Variant], kCls[Variant], Variant == 1);
-    auto* o = rec<R>(obj);
-    take(&o->p, param);
+        return variant_size<Variant, ArgsBlock>(value);
+    auto* o = variant_setup<Variant, ArgsBlock>(obj, value, parent, param, kManualSeg);
     SD_ScriptContext* c = o->p.context;
     if (!c || !c->node)
         return 0;
@@ -418,7 +419,7 @@ int manual_seg(cro_object* obj, int value, cro_object* parent, void* param)
     if (Variant != 0)
         finish_points(obj, node, Variant == 1);
     else
-        SD_child_add(obj, ManualCPrimitiv, block_new(PrimBlock{node, n, static_cast<int>(SF_rec), c->frame, c}));
+        SD_child_add(obj, ManualCPrimitiv, ClassParamCopy(PrimBlock{node, n, static_cast<int>(SF_rec), c->frame, c}));
     SF_iter = n;
     c->counter = static_cast<uint16_t>(n + 1);
     forget_context(o->p.context);
@@ -435,7 +436,7 @@ int c_primitiv(cro_object* obj, int value, cro_object* parent, void* param)
     ClassHeaderSet(obj, value, parent, Auto ? "Base|AutoCPrimitiv" : "Base|ManualCPrimitiv",
                    Auto ? AutoCPrimitiv : ManualCPrimitiv, 0, nullptr);
     auto* o = rec<PlainRecord<PrimBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node)
         return 0;
     SF_iter = o->p.number;
@@ -461,7 +462,7 @@ int manual_child(cro_object* obj, int value, cro_object* parent, void* param)
     else
         gfx_setup(obj, value, parent, "Base|AG|GFX|EMB|ManualScriptChild", ManualScriptChild);
     auto* o = rec<GfxRecord<ArgsBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_ScriptContext* c = o->p.context;
     if (!c || !c->node)
         return 0;
@@ -541,18 +542,17 @@ template <int Variant>
 short auto_base_expand(cro_object* obj)
 {
     obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-    using R = std::conditional_t<Variant == 0, GfxRecord<AutoBaseBlock>, PointsRecord<AutoBaseBlock>>;
-    auto* o = rec<R>(obj);
+    auto* o = rec<VariantRecord<Variant, AutoBaseBlock>>(obj);
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
         const AutoSegBlock first{o->p.node, 1, static_cast<int>(SF_iter), static_cast<int>(SF_rec), o->p.frame,
                                  o->p.context};
         if (Variant == 0) {
             SD_child_add(obj, AutoCPrimitiv,
-                         block_new(PrimBlock{o->p.node, 1, first.rec, o->p.frame, o->p.context}));
-            SD_child_add(obj, AutoScriptSegC, block_new(first), o->segments);
+                         ClassParamCopy(PrimBlock{o->p.node, 1, first.rec, o->p.frame, o->p.context}));
+            SD_child_add(obj, AutoScriptSegC, ClassParamCopy(first), o->segments);
         } else {
-            SD_child_add(obj, Variant == 1 ? AutoScriptSegT : AutoScriptSegA, block_new(first), o->segments);
+            SD_child_add(obj, Variant == 1 ? AutoScriptSegT : AutoScriptSegA, ClassParamCopy(first), o->segments);
         }
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
@@ -561,19 +561,13 @@ short auto_base_expand(cro_object* obj)
 template <int Variant>
 int auto_base(cro_object* obj, int value, cro_object* parent, void* param)
 {
-    static constexpr cro_class_fn kCls[3] = {AutoScriptBaseC, AutoScriptBaseT, AutoScriptBaseA};
-    static constexpr const char* kPath[3] = {"Base|AG|GFX|ScriptC|AutoScriptBaseC",
-                                             "Base|AG|GFX|CM|Points|Tube|ScriptT|AutoScriptBaseT",
-                                             "Base|AG|GFX|CM|Points|Area|ScriptA|AutoScriptBaseA"};
-    using R = std::conditional_t<Variant == 0, GfxRecord<AutoBaseBlock>, PointsRecord<AutoBaseBlock>>;
+    static const Variants kAutoBase = {{AutoScriptBaseC, AutoScriptBaseT, AutoScriptBaseA},
+                                       {"Base|AG|GFX|ScriptC|AutoScriptBaseC",
+                                        "Base|AG|GFX|CM|Points|Tube|ScriptT|AutoScriptBaseT",
+                                        "Base|AG|GFX|CM|Points|Area|ScriptA|AutoScriptBaseA"}};
     if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(R)) : CRO_ALLOC_ARENA;
-    if (Variant == 0)
-        gfx_setup(obj, value, parent, kPath[0], kCls[0], auto_base_expand<0>);
-    else
-        points_setup(obj, value, parent, kPath[Variant], kCls[Variant], Variant == 1, auto_base_expand<Variant>);
-    auto* o = rec<R>(obj);
-    take(&o->p, param);
+        return variant_size<Variant, AutoBaseBlock>(value);
+    auto* o = variant_setup<Variant, AutoBaseBlock>(obj, value, parent, param, kAutoBase, auto_base_expand<Variant>);
     SD_Struct* node = o->p.node;
     SD_ScriptContext* c = o->p.context;
     SD_ScriptEnv* env = env_of(node);
@@ -602,8 +596,8 @@ short auto_seg_c_expand(cro_object* obj)
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
         const AutoSegBlock& p = o->p;
-        SD_child_add(obj, AutoCPrimitiv, block_new(PrimBlock{p.node, p.number, p.rec, p.frame, p.context}));
-        SD_child_add(obj, AutoScriptSegC, block_new(p), obj->value - 1);
+        SD_child_add(obj, AutoCPrimitiv, ClassParamCopy(PrimBlock{p.node, p.number, p.rec, p.frame, p.context}));
+        SD_child_add(obj, AutoScriptSegC, ClassParamCopy(p), obj->value - 1);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -615,7 +609,7 @@ short auto_seg_p_expand(cro_object* obj)
     auto* o = rec<PointsRecord<AutoSegBlock>>(obj);
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
-        SD_child_add(obj, Ring ? AutoScriptSegT : AutoScriptSegA, block_new(o->p), obj->value - 1);
+        SD_child_add(obj, Ring ? AutoScriptSegT : AutoScriptSegA, ClassParamCopy(o->p), obj->value - 1);
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -629,7 +623,7 @@ int auto_seg_points(cro_object* obj, int value, cro_object* parent, void* param)
                  Ring ? "Base|AG|GFX|CM|Points|Tube|AutoScriptSegT" : "Base|AG|GFX|CM|Points|Area|AutoScriptSegA",
                  Ring ? AutoScriptSegT : AutoScriptSegA, Ring, auto_seg_p_expand<Ring>);
     auto* o = rec<PointsRecord<AutoSegBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     AutoSegBlock& p = o->p;
     SD_Struct* node = p.node;
     if (!script_of(node) || !p.context) {
@@ -646,11 +640,11 @@ int auto_seg_points(cro_object* obj, int value, cro_object* parent, void* param)
     } else {
         init_points(obj, resolution(node), Ring);
         k += 1;
-        SD_child_add(obj, AutoScriptChild, block_new(AutoChildBlock{node, k, p.frame, 1, p.context}));
+        SD_child_add(obj, AutoScriptChild, ClassParamCopy(AutoChildBlock{node, k, p.frame, 1, p.context}));
         if (value == 1) {
             AutoSegBlock last = p;
             last.number = k;
-            SD_child_add(obj, Ring ? AutoScriptSegT : AutoScriptSegA, block_new(last), 0);
+            SD_child_add(obj, Ring ? AutoScriptSegT : AutoScriptSegA, ClassParamCopy(last), 0);
         }
     }
     SF_iter = k;
@@ -695,7 +689,7 @@ int ScriptBase(cro_object* obj, int value, cro_object* parent, void* param)
     gfx_setup(obj, value, parent, "Base|AG|GFX|ScriptBase", ScriptBase);
     auto* o = rec<BaseObject>(obj);
     SD_BuildParams p{nullptr, 0, -1};
-    take(&p, param);
+    ClassParamTake(&p, param);
     o->node = p.node;
     o->frame = p.frame;
     SD_Script* script = script_of(p.node);
@@ -726,7 +720,7 @@ int ScriptBase(cro_object* obj, int value, cro_object* parent, void* param)
         case SD_PRIMITIVE_AREA: cls = ManualScriptBaseA; break;
         default: break;
         }
-        SD_child_add(obj, cls, block_new(ContextBlock{&c}));
+        SD_child_add(obj, cls, ClassParamCopy(ContextBlock{&c}));
     } else {
         // script_auto
         c.counter = static_cast<uint16_t>(static_cast<int>(SF_iter));
@@ -740,7 +734,7 @@ int ScriptBase(cro_object* obj, int value, cro_object* parent, void* param)
             SD_script_run(script->env, obj->matrix, &c, model());
             const int count = segment_count(p.node);
             for (int i = 1; i <= count; ++i)
-                SD_child_add(obj, AutoScriptChild, block_new(AutoChildBlock{p.node, i, p.frame, 0, &c}));
+                SD_child_add(obj, AutoScriptChild, ClassParamCopy(AutoChildBlock{p.node, i, p.frame, 0, &c}));
         } else {
             cro_class_fn cls = AutoScriptBaseC;
             switch (primitive_kind(p.node)) {
@@ -748,7 +742,7 @@ int ScriptBase(cro_object* obj, int value, cro_object* parent, void* param)
             case SD_PRIMITIVE_AREA: cls = AutoScriptBaseA; break;
             default: break;
             }
-            SD_child_add(obj, cls, block_new(AutoBaseBlock{p.node, p.frame, &c}));
+            SD_child_add(obj, cls, ClassParamCopy(AutoBaseBlock{p.node, p.frame, &c}));
         }
     }
     SD_script_steps_hold(0);
@@ -827,7 +821,7 @@ int AutoScriptSegC(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(GfxRecord<AutoSegBlock>)) : CRO_ALLOC_ARENA;
     gfx_setup(obj, value, parent, "Base|AG|GFX|AutoScriptSegC", AutoScriptSegC, auto_seg_c_expand);
     auto* o = rec<GfxRecord<AutoSegBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     AutoSegBlock& p = o->p;
     SD_Struct* node = p.node;
     if (!script_of(node) || !p.context) {
@@ -840,7 +834,7 @@ int AutoScriptSegC(cro_object* obj, int value, cro_object* parent, void* param)
         SF_iter = k;
         SF_rec = p.rec;
         k += 1;
-        SD_child_add(obj, AutoScriptChild, block_new(AutoChildBlock{node, k, p.frame, 1, p.context}));
+        SD_child_add(obj, AutoScriptChild, ClassParamCopy(AutoChildBlock{node, k, p.frame, 1, p.context}));
     } else {
         SF_iter = p.iter;
         SD_rebuild_children(obj, node, p.iter, p.frame);
@@ -869,7 +863,7 @@ int AutoScriptChild(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(GfxRecord<AutoChildBlock>)) : CRO_ALLOC_ARENA;
     gfx_setup(obj, value, parent, "Base|AG|GFX|EMB|AutoScriptChild", AutoScriptChild);
     auto* o = rec<GfxRecord<AutoChildBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     AutoChildBlock& p = o->p;
     SD_Struct* node = p.node;
     SD_Script* script = script_of(node);
@@ -892,7 +886,7 @@ int AutoScriptChild(cro_object* obj, int value, cro_object* parent, void* param)
         SD_script_call(script->env, fn, obj->matrix, &local, model());
         if (local.pending) {
             SD_child_add(obj, AutoCChildPrimitiv,
-                         block_new(PrimBlock{node, c, static_cast<int>(SF_rec), p.frame, &local}));
+                         ClassParamCopy(PrimBlock{node, c, static_cast<int>(SF_rec), p.frame, &local}));
             placed = true;
         }
         matrix_set(obj);
@@ -914,7 +908,7 @@ int AutoCChildPrimitiv(cro_object* obj, int value, cro_object* parent, void* par
         return value == 0 ? static_cast<int>(sizeof(PlainRecord<PrimBlock>)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|AutoCChildPrimitiv", AutoCChildPrimitiv, 0, nullptr);
     auto* o = rec<PlainRecord<PrimBlock>>(obj);
-    take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node)
         return 0;
     SF_iter = o->p.number;

@@ -2,6 +2,7 @@
 // Helpers of the scene-graph classes that build children: parameter blocks
 // (allocated here, consumed and freed by the class function that receives
 // them) and the slot pattern that appends children and creates them at once.
+#include "runtime/memory.h"
 #include "runtime/object.h"
 
 #include <cstddef>
@@ -19,6 +20,26 @@ template <typename T>
 T* ClassParamNew()
 {
     return static_cast<T*>(ClassParamAlloc(sizeof(T)));
+}
+
+// A new block holding a copy of b.
+template <typename T>
+T* ClassParamCopy(const T& b)
+{
+    T* p = ClassParamNew<T>();
+    *p = b;
+    return p;
+}
+
+// What a class function does with the block it receives: copies it into
+// dst and frees it; a null block leaves dst as it is.
+template <typename T>
+void ClassParamTake(T* dst, void* param)
+{
+    if (param) {
+        *dst = *static_cast<T*>(param);
+        Mem_free(param);
+    }
 }
 
 // What one new child slot gets.
