@@ -53,11 +53,12 @@ struct SD_RuleProgram {
 };
 
 // A collision as the collision step hands it over: the text "Collision",
-// then the collision normal and distance.
+// then the collision normal and distance, and the node met.
 struct SD_CollisionEvent {
     char name[SD_EVENT_NAME_SIZE];
     float normal[3];
     float distance;
+    SD_Struct* other;
 };
 
 SD_RuleProgram* SD_ruleprogram_new();

@@ -5,6 +5,7 @@
 #include "generate/rebuild.h"
 
 #include "generate/camera_glue.h"
+#include "generate/collision_node.h"
 #include "generate/ffd.h"
 #include "generate/horn.h"
 #include "generate/hydra_wreath.h"
@@ -14,6 +15,7 @@
 #include "generate/phiball.h"
 #include "generate/prune.h"
 #include "generate/revo.h"
+#include "generate/script_object.h"
 #include "generate/tree.h"
 #include "generate/tropism.h"
 #include "generate/world_instance.h"
@@ -45,11 +47,11 @@ const SD_KindGenerator kGenerators[19] = {
     {KameraBase, SD_kamera_params_new}, // 14 Camera
     {RevoBase, build_params},           // 15 Revo
     {ImportBase, build_params},         // 16 Import
-    {},
+    {ScriptBase, build_params},         // 17 Script
     {PruneBase, build_params},          // 18 Prune
 };
 
-const SD_GraphParts kParts = {{nullptr, nullptr}, tropism_pass};
+const SD_GraphParts kParts = {{BoundVol, SD_bvol_params_new}, tropism_pass};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "devices/rules.h"
 #include "generate/frame_steps.h"
 #include "generate/rebuild.h"
+#include "generate/script_object.h"
 #include "model/key.h"
 #include "model/node_table.h"
 #include "model/unit.h"
@@ -149,6 +150,8 @@ void SD_init(int)
     // that the node records install.
     SD_node_records_install();
     SF_ref_resolver_set(SD_formula_var_value);
+    // Script programs compiled from here on know the script functions.
+    script_register_functions();
     SD_random_seed(0);
     cro_object* start = cro_object_create(BaseStart);
     if (!start) {

@@ -14,6 +14,20 @@ namespace {
 SD_StructTable* g_model = nullptr;
 SD_ScriptRefFn g_ref_resolver = nullptr;
 int g_depth = 0;
+long g_steps = 0;
+int g_hold = 0;
+bool g_stop_reported = false;
+
+void steps_reset()
+{
+    g_steps = 0;
+    g_stop_reported = false;
+}
+
+bool out_of_steps()
+{
+    return g_steps > SD_SCRIPT_STEPS_MAX;
+}
 
 // Deepest chain of nested evaluations (function calls included); a program
 // that recurses further gets 0 instead of exhausting the stack.
@@ -290,7 +304,7 @@ float Eval::run(SD_ScriptNode* node)
     case SD_SN_ITERATE: {
         float v = 0.0f;
         double counter = 0;
-        for (;;) {
+        while (!out_of_steps()) {
             SD_Value* number = SD_valuetable_find(SD_script_globals()->parameters, "Number");
             if (!number || !(number->current > 0.0f))
                 break;
@@ -396,10 +410,35 @@ void SD_script_ref_resolver_set(SD_ScriptRefFn fn)
     g_ref_resolver = fn;
 }
 
+void SD_script_steps_hold(int on)
+{
+    if (on) {
+        if (g_hold++ == 0)
+            steps_reset();
+    } else if (g_hold > 0) {
+        --g_hold;
+    }
+}
+
+int SD_script_stopped()
+{
+    return out_of_steps() ? 1 : 0;
+}
+
 float SD_script_eval(SD_ScriptEnv* env, SD_ScriptNode* node, float* matrix, void* context)
 {
     if (!env || !node || g_depth >= k_eval_depth_max)
         return 0.0f;
+    if (g_depth == 0 && !g_hold)
+        steps_reset();
+    // Loops end once their conditions yield 0: a runaway program stops here.
+    if (++g_steps > SD_SCRIPT_STEPS_MAX) {
+        g_steps = SD_SCRIPT_STEPS_MAX + 1;
+        if (!g_stop_reported)
+            std::fprintf(stderr, "Script stopped after %ld steps !!!\n", SD_SCRIPT_STEPS_MAX);
+        g_stop_reported = true;
+        return 0.0f;
+    }
     g_depth++;
     Eval e{env, matrix, context};
     float v = e.run(node);

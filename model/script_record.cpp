@@ -208,6 +208,14 @@ int SD_script_take_source(SD_Script* r, const SD_Script* other)
     return 1;
 }
 
+void SD_script_set_globals(const SD_Script* r, float piter)
+{
+    SD_globals_set_fvalue(r->number[0].value, "Number");
+    SD_globals_set_fvalue(piter, "piter");
+    SD_globals_set_fvalue(static_cast<float>(SF_scene_time), "ftime");
+    SD_globals_set_fvalue(script_time(), "time");
+}
+
 const char* SD_script_rebuild(SD_Script* r)
 {
     if (!r)
@@ -218,10 +226,7 @@ const char* SD_script_rebuild(SD_Script* r)
     r->env = SD_scriptenv_new();
     if (!r->env)
         return r->text ? r->text : "";
-    SD_globals_set_fvalue(r->number[0].value, "Number");
-    SD_globals_set_fvalue(1.0f, "piter");
-    SD_globals_set_fvalue(static_cast<float>(SF_scene_time), "ftime");
-    SD_globals_set_fvalue(script_time(), "time");
+    SD_script_set_globals(r, 1.0f);
     const char* error = SD_script_text_compile(r->env, r->text);
     SD_valuetable_merge(r->env->parameters, r->saved);
     SD_valuetable_free(r->saved);

@@ -35,6 +35,9 @@ int SD_script_take_source(SD_Script* r, const SD_Script* other);
 // of the old one, and runs "init": null, or the compiler's error position
 // in the source.
 const char* SD_script_rebuild(SD_Script* r);
+// The global values "Number" (the record's), "piter", "ftime" (the scene
+// time) and "time" (the time source's) that a run of the program reads.
+void SD_script_set_globals(const SD_Script* r, float piter);
 // Evaluates the statements of the compiled function "init", if any.
 int SD_script_run_init(SD_Script* r);
 

@@ -134,8 +134,8 @@ TEST_F(RebuildTest, ZeroScaleKeepsTheObjectButStopsBelowIt)
         ASSERT_EQ(parent->child_count, 1);
         cro_object* obj = parent->children[0].child;
         EXPECT_EQ(SD_node_object(obj)->cont, c.collapsed ? 0 : 1) << c.scale;
-        // Primitive and child B, or nothing.
-        EXPECT_EQ(obj->child_count, c.collapsed ? 0 : 2) << c.scale;
+        // Primitive, child B and the collision object, or nothing.
+        EXPECT_EQ(obj->child_count, c.collapsed ? 0 : 3) << c.scale;
         EXPECT_EQ(SD_global->boundingVolumes, c.collapsed ? 0 : 1) << c.scale;
     }
 }

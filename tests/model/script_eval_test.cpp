@@ -227,6 +227,40 @@ TEST(ScriptEval, RunawayRecursionStops)
     EXPECT_FALSE(r.out.empty());
 }
 
+// Program text is outside input: a loop that never ends stops after its
+// count of steps, each statement of a run with a count of its own unless a
+// hold spans them.
+TEST(ScriptEval, EndlessLoopsStopWithOneMessage)
+{
+    struct Case {
+        const char* text;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"(while 1 (set a 1)) (dump 5)", "5 \n"},
+        {"(for (set i 0) 1 (set i (+ i 1)) (set a i)) (dump 6)", "6 \n"},
+        {"(iterate (set a 1)) (dump 7)", "7 \n"},
+    };
+    const std::string message = "Script stopped after " + std::to_string(SD_SCRIPT_STEPS_MAX) + " steps !!!\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Output r = run_program(c.text, nullptr, 1e30f);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, c.out) << "the next statement runs afresh";
+    }
+    EnvPtr env(SD_scriptenv_new());
+    ASSERT_EQ(SD_script_text_compile(env.get(), "(while 1 (set a 1)) (dump 8)"), nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    SD_script_steps_hold(1);
+    SD_script_run(env.get(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(SD_script_stopped(), 1);
+    SD_script_steps_hold(0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "under a hold the rest of the run is stopped too";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+}
+
 // Programs whose printed output was worked out by hand from the rules.
 TEST(ScriptEval, GoldenPrograms)
 {

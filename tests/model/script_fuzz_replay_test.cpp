@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/script_compile_harness.h"
+#include "fuzz/script_run_harness.h"
 #include "fuzz/value_block_harness.h"
 #include "tests/support/fuzz_corpus.h"
 
@@ -14,4 +15,9 @@ TEST(ScriptFuzz, KeptCompileCorpusReplays)
 TEST(ScriptFuzz, KeptValueBlockCorpusReplays)
 {
     EXPECT_GT(sylvo_test::replay_corpus_quietly("value_block", value_block_fuzz_one), 0);
+}
+
+TEST(ScriptFuzz, KeptRunCorpusReplays)
+{
+    EXPECT_GT(sylvo_test::replay_corpus_quietly("script_run", script_run_fuzz_one), 0);
 }
