@@ -1,24 +1,12 @@
 // Rebuild of one large version-6 Tree whose whorls carry smaller trees,
 // which carry twigs with Leaf blades, followed by the geometry pass, on one
 // thread: triangles generated per second per core.
-#include "devices/node_records.h"
-#include "generate/rebuild.h"
-#include "generate/state.h"
+#include "bench/rebuild_loop.h"
 #include "model/name_list.h"
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/primitive.h"
-#include "model/start_tables.h"
 #include "model/tree_record.h"
-#include "runtime/primitive.h"
-#include "view/tree_stats.h"
-#include "view/tube_geometry.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,35 +49,9 @@ SD_Scene* large_tree()
 
 void BM_RebuildLargeTree(benchmark::State& state)
 {
-    SD_node_records_install();
-    SD_tables_create();
-    PrimitiveClassesInit();
-    SD_state_create();
-    cro_object* rootBase = cro_object_create(RootBase);
+    bench_generation_start();
     SD_Scene* scene = large_tree();
-    SD_set_scene(scene);
-    long long triangles = 0, last = 0;
-    // Every tree prints its branch count: keep that out of the report.
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    for (auto _ : state) {
-        SD_flag_rebuild = 1;
-        SD_graph_rebuild(rootBase);
-        DrawTree(rootBase);
-        last = TreeTriangleCount();
-        triangles += last;
-    }
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(null);
-    close(saved);
-    state.counters["triangles_per_s_per_core"] =
-        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = static_cast<double>(last);
-    SD_graph_clear(rootBase);
-    SD_set_scene(nullptr);
+    bench_rebuild_loop(state, scene);
     SD_scene_free(scene);
 }
 

@@ -258,7 +258,7 @@ short base_expand(cro_object* obj)
         const int level = (V2 ? b->grown : b->segment_count) + 1;
         if (!V2 || b->grown > 0)
             SD_child_add(obj, V2 ? TreeSegV2 : TreeSegT,
-                         tree_block(TreeSegBlock{b->node, obj, 0, 1, static_cast<int>(SF_iter),
+                         ClassParamCopy(TreeSegBlock{b->node, obj, 0, 1, static_cast<int>(SF_iter),
                                                 static_cast<int>(SF_rec), b->frame, 0}),
                          level);
     }
@@ -279,10 +279,10 @@ short seg_expand(cro_object* obj)
         const bool branch = tree_mark(b, o->p.index) == 1 && SD_namelist_count(r->branches) > 0;
         if (branch)
             next.branch += 1;
-        SD_child_add(obj, V2 ? TreeSegV2 : TreeSegT, tree_block(next), obj->value - 1);
+        SD_child_add(obj, V2 ? TreeSegV2 : TreeSegT, ClassParamCopy(next), obj->value - 1);
         if (branch)
             SD_child_add(obj, BranchBase,
-                         tree_block(TreeBranchBlock{o->p.node, o->p.base, o->p.index, o->p.branch, o->p.rec, o->p.frame}));
+                         ClassParamCopy(TreeBranchBlock{o->p.node, o->p.base, o->p.index, o->p.branch, o->p.rec, o->p.frame}));
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
@@ -342,7 +342,7 @@ int seg_class(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = PointsSize;
     PointsInit(obj);
     auto* o = rec<TreeSegObject>(obj);
-    tree_take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     const SD_Tree* r = tree_of(node);
     if (!r || !o->p.base)
@@ -392,7 +392,7 @@ SD_Tree* tree_of(const SD_Struct* node)
 
 void* SD_tree_params_new(SD_Struct* node, int, int frame)
 {
-    return tree_block(TreeBaseBlock{node, frame});
+    return ClassParamCopy(TreeBaseBlock{node, frame});
 }
 
 cro_object* tree_enclosing_segment(cro_object* obj)
@@ -516,7 +516,7 @@ int tree_dispatch(cro_object* obj, SD_Struct* node, int frame)
         cls = TreeBaseV2;
     else if (r->version >= 3 && r->version <= 6)
         cls = TreeBaseV3;
-    SD_child_add(obj, cls, tree_block(TreeBaseBlock{node, frame}));
+    SD_child_add(obj, cls, ClassParamCopy(TreeBaseBlock{node, frame}));
     prune_set_current(saved);
     for (int i = 0; i < obj->child_count; ++i) {
         cro_object* c = obj->children[i].child;
@@ -541,7 +541,7 @@ int TreeBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(TreeBaseRecord)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|TreeBase", TreeBase, 0, nullptr);
     auto* o = rec<TreeBaseRecord>(obj);
-    tree_take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!tree_of(o->p.node))
         return 0;
     SD_obj_frame_globals(obj);
@@ -583,7 +583,7 @@ TreeBaseObject* tree_base_begin(cro_object* obj, int value, cro_object* parent, 
     PointsInit(obj);
     TreeBaseObject* b = base_of(obj);
     TreeBaseBlock blk{};
-    tree_take(&blk, param);
+    ClassParamTake(&blk, param);
     b->node = blk.node;
     b->frame = blk.frame;
     if (!tree_of(b->node))
@@ -599,7 +599,7 @@ TreeBranchObject* tree_branch_begin(cro_object* obj, int value, cro_object* pare
     obj->size = GFX_size;
     GFX_init(obj);
     auto* o = rec<TreeBranchObject>(obj);
-    tree_take(&o->p, param);
+    ClassParamTake(&o->p, param);
     if (!tree_of(o->p.node) || !o->p.base)
         return nullptr;
     SD_obj_set_flags(obj, SD_OBJ_NODE);

@@ -116,24 +116,6 @@ struct TreeBaseObject {
     int budget_said;
 };
 
-// Copies and frees a block.
-template <typename B>
-void tree_take(B* dst, void* param)
-{
-    if (param) {
-        *dst = *static_cast<B*>(param);
-        Mem_free(param);
-    }
-}
-
-template <typename B>
-B* tree_block(const B& b)
-{
-    B* p = ClassParamNew<B>();
-    *p = b;
-    return p;
-}
-
 // The Tree record of a Tree node, else null.
 SD_Tree* tree_of(const SD_Struct* node);
 // Block of the Tree kind's generator: {node, frame}.

@@ -321,7 +321,7 @@ short base_expand(cro_object* obj)
     if (obj->value > 1 && b->node && !b->expanded && b->grown >= 1) {
         b->expanded = 1;
         SD_child_add(obj, TreeSeg3,
-                     tree_block(TreeSegBlock{b->node, obj, 1, 1, static_cast<int>(SF_iter), static_cast<int>(SF_rec),
+                     ClassParamCopy(TreeSegBlock{b->node, obj, 1, 1, static_cast<int>(SF_iter), static_cast<int>(SF_rec),
                                              b->frame, 0}),
                      b->grown);
     }
@@ -343,10 +343,10 @@ short seg_expand(cro_object* obj)
         next.fork_angle = 0;
         if (m == 1)
             next.branch += 1;
-        SD_child_add(obj, TreeSeg3, tree_block(next), obj->value - 1);
+        SD_child_add(obj, TreeSeg3, ClassParamCopy(next), obj->value - 1);
         if (m == 1 && SD_namelist_count(b->tree->branches) > 0)
             SD_child_add(obj, BranchBase3,
-                         tree_block(TreeBranchBlock{o->p.node, o->p.base, o->p.index, o->p.branch, o->p.rec,
+                         ClassParamCopy(TreeBranchBlock{o->p.node, o->p.base, o->p.index, o->p.branch, o->p.rec,
                                                     o->p.frame}));
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
@@ -368,7 +368,7 @@ void tree3_whorl(cro_object* obj, SD_Tree* r, double elevation, double azimuth, 
         const double s = SF_rnd(r->rand_fan[0].value);
         const double a = azimuth + static_cast<float>(kTwoPi / n) * (0.5 * s + i);
         SD_child_add(obj, MBranchBase,
-                     tree_block(MBranchBlock{r, static_cast<float>(elevation), static_cast<float>(a), branch, frame, i}));
+                     ClassParamCopy(MBranchBlock{r, static_cast<float>(elevation), static_cast<float>(a), branch, frame, i}));
     }
 }
 
@@ -611,7 +611,7 @@ int TreeSeg3(cro_object* obj, int value, cro_object* parent, void* param)
     obj->size = PointsSize;
     PointsInit(obj);
     auto* o = reinterpret_cast<TreeSegObject*>(obj);
-    tree_take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     const SD_Tree* r = tree_of(node);
     if (!r || !o->p.base)
@@ -661,11 +661,11 @@ int TreeSeg3(cro_object* obj, int value, cro_object* parent, void* param)
         TreeSegBlock next = o->p;
         next.index += 1;
         next.fork_angle = -angle;
-        SD_child_add(obj, TreeSeg3, tree_block(next), value - 1);
+        SD_child_add(obj, TreeSeg3, ClassParamCopy(next), value - 1);
         M4_copy(b->path_frame, saved_frame);
         M4_copy(g_prune_matrix, saved_prune);
         next.fork_angle = angle;
-        SD_child_add(obj, TreeSeg3, tree_block(next), value - 1);
+        SD_child_add(obj, TreeSeg3, ClassParamCopy(next), value - 1);
     }
     return 0;
 }
@@ -705,7 +705,7 @@ int MBranchBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(MBranchObject)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|BranchInfo|MBranchBase", MBranchBase, 0, nullptr);
     auto* o = reinterpret_cast<MBranchObject*>(obj);
-    tree_take(&o->p, param);
+    ClassParamTake(&o->p, param);
     SD_Tree* r = o->p.tree;
     if (!r)
         return 0;
