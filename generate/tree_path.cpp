@@ -589,15 +589,17 @@ int TreeBaseV3(cro_object* obj, int value, cro_object* parent, void* param)
     tree_seg_measures(s, b);
     tree3_step(s, b->tree, b, 0, false);
     tree3_place(obj, b, s, 0);
-    if (pruning) {
-        mult_into(g_prune_matrix, obj->matrix);
-        SD_obj_set_flags(obj, SD_OBJ_BENT);
-    }
     use_area_mixin(obj, b->node);
     stem_points(obj, b->node, s->radius, resolution(b->node), true);
     tree3_orient_ring(obj, b, 1);
     if (b->version >= 6)
         NodeRotateZ(obj, 1.5707963267948966);
+    // The base's final matrix, turn included: the stem above is built in
+    // that frame, and tropism while pruning needs the segments' true world.
+    if (pruning) {
+        mult_into(g_prune_matrix, obj->matrix);
+        SD_obj_set_flags(obj, SD_OBJ_BENT);
+    }
     return 0;
 }
 

@@ -502,6 +502,13 @@ TEST_F(TropismTreeTest, PrunedStemsAreNotBentTwice)
     ASSERT_GE(segs.size(), 4u);
     for (cro_object* s : segs)
         EXPECT_TRUE(s->user & SD_OBJ_BENT);
+    // Bent while it grew, in its true frame: toward the light, as unpruned.
+    double previous = axis_z(segs[0]).dot(kLight);
+    for (size_t k = 1; k < segs.size(); ++k) {
+        const double along = axis_z(segs[k]).dot(kLight);
+        EXPECT_GT(along, previous - 1e-6) << k;
+        previous = along;
+    }
     const std::string before = dump();
     tropism_pass(parent, nullptr);
     EXPECT_EQ(dump(), before);
