@@ -36,10 +36,7 @@ void defaults(cro_object* camera)
 SD_KameraParams take_params(void* param)
 {
     SD_KameraParams p{nullptr, 0, 0};
-    if (param) {
-        p = *static_cast<SD_KameraParams*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&p, param);
     return p;
 }
 

@@ -27,8 +27,7 @@ const Rec* deformer_setup(cro_object* obj, int value, cro_object* parent, const 
     if (!param)
         return nullptr;
     auto* o = reinterpret_cast<Obj*>(obj);
-    o->p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node || o->p.node->type_code != type_code || !o->p.node->type_record)
         return nullptr;
     o->record = static_cast<const Rec*>(o->p.node->type_record);

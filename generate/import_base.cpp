@@ -30,8 +30,7 @@ int ImportBase(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<ImportBaseObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     SD_Struct* node = o->p.node;
     if (!node || node->type_code != 16 || !node->type_record)
         return 0;

@@ -35,8 +35,7 @@ int MetaMeshBase(cro_object* obj, int value, cro_object* parent, void* param)
     if (!param)
         return 0;
     auto* o = reinterpret_cast<MetaMeshBaseObject*>(obj);
-    o->p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     const SD_BuildParams& b = o->p;
     if (!b.node || b.node->type_code != 5 || !b.node->type_record)
         return 0;

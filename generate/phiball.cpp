@@ -247,8 +247,7 @@ int PhiBallBase(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<BaseObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<BaseBlock*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     if (!o->p.node)
         return 0;
     SD_obj_frame_globals(obj);
@@ -267,8 +266,7 @@ int PhiBallChild(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<ChildObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<ChildBlock*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     const ChildBlock& p = o->p;
     const SD_PhiBall* r = phiball_of(p.node);
     if (!r)

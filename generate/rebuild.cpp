@@ -110,10 +110,7 @@ SD_NodeObject* kind_begin(cro_object* obj, int level, cro_object* parent, void* 
     }
     *info = 0;
     *p = {nullptr, level, -1};
-    if (param) {
-        *p = *static_cast<SD_BuildParams*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(p, param);
     ClassHeaderSet(obj, level, parent, path, cls, SD_NODE_KIND, execute ? SD_kind_execute : nullptr);
     obj->destroy = SD_obj_destroy;
     obj->size = GFX_size;
@@ -657,10 +654,7 @@ int simple_points(cro_object* obj, int level, cro_object* parent, void* param, c
     if (!obj)
         return level == 0 ? static_cast<int>(sizeof(SimpleRingObject)) : CRO_ALLOC_ARENA;
     auto* r = reinterpret_cast<SimpleRingObject*>(obj);
-    if (param) {
-        r->p = *static_cast<SD_BuildParams*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&r->p, param);
     ClassHeaderSet(obj, level, parent, path, cls, kind, nullptr);
     obj->destroy = PointsFree;
     obj->size = PointsSize;
@@ -767,8 +761,7 @@ int SettingRebuild(cro_object* obj, int level, cro_object* parent, void* param)
     if (!param)
         return 0;
     auto* o = reinterpret_cast<SettingObject*>(obj);
-    o->params = *static_cast<SD_SettingParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->params, param);
     svGlobalState* s = state();
     const int method = s->settingMethod;
     const float factor = s->settingFactor;

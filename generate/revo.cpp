@@ -114,8 +114,7 @@ int RevoBase(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<BaseObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     if (!knots_of(o->p.node))
         return 0;
     o->knots = knot_count(o->p.node);
@@ -134,8 +133,7 @@ int RevoSeg(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<SegObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<SegBlock*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     const PointList* knots = knots_of(o->p.node);
     const int k = o->p.knots - value;
     // The knots may have changed since the base counted them.
@@ -154,8 +152,7 @@ int RevoChildren(cro_object* obj, int value, cro_object* parent, void* param)
     auto* o = reinterpret_cast<ChildrenObject*>(obj);
     if (!param)
         return 0;
-    o->p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
+    ClassParamTake(&o->p, param);
     if (o->p.node)
         SD_rebuild_children(obj, o->p.node, o->p.value, o->p.frame);
     return 0;

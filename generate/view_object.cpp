@@ -36,10 +36,7 @@ template <typename T>
 T take_word(void* param)
 {
     T word{};
-    if (param) {
-        word = *static_cast<T*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&word, param);
     return word;
 }
 

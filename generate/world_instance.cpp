@@ -161,10 +161,7 @@ int WorldBase(cro_object* obj, int value, cro_object* parent, void* param)
         return static_cast<short>(o->flags & CRO_FLAG_PENDING);
     });
     auto* o = reinterpret_cast<WorldBaseObject*>(obj);
-    if (param) {
-        o->p = *static_cast<SD_BuildParams*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&o->p, param);
     return 0;
 }
 

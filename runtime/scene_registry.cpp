@@ -121,10 +121,7 @@ RegParamBlock scene_class_setup(cro_object* obj, int value, cro_object* parent, 
     obj->size = SceneSizeNone;
     RegistrationClear(obj);
     RegParamBlock block = {nullptr, nullptr};
-    if (param) {
-        block = *static_cast<RegParamBlock*>(param);
-        Mem_free(param);
-    }
+    ClassParamTake(&block, param);
     reg(obj)->pending_name = block.name;
     reg(obj)->pending_object = block.object;
     return block;

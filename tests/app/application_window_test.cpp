@@ -9,6 +9,7 @@
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "tests/support/paths.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/reference_image.h"
 #include "view/sylv_window.h"
 
@@ -27,17 +28,7 @@
 
 namespace {
 
-QApplication* app()
-{
-    if (!QCoreApplication::instance()) {
-        sylvWindowSetDefaultFormat();
-        static int argc = 1;
-        static char name[] = "sylvo_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* app() { return sylvo_test::qt_app(); }
 
 class MainWindowTest : public testing::Test {
 protected:

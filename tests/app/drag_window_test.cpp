@@ -1,6 +1,7 @@
 // The dock window base under the X server: dock states through toggling,
 // showing and hiding, closing a floating frame; the Return field.
 #include "app/drag_window.h"
+#include "tests/support/qt_app.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -9,16 +10,7 @@
 
 namespace {
 
-QApplication* app()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "sylvo_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* app() { return sylvo_test::qt_app(); }
 
 class ToolWindow : public DragWindow {
 public:

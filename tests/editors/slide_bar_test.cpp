@@ -1,6 +1,7 @@
 // The value bar: clamping in normal and reversed ranges, the six value
 // signals, percent mapping, one emission per drag and the painted fill.
 #include "editors/slide_bar.h"
+#include "tests/support/qt_app.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,16 +11,7 @@
 
 namespace {
 
-QApplication* app()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "sylvo_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* app() { return sylvo_test::qt_app(); }
 
 void (SlideBar::*const valDouble)(double) = &SlideBar::valChanged;
 void (SlideBar::*const valInt)(int) = &SlideBar::valChanged;
