@@ -88,6 +88,19 @@ double offset(double range, bool seeded, unsigned seed, int instance)
     return r;
 }
 
+// Takes the {node, instance number, frame} block into p and the object's
+// own fields; false without one.
+template <typename O>
+bool take_node_block(O* o, void* param, SD_BuildParams* p)
+{
+    if (!ClassParamTake(p, param))
+        return false;
+    o->node = p->node;
+    o->instance = p->value;
+    o->frame = p->frame;
+    return true;
+}
+
 } // namespace
 
 cro_object* world_current()
@@ -171,13 +184,9 @@ int SWorld(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(WorldObject)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|SVWORLD|SWorld", SWorld, 0, nullptr);
     auto* o = reinterpret_cast<WorldObject*>(obj);
-    if (!param)
+    SD_BuildParams p{};
+    if (!take_node_block(o, param, &p))
         return 0;
-    const SD_BuildParams p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
-    o->node = p.node;
-    o->instance = p.value;
-    o->frame = p.frame;
     SD_obj_set_flags(obj, SD_OBJ_WORLD);
     if (!p.node || p.node->type_code != 8 || !p.node->type_record)
         return 0;
@@ -199,13 +208,9 @@ int InstanceBase(cro_object* obj, int value, cro_object* parent, void* param)
         return value == 0 ? static_cast<int>(sizeof(InstanceObject)) : CRO_ALLOC_ARENA;
     ClassHeaderSet(obj, value, parent, "Base|Entity|InstanceBase", InstanceBase, 0, nullptr);
     auto* o = reinterpret_cast<InstanceObject*>(obj);
-    if (!param)
+    SD_BuildParams p{};
+    if (!take_node_block(o, param, &p))
         return 0;
-    const SD_BuildParams p = *static_cast<SD_BuildParams*>(param);
-    Mem_free(param);
-    o->node = p.node;
-    o->instance = p.value;
-    o->frame = p.frame;
     svGlobalState* s = SD_global;
     if (!s || !p.node || p.node->type_code != 10 || !p.node->type_record)
         return 0;
