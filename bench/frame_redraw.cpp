@@ -4,10 +4,10 @@
 #include "runtime/display_material.h"
 #include "runtime/object.h"
 #include "tests/support/gl_context.h"
-#include "tests/view/ring_forest.h"
+#include "tests/geometry/ring_forest.h"
 #include "view/frame_redraw.h"
 #include "view/sylv_window.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 #include "view/view_projection.h"
 
 #include <GL/gl.h>

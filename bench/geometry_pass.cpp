@@ -3,9 +3,9 @@
 #include "runtime/draw_counter.h"
 #include "runtime/matrix.h"
 #include "runtime/object.h"
-#include "tests/view/ring_forest.h"
-#include "view/triangle_list.h"
-#include "view/tube_geometry.h"
+#include "tests/geometry/ring_forest.h"
+#include "geometry/triangle_list.h"
+#include "geometry/tube_geometry.h"
 
 #include <benchmark/benchmark.h>
 

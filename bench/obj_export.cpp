@@ -5,8 +5,8 @@
 #include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "runtime/object.h"
-#include "tests/view/ring_forest.h"
-#include "view/tube_geometry.h"
+#include "tests/geometry/ring_forest.h"
+#include "geometry/tube_geometry.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,8 +9,8 @@
 #include "model/start_tables.h"
 #include "runtime/object.h"
 #include "runtime/primitive.h"
-#include "view/tree_stats.h"
-#include "view/tube_geometry.h"
+#include "geometry/tree_stats.h"
+#include "geometry/tube_geometry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "runtime/primitive.h"
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <cstdio>
 #include <cstring>

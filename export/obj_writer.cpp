@@ -2,7 +2,7 @@
 
 #include "export/export_run.h"
 #include "export/text_line.h"
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 
 #include <clocale>
 #include <cstring>

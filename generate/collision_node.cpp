@@ -9,8 +9,8 @@
 #include "runtime/bounding_volume.h"
 #include "runtime/class_build.h"
 #include "runtime/matrix.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <array>
 #include <cmath>

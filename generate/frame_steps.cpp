@@ -13,8 +13,8 @@
 #include "runtime/scene_registry.h"
 #include "view/frame_redraw.h"
 #include "view/scene_fit.h"
-#include "view/tree_stats.h"
-#include "view/tube_geometry.h"
+#include "geometry/tree_stats.h"
+#include "geometry/tube_geometry.h"
 #include "view/view_record.h"
 
 namespace {

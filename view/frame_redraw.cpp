@@ -11,7 +11,7 @@
 #include "view/draw_tree.h"
 #include "view/gl_lights.h"
 #include "view/sylv_window.h"
-#include "view/triangle_list.h"
+#include "geometry/triangle_list.h"
 #include "view/view_bridge.h"
 #include "view/view_projection.h"
 

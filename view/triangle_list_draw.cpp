@@ -1,4 +1,6 @@
-#include "view/triangle_list.h"
+#include "view/triangle_list_draw.h"
+
+#include "geometry/triangle_list.h"
 
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"

@@ -7,8 +7,8 @@
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/paths.h"
-#include "view/tree_stats.h"
-#include "view/tube_geometry.h"
+#include "geometry/tree_stats.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
 #include "tests/runtime/class_fixtures.h"
-#include "tests/view/geometry_fixture.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "tests/geometry/geometry_fixture.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <charconv>
 #include <cstring>

@@ -8,10 +8,10 @@
 #include "tests/export/obj_check.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/paths.h"
-#include "tests/view/ring_forest.h"
+#include "tests/geometry/ring_forest.h"
 #include "tests/view/view_fixture.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "runtime/tube.h"
 #include "view/frame_redraw.h"
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 #include "view/view_record.h"
 
 #include <cmath>

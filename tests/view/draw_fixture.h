@@ -9,12 +9,12 @@
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
 #include "tests/support/gl_context.h"
-#include "tests/view/geometry_fixture.h"
+#include "tests/geometry/geometry_fixture.h"
 #include "tests/view/view_fixture.h"
 #include "view/draw_tree.h"
 #include "view/frame_redraw.h"
-#include "view/triangle_list.h"
-#include "view/tube_geometry.h"
+#include "geometry/triangle_list.h"
+#include "geometry/tube_geometry.h"
 #include "view/view_projection.h"
 
 #include <GL/gl.h>

@@ -4,6 +4,7 @@
 // and a fixture that starts and ends every test with the view module reset.
 #include "runtime/matrix.h"
 #include "runtime/object.h"
+#include "tests/runtime/plain_objects.h"
 #include "view/view_record.h"
 
 #include <gtest/gtest.h>
@@ -31,46 +32,10 @@ inline GLKamera* new_view()
     return reinterpret_cast<GLKamera*>(cro_object_new(kamera_class, 2, nullptr));
 }
 
-inline int node_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(cro_object)) : CRO_ALLOC_HEAP;
-    obj->path = "Base|AG|Test";
-    obj->class_fn = node_class;
-    obj->parent = parent;
-    obj->value = value;
-    return 0;
-}
-
-// A plain object of the given kind, placed by matrix when one is given.
-inline cro_object* new_node(uint32_t kind, const float* matrix = nullptr)
-{
-    cro_object* obj = cro_object_new(node_class, 2, nullptr);
-    obj->kind = kind;
-    if (matrix) {
-        std::memcpy(obj->matrix, matrix, sizeof obj->matrix);
-        obj->flags |= CRO_FLAG_MATRIX_SET;
-    }
-    obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-    return obj;
-}
-
-inline cro_object* attach(cro_object* parent, cro_object* child)
-{
-    cro_child* slot = cro_children_add(parent, 1);
-    slot->child = child;
-    slot->class_fn = child->class_fn;
-    child->parent = parent;
-    return child;
-}
-
-inline void translation(float* m, float x, float y, float z)
-{
-    M4_copy(m, M4_identity);
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-}
+using plain_objects::attach;
+using plain_objects::new_node;
+using plain_objects::node_class;
+using plain_objects::translation;
 
 class ViewTest : public testing::Test {
 protected:

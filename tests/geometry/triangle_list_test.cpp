@@ -1,9 +1,9 @@
-#include "view/triangle_list.h"
+#include "geometry/triangle_list.h"
 
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
-#include "tests/view/geometry_fixture.h"
-#include "view/tube_geometry.h"
+#include "tests/geometry/geometry_fixture.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,6 @@ TEST_F(TriangleListTest, OpaqueSceneGivesAnEmptyList)
     EXPECT_EQ(TriangleListGet()->count, 0);
     EXPECT_TRUE(TriangleListIsPrepared());
     EXPECT_FALSE(TriangleListAnyTransparent());
-    TriangleListDraw(root); // nothing to draw: no GL call is made
 }
 
 TEST_F(TriangleListTest, CollectsTransparentRingsWithTextureCoordinates)

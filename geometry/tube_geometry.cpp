@@ -1,4 +1,4 @@
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include "runtime/cull_sphere.h"
 #include "runtime/draw_counter.h"
@@ -6,8 +6,8 @@
 #include "runtime/memory.h"
 #include "runtime/mesh_import.h"
 #include "runtime/primitive.h"
-#include "view/scene_walk.h"
-#include "view/triangle_list.h"
+#include "geometry/scene_walk.h"
+#include "geometry/triangle_list.h"
 
 #include <cmath>
 #include <cstring>

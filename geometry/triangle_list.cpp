@@ -1,4 +1,4 @@
-#include "view/triangle_list.h"
+#include "geometry/triangle_list.h"
 
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
@@ -6,8 +6,8 @@
 #include "runtime/memory.h"
 #include "runtime/node_transform.h"
 #include "runtime/primitive.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
 #include "tests/runtime/class_fixtures.h"
-#include "tests/view/view_fixture.h"
+#include "tests/runtime/plain_objects.h"
 
 #include <cstring>
 #include <vector>
@@ -45,7 +45,7 @@ inline void place(cro_object* obj, const float* m)
 
 inline cro_object* add(cro_object* parent, cro_object* child)
 {
-    return parent ? view_test::attach(parent, child) : child;
+    return parent ? plain_objects::attach(parent, child) : child;
 }
 
 // A closed ring of n points (radius 0.5) at m under parent.
@@ -83,7 +83,7 @@ inline cro_object* ring_array(cro_object* parent, bool tubes, int rings, int n, 
 
 inline float* moved(float* m, float x, float y, float z)
 {
-    view_test::translation(m, x, y, z);
+    plain_objects::translation(m, x, y, z);
     return m;
 }
 

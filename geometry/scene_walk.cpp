@@ -1,4 +1,4 @@
-#include "view/scene_walk.h"
+#include "geometry/scene_walk.h"
 
 #include "runtime/matrix.h"
 #include "runtime/node_transform.h"

@@ -4,6 +4,8 @@
 // sorted back to front for the current view so that the blended pass can
 // draw them in one go.
 //
+// The view draws the list (view/triangle_list_draw.h); this half holds no GL.
+//
 // Life: one process-wide list, built lazily by TriangleListPrepare after a
 // geometry pass, sorted again whenever TriangleListSetView reports a new
 // view, and freed by the next geometry pass (DrawTree). Records point into
@@ -50,8 +52,6 @@ void TriangleListPrepare(cro_object* root);
 // The sort matrix becomes the view's modelview matrix; the list must be
 // sorted again.
 void TriangleListSetView(GLKamera* view, const float* modelview);
-// Draws the sorted list back to front with OpenGL; nothing without a list.
-void TriangleListDraw(cro_object* root);
 void TriangleListFree();
 
 const TriangleList* TriangleListGet(); // NULL while there is none

@@ -1,10 +1,10 @@
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 
 #include "runtime/draw_counter.h"
 #include "runtime/matrix.h"
 #include "runtime/mesh_import.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
 
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include "runtime/draw_counter.h"
 #include "runtime/primitive.h"
 #include "tests/runtime/class_fixtures.h"
-#include "tests/view/geometry_fixture.h"
-#include "view/triangle_list.h"
+#include "tests/geometry/geometry_fixture.h"
+#include "geometry/triangle_list.h"
 
 #include <gtest/gtest.h>
 
@@ -402,8 +402,8 @@ TEST(TubeGeometryReference, RandomRingPairs)
 
 } // namespace
 
-#include "tests/view/ring_forest.h"
-#include "view/tree_stats.h"
+#include "tests/geometry/ring_forest.h"
+#include "geometry/tree_stats.h"
 
 namespace {
 

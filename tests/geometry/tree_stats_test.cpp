@@ -1,11 +1,11 @@
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 
 #include "runtime/draw_counter.h"
 #include "runtime/mesh_import.h"
 #include "tests/support/paths.h"
-#include "view/triangle_list.h"
-#include "tests/view/geometry_fixture.h"
-#include "view/tube_geometry.h"
+#include "geometry/triangle_list.h"
+#include "tests/geometry/geometry_fixture.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_F(TreeStats, ImportedMeshesCountTheirFaces)
     if (!imp)
         GTEST_SKIP() << "no OBJ fixture";
     root = scene(nullptr);
-    view_test::attach(root, &imp->base);
+    plain_objects::attach(root, &imp->base);
     EXPECT_EQ(TreeTriangleTotal(root), Import_face_count(imp));
     EXPECT_GT(TreeTriangleTotal(root), 0);
 }
