@@ -1,7 +1,7 @@
 // The value bar: clamping in normal and reversed ranges, the six value
 // signals, percent mapping, one emission per drag and the painted fill.
 #include "editors/slide_bar.h"
-#include "tests/support/qt_app.h"
+#include "tests/support/qt_widget_app.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,7 +11,7 @@
 
 namespace {
 
-QApplication* app() { return sylvo_test::qt_app(); }
+QApplication* app() { return sylvo_test::qt_widget_app(); }
 
 void (SlideBar::*const valDouble)(double) = &SlideBar::valChanged;
 void (SlideBar::*const valInt)(int) = &SlideBar::valChanged;

@@ -8,7 +8,7 @@
 #include "tests/export/obj_check.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
-#include "tests/support/example_files.h"
+#include "tests/support/loaded_example.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

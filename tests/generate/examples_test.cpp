@@ -7,7 +7,7 @@
 
 #include "model/unit.h"
 #include "runtime/mesh_import.h"
-#include "tests/support/example_files.h"
+#include "tests/support/loaded_example.h"
 #include "tests/support/paths.h"
 #include "view/view_record.h"
 

@@ -1,7 +1,5 @@
 #include "image/texture_path.h"
 
-#include "runtime/formula.h"
-
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
 
@@ -83,9 +81,10 @@ TEST(TexturePath, FindsAsGivenThenInEachDirectory)
     EXPECT_EQ(TextureFind(missing), missing); // the very name
     EXPECT_EQ(std::string(TextureFind("bark%03d.ppm")), a + "/bark000.ppm");
     write_bytes(b + "/bark012.ppm", "x");
-    SF_frame = 12.7; // the integer part picks the frame
+    // The animation installs the frame source; here the test is the animation.
+    Texture_frame_source_set([] { return 12.7; }); // the integer part picks the frame
     EXPECT_EQ(std::string(TextureFind("bark%03d.ppm")), b + "/bark012.ppm");
-    SF_frame = 0.0;
+    Texture_frame_source_set(nullptr);
     EXPECT_EQ(std::string(TextureFind("100%.ppm")), a + "/100%.ppm");
     EXPECT_EQ(std::string(TextureDirFind("only_b.ppm")), b + "/");
     EXPECT_EQ(TextureDirFind("missing.ppm"), nullptr);

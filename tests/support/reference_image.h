@@ -26,9 +26,10 @@ inline bool updating_references()
 inline void expect_matches_reference(const QImage& frame, const std::string& reference, const std::string& name)
 {
     const bool update = updating_references();
-    if (!update)
+    if (!update) {
         ASSERT_TRUE(std::filesystem::exists(reference))
             << reference << " is missing: draw it with SYLVO_UPDATE_REFERENCE=1 and review it";
+    }
     const std::string dir = std::string(SYLVO_BINARY_DIR) + "/reference_failures";
     std::filesystem::create_directories(dir);
     const std::string drawn = dir + "/" + name + ".drawn.png";
