@@ -347,7 +347,7 @@ int SD_rules_parse_node(SD_Struct* node)
     return 1;
 }
 
-int SD_rules_parse_declaration(SD_QualityRecord* record, SD_Struct* node, const char* word)
+int SD_rules_parse_declaration(SD_QualityRecord* record, SD_Struct* /*node*/, const char* word)
 {
     if (!record || !word)
         return 0;

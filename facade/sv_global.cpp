@@ -71,11 +71,6 @@ SD_Key* current_or_first_key(SD_KeySequence* seq)
     return seq ? SD_keyseq_current_key(seq) : nullptr;
 }
 
-void install_scene(SD_Scene* scene)
-{
-    SD_set_scene(scene);
-}
-
 // Queue evaluation of doWork: every active unit that holds the time t adds
 // its part of the scene graph.
 void evaluate_queue()

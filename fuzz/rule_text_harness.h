@@ -25,7 +25,7 @@ inline int rule_text_fuzz_one(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     SD_node_set_script(node, text.c_str());
     SD_rules_parse_node(node);
-    SD_CollisionEvent ev{"Collision", {0.0f, 1.0f, 0.0f}, 0.5f};
+    SD_CollisionEvent ev{"Collision", {0.0f, 1.0f, 0.0f}, 0.5f, nullptr};
     SD_collision_dispatch(node, &ev);
     for (int i = 0; i < 3; ++i)
         SD_timers_tick(node->quality->timers, node);

@@ -232,7 +232,7 @@ void SD_export_camera_end()
         cro_children_destroy(SD_global->plug);
 }
 
-int SD_export_build_only(const char* path, int width, int height)
+int SD_export_build_only(const char* /*path*/, int width, int height)
 {
     if (!SD_export_camera_begin(ShadeKamera, width, height))
         return 0;

@@ -563,36 +563,36 @@ int File_read_float(FILE* file, float* value)
 
 // ---- per format ----
 
-int Image_ropen_ppm(Image* image, const char* path, const char* mode, int rows_kept)
+int Image_ropen_ppm(Image* image, const char* path, const char* /*mode*/, int rows_kept)
 {
     return ropen_path(image, path, rows_kept, RowFormat::PPM);
 }
-int Image_ropen_caz(Image* image, const char* path, const char* mode, int rows_kept)
+int Image_ropen_caz(Image* image, const char* path, const char* /*mode*/, int rows_kept)
 {
     return ropen_path(image, path, rows_kept, RowFormat::CAZ);
 }
-int Image_ropen_cazn(Image* image, const char* path, const char* mode, int rows_kept)
+int Image_ropen_cazn(Image* image, const char* path, const char* /*mode*/, int rows_kept)
 {
     return ropen_path(image, path, rows_kept, RowFormat::CAZN);
 }
-int Image_ropen_zbf(Image* image, const char* path, const char* mode, int rows_kept)
+int Image_ropen_zbf(Image* image, const char* path, const char* /*mode*/, int rows_kept)
 {
     return ropen_path(image, path, rows_kept, RowFormat::ZBF);
 }
 
-Image* Image_open_ppm(const char* path, const char* mode, int rows_kept)
+Image* Image_open_ppm(const char* path, const char* /*mode*/, int rows_kept)
 {
     return open_new(path, rows_kept, RowFormat::PPM);
 }
-Image* Image_open_caz(const char* path, const char* mode, int rows_kept)
+Image* Image_open_caz(const char* path, const char* /*mode*/, int rows_kept)
 {
     return open_new(path, rows_kept, RowFormat::CAZ);
 }
-Image* Image_open_cazn(const char* path, const char* mode, int rows_kept)
+Image* Image_open_cazn(const char* path, const char* /*mode*/, int rows_kept)
 {
     return open_new(path, rows_kept, RowFormat::CAZN);
 }
-Image* Image_open_zbf(const char* path, const char* mode, int rows_kept)
+Image* Image_open_zbf(const char* path, const char* /*mode*/, int rows_kept)
 {
     return open_new(path, rows_kept, RowFormat::ZBF);
 }

@@ -106,7 +106,7 @@ int SD_tracker_corners_to_lattice(PointList* lattice, int n, const V3 trackers[4
     return 1;
 }
 
-float SD_puppet_channel_raw(int channel)
+float SD_puppet_channel_raw(int /*channel*/)
 {
     return 0.0f;
 }

@@ -50,11 +50,6 @@ void value_param_set_owner(SD_Value* e, void* owner)
     }
 }
 
-int value_type_known(int type)
-{
-    return type == SD_VALUE_IVALUE || type == SD_VALUE_FVALUE || type == SD_VALUE_RANGE;
-}
-
 void reown_all(SD_ValueTable* t, int from)
 {
     for (int i = from; i < t->count; i++)

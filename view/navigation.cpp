@@ -227,7 +227,7 @@ void ViewMousePress(GLKamera* view, int button, int x, int y)
     ViewMouseMotion(view);
 }
 
-void ViewMouseRelease(GLKamera* view, int button, int x, int y)
+void ViewMouseRelease(GLKamera* view, int button, int /*x*/, int /*y*/)
 {
     if (ViewGetNoWidgets())
         return;

@@ -221,9 +221,10 @@ TEST_F(KeySequenceTest, AtOrAfterTheLastKeyAndWithOneKeyTheFrameIsACopy)
         const SD_Struct* a = SD_scene_find_node(frame->scene, "A");
         EXPECT_NE(a, last);
         EXPECT_EQ(a->photo[0].value, last->photo[0].value) << c.t;
-        if (c.times.size() > 1)
+        if (c.times.size() > 1) {
             EXPECT_EQ(a->photo[0].samples, nullptr) << c.t; // no interpolation at all
         EXPECT_EQ(frame->time, c.times.back());
+        }
     }
     Seq empty(SD_keyseq_new());
     EXPECT_EQ(SD_keyseq_interpol_frame(empty.get(), 0.5f), nullptr);
@@ -345,8 +346,9 @@ TEST_F(KeyFailureTest, FailedAllocationsLeaveWholeRecords)
         testing::internal::CaptureStdout();
         Seq seq(SD_keyseq_create_default());
         testing::internal::GetCapturedStdout();
-        if (seq)
+        if (seq) {
             EXPECT_EQ(SD_keyseq_key_count(seq.get()), 2);
+        }
         return seq != nullptr;
     });
 
@@ -365,8 +367,9 @@ TEST_F(KeyFailureTest, FailedAllocationsLeaveWholeRecords)
 
     each_allocation_failing([&] {
         Seq copy(SD_keyseq_copy(seq.get()));
-        if (copy)
+        if (copy) {
             EXPECT_EQ(SD_keyseq_key_count(copy.get()), 3);
+        }
         return copy != nullptr;
     });
 

@@ -295,8 +295,9 @@ TEST_F(NodeTest, EveryEntryAddressesTheFieldItNames)
                 for (size_t p = 0; p < before.parts.size(); ++p)
                     for (size_t b = 0; b < before.parts[p].size(); ++b) {
                         const bool inside = int(p) == part && b >= changed_at && b < changed_at + changed_size;
-                        if (!inside)
+                        if (!inside) {
                             ASSERT_EQ(before.parts[p][b], after.parts[p][b]) << "part " << p << " byte " << b;
+                        }
                     }
                 bool any = false;
                 for (size_t b = changed_at; b < changed_at + changed_size; ++b)

@@ -86,8 +86,9 @@ TEST(Heap, BadInputGivesNull)
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_EQ(h != nullptr, c.ok);
         EXPECT_EQ(said.empty(), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(said.rfind("Line ", 0), 0u) << said;
+        }
         SD_heap_free(h);
     }
 }
@@ -206,8 +207,9 @@ TEST(BitSet, ReadingTheSwitchBlock)
         EXPECT_EQ(SD_bitset_read(&s), c.ok);
         const std::string said = testing::internal::GetCapturedStdout();
         Text_string_close();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(said.rfind("Line ", 0), 0u) << said;
+        }
         if (c.bits) {
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->bits, c.bits);

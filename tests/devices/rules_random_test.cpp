@@ -296,7 +296,7 @@ TEST_F(NodeTest, RandomRuleTextsCompileAndRunAsPredicted)
             }
         }
         auto before = dump(node, targets);
-        SD_CollisionEvent ev{"Collision", {0, 0, 1}, 0.5f};
+        SD_CollisionEvent ev{"Collision", {0, 0, 1}, 0.5f, nullptr};
         testing::internal::CaptureStdout();
         SD_collision_dispatch(node, &ev);
         testing::internal::GetCapturedStdout();

@@ -48,7 +48,7 @@ protected:
     // Dispatches a collision of that distance; what the statements printed.
     std::string collide(float distance = 0.5f, int* ran = nullptr)
     {
-        SD_CollisionEvent ev{"Collision", {0.25f, -0.5f, 1.0f}, distance};
+        SD_CollisionEvent ev{"Collision", {0.25f, -0.5f, 1.0f}, distance, nullptr};
         testing::internal::CaptureStdout();
         int r = SD_collision_dispatch(node, &ev);
         if (ran)
@@ -175,8 +175,9 @@ TEST_F(RuleTest, OverlongNamesFailWithAMessage)
         SCOPED_TRACE(c.text.substr(0, 40));
         std::string messages;
         EXPECT_EQ(compile(c.text, &messages), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(messages.find("too long"), std::string::npos) << messages;
+        }
         for (int i = 0; i < node->quality->events->count; ++i)
             EXPECT_LT(std::strlen(node->quality->events->entries[i].name), size_t{SD_EVENT_NAME_SIZE});
     }

@@ -219,8 +219,9 @@ TEST_F(Global, SampleIndexFollowsTheFormulasOverRandomSpans)
         const float pg = unit(random);
         const long pj = n > 0 ? static_cast<long>(std::floor((n - 1.0) * pg)) : 0;
         EXPECT_LE(std::abs(svPreviewSampleIndex(pg, n) - pj), 1);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_LE(svPreviewSampleIndex(1.0f, n), n - 1);
+        }
     }
     // At the end of a unit the index stays on the last sample.
     EXPECT_EQ(svQueueSampleIndex(0.25f, 0.75f, 0.75f, 50), 49);

@@ -32,7 +32,7 @@ std::string make_source(const std::string& dir)
     return path;
 }
 
-std::string convert(const std::string& dir, const std::string& src, const std::vector<std::string>& options,
+std::string convert(const std::string& /*dir*/, const std::string& src, const std::vector<std::string>& options,
                     const std::string& out)
 {
     std::vector<std::string> args{"convert-im6.q16", src};

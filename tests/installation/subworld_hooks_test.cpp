@@ -86,8 +86,9 @@ TEST(SubworldHooks, TrackersWriteTheEightCornersOfTheLattice)
         }
     }
     for (int p = 0; p < lattice->count; ++p)
-        if (!written[p])
+        if (!written[p]) {
             EXPECT_EQ(std::memcmp(lattice->points[p], original->points[p], sizeof(V3)), 0) << p;
+        }
     Points_free(original);
 
     // Too few points for the grid, or no grid: nothing written.

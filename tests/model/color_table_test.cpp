@@ -163,8 +163,9 @@ TEST(ColorTable, LibraryPathSearchTriesEachDirectoryInOrder)
         char out[4096] = "unchanged";
         int r = SD_colorfile_search(c.dirs.c_str(), out, sizeof(out));
         EXPECT_EQ(r, c.found.empty() ? 0 : 1);
-        if (r)
+        if (r) {
             EXPECT_EQ(std::string(out), c.found);
+        }
     }
     EXPECT_EQ(SD_colorfile_search(nullptr, nullptr, 0), 0);
 }

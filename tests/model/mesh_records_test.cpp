@@ -48,8 +48,9 @@ TEST(ImportRecord, SetFileFetchesTheCachedMesh)
         EXPECT_EQ(SD_import_set_file(r.get(), c.name), c.result);
         EXPECT_STREQ(r->file, c.file);
         EXPECT_EQ(r->mesh != nullptr, c.mesh);
-        if (c.mesh)
+        if (c.mesh) {
             EXPECT_EQ(r->mesh, mesh);
+        }
     }
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();

@@ -429,11 +429,13 @@ TEST(TypeRecordProperties, CopyEqualsSourceFieldByField)
                 if (f.kind == P::F) {
                     const FValue* a = at<FValue>(r.rec, f.offset);
                     const FValue* b = at<FValue>(c.rec, f.offset);
-                    if (a->formula)
+                    if (a->formula) {
                         ASSERT_NE(a->formula, b->formula) << f.name;
+                    }
                 }
-                if (f.kind == P::NL)
+                if (f.kind == P::NL) {
                     ASSERT_NE(*at<SD_NameList*>(r.rec, f.offset), *at<SD_NameList*>(c.rec, f.offset));
+                }
             }
         }
     }

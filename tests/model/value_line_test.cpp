@@ -190,8 +190,9 @@ TEST(ValueLine, RangeLinesWriteAndReadBack)
         EXPECT_FLOAT_EQ(back.end_max, 1);
         c.check(back);
         // What was read is written again the same way.
-        if (r.func != not_in_table)
+        if (r.func != not_in_table) {
             EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_parameter("R", &back, f); }), c.text);
+        }
         SD_range_free(&r);
         SD_range_free(&back);
     }
@@ -301,8 +302,9 @@ TEST(ValueLine, FloatValuesWriteAndReadBack)
         EXPECT_FLOAT_EQ(back.min, 0);
         EXPECT_FLOAT_EQ(back.max, 2);
         c.check(back);
-        if (std::memcmp(back.weights, v.weights, sizeof v.weights) == 0)
+        if (std::memcmp(back.weights, v.weights, sizeof v.weights) == 0) {
             EXPECT_EQ(sylvo_test::stream_text([&](FILE* f) { model_write_fvalue(c.keyword, &back, f); }), c.text);
+        }
         SD_fvalue_free(&v);
         SD_fvalue_free(&back);
     }
@@ -385,7 +387,7 @@ TEST(ValueLine, TriplesBraceAndBareFormsReadAlike)
     const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_fvec3("T", &v, f); });
     EXPECT_EQ(text, "T    { 1, 0, 2 },  { 2, 0, 2 },  { 3, 0, 5 }\n");
 
-    for (const std::string body : {text.substr(1), std::string("1, 2, 3\n"), std::string("1 2 3\n")}) {
+    for (const std::string& body : {text.substr(1), std::string("1, 2, 3\n"), std::string("1 2 3\n")}) {
         SCOPED_TRACE(body);
         SD_FVec3 back{make_fvalue(0, 0, 10), make_fvalue(0, 0, 10), make_fvalue(0, 0, 10)};
         EXPECT_EQ(read_from(body, [&] { model_read_fvec3(&back); }), "Next");

@@ -134,8 +134,9 @@ TEST(BoundingVolume, CylinderRimAgainstSide)
         const int want = a * std::sqrt(2.0) <= 0.5 ? BV_CONTACT : BV_NEAR;
         EXPECT_EQ(collideVolumes(upright.get(), lying.get(), 0, 0), want) << a;
         EXPECT_EQ(collideVolumes(lying.get(), upright.get(), 0, 0), want) << a;
-        if (want == BV_CONTACT)
+        if (want == BV_CONTACT) {
             EXPECT_EQ(upright->contact_feature, 2);
+        }
     }
 }
 
@@ -356,10 +357,12 @@ void oracle_run(int kind_a, int kind_b, bool exact_pair, unsigned seed)
         for (int order = 0; order < 2; ++order) {
             const int r = order ? collideVolumes(vb.get(), va.get(), 0, trial & 1)
                                 : collideVolumes(va.get(), vb.get(), 0, trial & 1);
-            if (v.deep)
+            if (v.deep) {
                 EXPECT_EQ(r, BV_CONTACT) << "overlapping pair answered apart, trial " << trial << " order " << order;
-            if (exact_pair && v.clear)
+            }
+            if (exact_pair && v.clear) {
                 EXPECT_NE(r, BV_CONTACT) << "separate pair answered contact, trial " << trial << " order " << order;
+            }
         }
         deep += v.deep;
         clear += v.clear;

@@ -137,7 +137,7 @@ TEST(Collision, NodeScaleScalesTheVolume)
 TEST(Collision, VolumeOfKindZeroNeverCollides)
 {
     Tree t;
-    auto [a, ca] = t.node(t.root, 0, 1);
+    t.node(t.root, 0, 1);
     cro_object* b = add_child(t.root, holder_class);
     cro_object* cb = add_child(b, coll_class); // never given a shape
     EXPECT_EQ(t.run(), 0);
