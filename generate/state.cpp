@@ -18,7 +18,7 @@
 #include "runtime/scene_registry.h"
 #include "runtime/texture_cache.h"
 #include "view/sylv_window.h"
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 #include "view/view_record.h"
 
 #include <QImageReader>
@@ -318,11 +318,25 @@ void SD_registration_hook_call(int)
 
 // -------------------------------------------------------------------- clocks
 
+namespace {
+struct FrameMeter {
+    bool started = false;
+    int last[2] = {0, 0};
+    double value = 1.0;
+};
+FrameMeter g_frame_meter;
+} // namespace
+
+void SD_frame_meter_reset()
+{
+    g_frame_meter = FrameMeter{};
+}
+
 double SD_frame_meter(int update)
 {
-    static bool started = false;
-    static int last[2];
-    static double value = 1.0;
+    bool& started = g_frame_meter.started;
+    int* last = g_frame_meter.last;
+    double& value = g_frame_meter.value;
     if (!started) {
         SD_clock(last);
         started = true;

@@ -155,6 +155,7 @@ extern int SD_registration_active;
 // Hundredths of a second since the previous updating call (1.0 at the
 // first); a gap above one second keeps the previous value.
 double SD_frame_meter(int update);
+void SD_frame_meter_reset(); // for tests: the next call starts the meter again
 
 // Frame statistics: hundredths of a second.
 struct SD_FrameStats {

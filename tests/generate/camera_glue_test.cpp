@@ -43,6 +43,9 @@ protected:
     void SetUp() override
     {
         GenerateTest::SetUp();
+        // Each test starts without a view; the fixture puts back the view
+        // that other tests of the run made.
+        state->view = nullptr;
         camera = SD_camera_new();
         ASSERT_NE(camera, nullptr);
     }
@@ -53,6 +56,7 @@ protected:
             view_obj->flags &= static_cast<uint16_t>(~CRO_FLAG_KEEP);
             cro_destroy(view_obj);
         }
+        GenerateTest::TearDown();
     }
     GLKamera* make_view()
     {

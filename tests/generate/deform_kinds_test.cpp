@@ -134,10 +134,11 @@ TEST_F(DeformKindsTest, FFDFlagsGiveTheDeformationMode)
         EXPECT_EQ(f->fn.flags, c.mode) << c.bezier << c.attractor << c.deform_points << c.separator;
         // Formula mode installs the axis functions with the base as their
         // argument; the Bezier box its own.
-        if (c.mode & SD_DEFORM_BEZIER)
+        if (c.mode & SD_DEFORM_BEZIER) {
             EXPECT_EQ(f->fn.func[0], FFDBoxEvalX);
-        else if (!(c.mode & SD_DEFORM_ATTRACTOR))
+        } else if (!(c.mode & SD_DEFORM_ATTRACTOR)) {
             EXPECT_EQ(f->fn.arg[1], base);
+        }
         cro_children_destroy(parent);
         SD_scene_remove_node(scene, "Warp");
     }
@@ -332,8 +333,9 @@ TEST_F(MetaMeshKindTest, KnotsListPlacesItsComponentsOncePerKnotWithInstanceOne)
         SD_namelist_free(r->knots);
         r->knots = SD_namelist_new();
         for (const char* k : c.knots)
-            if (k)
+            if (k) {
                 ASSERT_EQ(SD_namelist_add(r->knots, k), 1);
+            }
         ASSERT_NE(rebuild(m, 7), 0);
         cro_object* base = only("Base|AG|GFX|MetaMesh|Mesh|MetaMeshBase");
         ASSERT_NE(base, nullptr);

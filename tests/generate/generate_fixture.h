@@ -18,12 +18,16 @@
 #include "runtime/gfx.h"
 #include "runtime/point_list.h"
 #include "runtime/scene_registry.h"
+#include "tests/generate/state_settings.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +107,7 @@ protected:
     void SetUp() override
     {
         generate_start();
+        settings = std::make_unique<StateSettings>();
         scene = SD_scene_new();
         ASSERT_NE(scene, nullptr);
         root = SD_scene_add_root(scene);
@@ -120,6 +125,7 @@ protected:
         SD_mark_changed();
         SD_frame_run();
         SD_scene_free(scene);
+        settings.reset();
     }
 
     SD_Struct* add(const char* name, const char* type = "Simple")
@@ -176,6 +182,7 @@ protected:
     // The whole graph below RootBase.
     static std::string graph_dump_all() { return children_dump(SD_global->rootBase); }
 
+    std::unique_ptr<StateSettings> settings;
     SD_Scene* scene = nullptr;
     SD_Struct* root = nullptr;
     cro_object* parent = nullptr;

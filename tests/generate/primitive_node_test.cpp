@@ -25,7 +25,11 @@ protected:
         node = SD_node_create("Simple", "P");
         ASSERT_NE(node, nullptr);
     }
-    void TearDown() override { SD_node_free(node); }
+    void TearDown() override
+    {
+        SD_node_free(node);
+        GenerateTest::TearDown();
+    }
 
     SD_Struct* node = nullptr;
     Tree tree;

@@ -25,7 +25,11 @@ protected:
         node = SD_node_create("Simple", "S");
         ASSERT_NE(node, nullptr);
     }
-    void TearDown() override { SD_node_free(node); }
+    void TearDown() override
+    {
+        SD_node_free(node);
+        GenerateTest::TearDown();
+    }
 
     // A fresh ring or line of n points below the tree's root.
     cro_object* points(bool ring, int n)

@@ -120,6 +120,7 @@ TEST(StateServices, ClockPrintAndDayDifference)
 
 TEST(StateServices, FrameMeterKeepsItsValueOverLongGaps)
 {
+    SD_frame_meter_reset();
     EXPECT_EQ(SD_frame_meter(1), 1.0) << "the first call starts it";
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const double short_gap = SD_frame_meter(1);

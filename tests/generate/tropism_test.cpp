@@ -275,8 +275,9 @@ TEST_F(TropismTest, PhotoDirectionsTurnTheirAxisOntoTheLight)
         const Vec turned = row(world_of(one(kHornObject)), c.axis).unit();
         EXPECT_NEAR(turned.dot(c.toward), 1, 1e-5) << c.dir;
         EXPECT_EQ(out.rfind(c.line, 0), 0u) << out;
-        if (c.dir == 0) // its matrices before, between and after the turns
+        if (c.dir == 0) { // its matrices before, between and after the turns
             EXPECT_EQ(std::count(out.begin(), out.end(), '['), 4) << out;
+        }
     }
 }
 

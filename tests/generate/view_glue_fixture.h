@@ -13,6 +13,9 @@
 #include "runtime/memory.h"
 #include "runtime/primitive.h"
 #include "runtime/tube.h"
+#include "tests/generate/state_settings.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +28,12 @@ protected:
         SD_node_records_install();
         SD_tables_create();
         state = SD_state_create();
+        settings = std::make_unique<sylvo_test::StateSettings>();
         PrimitiveClassesInit();
     }
+    void TearDown() override { settings.reset(); }
     svGlobalState* state = nullptr;
+    std::unique_ptr<sylvo_test::StateSettings> settings;
 };
 
 // A plain parent for the objects under test, freed with its subtree.

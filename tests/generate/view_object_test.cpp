@@ -71,7 +71,11 @@ protected:
         set = SD_lightset_new();
         ASSERT_NE(set, nullptr);
     }
-    void TearDown() override { SD_lightset_free(set); }
+    void TearDown() override
+    {
+        SD_lightset_free(set);
+        GenerateTest::TearDown();
+    }
     void configure(const std::vector<LightSpec>& specs)
     {
         SD_lightset_reset(set);
@@ -225,7 +229,11 @@ protected:
         p = node->primitive;
         SD_obj_bind_reset();
     }
-    void TearDown() override { SD_node_free(node); }
+    void TearDown() override
+    {
+        SD_node_free(node);
+        GenerateTest::TearDown();
+    }
 
     // A node object of the given iteration value.
     cro_object* object(int value = 1)

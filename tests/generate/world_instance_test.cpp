@@ -103,8 +103,9 @@ TEST_F(WorldInstanceTest, LocalTimesByLoopAndRepeat)
         r.loop_func = static_cast<uint8_t>(c.func);
         double t = -5;
         ASSERT_EQ(instance_local_time(&r, c.t, c.life, &t), c.born) << c.t << " " << c.life;
-        if (c.born)
+        if (c.born) {
             EXPECT_NEAR(t, c.expected, 1e-6) << c.loop << c.repeat << " " << c.t << " " << c.life;
+        }
     }
 }
 

@@ -49,9 +49,27 @@ TEST_F(Navigation, ModeOfEachSchemeAndButtonSet)
     struct Case {
         int scheme, buttons, control, mode;
     } cases[] = {
-        {0, L, 0, 1}, {0, L, 1, 4}, {0, L | M, 0, 1}, {0, M, 0, 2}, {0, M, 1, 5}, {0, R, 0, 0}, {0, M | R, 0, 0}, {0, 0, 0, 0},
-        {1, L, 0, 2}, {1, L | M, 0, 4}, {1, L | R, 0, 2}, {1, M, 0, 1}, {1, R, 0, 0}, {1, M | R, 0, 0},
-        {2, L, 0, 2}, {2, L | R, 0, 4}, {2, L | M, 0, 2}, {2, R, 0, 1}, {2, M, 0, 0}, {2, M | R, 0, 0}, {2, L, 1, 2},
+        {0, L, 0, VIEW_MODE_PAN},
+        {0, L, 1, VIEW_MODE_DOLLY},
+        {0, L | M, 0, VIEW_MODE_PAN},
+        {0, M, 0, VIEW_MODE_TURN},
+        {0, M, 1, VIEW_MODE_MIDDLE_CONTROL},
+        {0, R, 0, VIEW_MODE_NONE},
+        {0, M | R, 0, VIEW_MODE_NONE},
+        {0, 0, 0, VIEW_MODE_NONE},
+        {1, L, 0, VIEW_MODE_TURN},
+        {1, L | M, 0, VIEW_MODE_DOLLY},
+        {1, L | R, 0, VIEW_MODE_TURN},
+        {1, M, 0, VIEW_MODE_PAN},
+        {1, R, 0, VIEW_MODE_NONE},
+        {1, M | R, 0, VIEW_MODE_NONE},
+        {2, L, 0, VIEW_MODE_TURN},
+        {2, L | R, 0, VIEW_MODE_DOLLY},
+        {2, L | M, 0, VIEW_MODE_TURN},
+        {2, R, 0, VIEW_MODE_PAN},
+        {2, M, 0, VIEW_MODE_NONE},
+        {2, M | R, 0, VIEW_MODE_NONE},
+        {2, L, 1, VIEW_MODE_TURN},
     };
     for (const Case& c : cases) {
         ViewSetMouseScheme(view, c.scheme);
