@@ -3,11 +3,13 @@
 #include "generate/camera_glue.h"
 #include "generate/state.h"
 #include "model/camera_record.h"
+#include "model/node.h"
 #include "runtime/class_build.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
 #include "runtime/node_transform.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -221,9 +223,44 @@ int KORUKamera(cro_object* obj, int value, cro_object* parent, void* param)
 
 cro_object* SD_export_camera_begin(cro_class_fn cls, int width, int height)
 {
+    return SD_export_camera_begin_with(cls, view_root_params(), width, height);
+}
+
+cro_object* SD_export_camera_begin_with(cro_class_fn cls, SD_Camera* record, int width, int height)
+{
     if (!SD_global || !SD_global->start || !SD_global->plug)
         return nullptr;
-    return SD_child_add(SD_global->plug, cls, SD_kamera_export_params_new(view_root_params(), width, height));
+    return SD_child_add(SD_global->plug, cls, SD_kamera_export_params_new(record, width, height));
+}
+
+SD_Camera* SD_export_view_camera_new(int root_zoom)
+{
+    SD_Camera* record = SD_camera_new();
+    if (!record) {
+        std::printf("can't create kamera !!!\n");
+        return nullptr;
+    }
+    view_camera_fetch(record);
+    if (!root_zoom)
+        record->zoom[0].value = static_cast<float>(view_distance());
+    else if (const SD_Struct* root = SD_global ? SD_global->root : nullptr; root && root->type_code == SD_TYPE_CAMERA)
+        record->zoom[0].value = static_cast<const SD_Camera*>(root->type_record)->zoom[0].value;
+    return record;
+}
+
+int SD_export_view_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data)
+{
+    if (!SD_global || !SD_global->start || !SD_global->plug)
+        return 0;
+    SD_Camera* record = SD_export_view_camera_new(cls == KORUKamera);
+    if (!record)
+        return 0;
+    int result = 0;
+    if (!cls || SD_export_camera_begin_with(cls, record, width, height))
+        result = body(SD_global->start, data);
+    SD_export_camera_end();
+    SD_camera_free(record);
+    return result;
 }
 
 void SD_export_camera_end()
@@ -238,6 +275,11 @@ int SD_export_build_only(const char* /*path*/, int width, int height)
         return 0;
     SD_export_camera_end();
     return 1;
+}
+
+int SD_export_build_only_view(const char* /*path*/, int width, int height)
+{
+    return SD_export_view_camera_run(ShadeKamera, width, height, [](cro_object*) { return 1; });
 }
 
 void KameraDerive(cro_object* camera, KameraFrame* out)

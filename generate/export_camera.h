@@ -108,11 +108,39 @@ SD_KameraParams* SD_kamera_export_params_new(SD_Camera* camera, int width, int h
 // NULL (and nothing made) without a start object. Then the Plug object's
 // children destroyed.
 cro_object* SD_export_camera_begin(cro_class_fn cls, int width, int height);
+// The same over a given Camera record, which must outlive the camera (the
+// KORU camera keeps pointing at it): free it after SD_export_camera_end.
+cro_object* SD_export_camera_begin_with(cro_class_fn cls, SD_Camera* record, int width, int height);
 void SD_export_camera_end();
 
+// The entry points that export what the interactive view shows rather than
+// the stored Root camera take their camera from a record made here: a new
+// Camera record holding the view's eye frame (view_camera_fetch) and, as
+// Zoom, the view's distance (view_distance); with root_zoom (the KORU
+// camera) the Zoom of the Root camera record instead. Prints "can't create
+// kamera !!!" and answers NULL when no record can be made. Free it with
+// SD_camera_free.
+SD_Camera* SD_export_view_camera_new(int root_zoom);
+
+// One export with the view's camera: the record above, a camera of class cls
+// made from it below the Plug object (none when cls is NULL), body run with
+// the start object, then the camera and the record gone again. Answers 0
+// without a start object or record (body not run), else what body answers.
+typedef int (*SD_ExportBody)(cro_object* start, void* data);
+int SD_export_view_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data);
+template <typename F>
+int SD_export_view_camera_run(cro_class_fn cls, int width, int height, F&& body)
+{
+    return SD_export_view_camera_run(
+        cls, width, height, [](cro_object* start, void* data) { return (*static_cast<F*>(data))(start) ? 1 : 0; },
+        &body);
+}
+
 // Builds the OBJ export's camera and destroys it again: 1, or 0 without a
-// start object. The path is not opened.
+// start object. The path is not opened. The _view form builds it from the
+// view's camera.
 int SD_export_build_only(const char* path, int width, int height);
+int SD_export_build_only_view(const char* path, int width, int height);
 
 // Where a camera looks, as the camera writers derive it from the block and
 // the camera's world matrix: eye, unit view and foot directions (a vector

@@ -200,6 +200,74 @@ TEST_F(ExportCameraClasses, EachClassTakesTheRootCamera)
     }
 }
 
+TEST_F(ExportCameraClasses, ViewFamilyTakesTheCameraTheViewShows)
+{
+    ASSERT_NE(SD_global->view, nullptr);
+    SD_Camera* stored = camera();
+    stored->translation[0].z.value = -30;
+    stored->zoom[0].value = 42;
+    // The view shows another camera than the one stored in the model.
+    SD_Camera* shown = SD_camera_new();
+    shown->translation[0].x.value = 3;
+    shown->translation[0].y.value = 25;
+    shown->view_point[0].z.value = 1;
+    shown->zoom[0].value = 70;
+    view_camera_apply(shown);
+    float eye[3], up[3], direction[3];
+    camera_eye_frame(eye, up, direction, shown);
+
+    const struct {
+        cro_class_fn cls;
+        float focal;
+    } classes[] = {
+        {RayShadeKamera, static_cast<float>(view_distance())},
+        {PovRayKamera, static_cast<float>(view_distance())},
+        {ShadeKamera, static_cast<float>(view_distance())},
+        {KORUKamera, 42}, // the KORU camera keeps the stored zoom
+    };
+    for (const auto& k : classes) {
+        Kamera seen{};
+        cro_object* made = nullptr;
+        const int result = SD_export_view_camera_run(k.cls, 100, 100, [&](cro_object* start) {
+            EXPECT_EQ(start, SD_global->start);
+            made = SD_global->plug->child_count == 1 ? SD_global->plug->children[0].child : nullptr;
+            if (made)
+                seen = *KameraGet(made);
+            return 1;
+        });
+        EXPECT_EQ(result, 1);
+        ASSERT_NE(made, nullptr) << k.focal;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(seen.eye[i], eye[i], 1e-3) << i;
+            EXPECT_NEAR(seen.view[i], direction[i], 1e-5) << i;
+            EXPECT_NEAR(seen.foot[i], -up[i], 1e-5) << i;
+        }
+        EXPECT_FLOAT_EQ(seen.focal, k.focal);
+        EXPECT_NEAR(seen.focal, k.cls == KORUKamera ? 42 : 70, 70 * 1e-2); // the view keeps a rounded field of view
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+    }
+
+    // The writer's answer comes back; the Plug stays empty either way.
+    EXPECT_EQ(SD_export_view_camera_run(RayShadeKamera, 100, 100, [](cro_object*) { return 0; }), 0);
+    EXPECT_EQ(SD_global->plug->child_count, 0);
+    // No camera class: the writer runs with no camera (RIB).
+    EXPECT_EQ(SD_export_view_camera_run(nullptr, 100, 100, [](cro_object*) { return SD_global->plug->child_count == 0; }),
+              1);
+    EXPECT_EQ(SD_export_build_only_view("/nonexistent-dir/x.obj", 100, 100), 1);
+    EXPECT_EQ(SD_global->plug->child_count, 0);
+
+    // Without a built graph nothing runs.
+    cro_object* start = SD_global->start;
+    SD_global->start = nullptr;
+    bool ran = false;
+    EXPECT_EQ(SD_export_view_camera_run(ShadeKamera, 100, 100, [&](cro_object*) { return ran = true; }), 0);
+    EXPECT_EQ(SD_export_build_only_view(nullptr, 100, 100), 0);
+    SD_global->start = start;
+    EXPECT_FALSE(ran);
+    view_set_applied_camera(nullptr);
+    SD_camera_free(shown);
+}
+
 TEST_F(ExportCameraClasses, BuildOnlyLeavesThePlugEmptyAndTheFileUntouched)
 {
     const std::string path = "/nonexistent-dir/never-written.obj";
