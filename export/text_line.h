@@ -2,33 +2,47 @@
 // One line of export text, built in a fixed buffer and written with one
 // call. Numbers come out exactly as printf's "%g" and "%d" print them in
 // the "C" locale, whatever locale the process runs in, so that written
-// files are the same everywhere. Text that does not fit is cut.
+// files are the same everywhere. Text that does not fit is cut: a writer
+// whose lines can be long checks room() and writes out piece by piece.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 class TextLine {
 public:
-    TextLine& str(const char* s)
+    // The longest number g() writes (precision capped at kMaxPrecision).
+    static constexpr size_t kMaxNumber = 128;
+    // A float's exact decimal expansion has fewer significant digits than
+    // this and its exponent stays below it, so any larger precision prints
+    // a float the same; doubles written at such a precision are rounded.
+    static constexpr int kMaxPrecision = 114;
+
+    TextLine& str(const char* s) { return bytes(s, std::strlen(s)); }
+    TextLine& bytes(const char* s, size_t len)
     {
-        const size_t len = std::strlen(s);
         const size_t room = sizeof buf_ - n_;
         const size_t k = len < room ? len : room;
         std::memcpy(buf_ + n_, s, k);
         n_ += k;
         return *this;
     }
-    // "%g": six significant digits.
-    TextLine& g(double v)
+    // "%.<precision>g" ("%g" by default: six significant digits); like
+    // printf, a negative precision means six and 0 means one.
+    TextLine& g(double v, int precision = 6)
     {
-        if (sizeof buf_ - n_ >= kNumber)
+        if (precision < 0)
+            precision = 6;
+        if (precision > kMaxPrecision)
+            precision = kMaxPrecision;
+        if (sizeof buf_ - n_ >= kMaxNumber)
             n_ = static_cast<size_t>(
-                std::to_chars(buf_ + n_, buf_ + sizeof buf_, v, std::chars_format::general, 6).ptr - buf_);
+                std::to_chars(buf_ + n_, buf_ + sizeof buf_, v, std::chars_format::general, precision).ptr -
+                buf_);
         return *this;
     }
     TextLine& d(long v)
     {
-        if (sizeof buf_ - n_ >= kNumber)
+        if (sizeof buf_ - n_ >= kMaxNumber)
             n_ = static_cast<size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, v).ptr - buf_);
         return *this;
     }
@@ -41,9 +55,10 @@ public:
     }
     const char* data() const { return buf_; }
     size_t size() const { return n_; }
+    size_t room() const { return sizeof buf_ - n_; }
+    static constexpr size_t capacity() { return sizeof(TextLine::buf_); }
 
 private:
-    static constexpr size_t kNumber = 32;
     char buf_[1536];
     size_t n_ = 0;
 };

@@ -10,6 +10,7 @@ packages=(
   libmagick++-6.q16-dev imagemagick
   xvfb xauth
   gzip assimp-utils
+  python3
   locales
   x11-common
 )

@@ -2,6 +2,11 @@
 // Checks on written OBJ text that need no outside program: the counts of
 // its statements and whether every face index lies within the v, vt and
 // vn lines written before the end of the file.
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,16 @@ inline std::string slurp(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Expects text to equal tests/export/golden/<golden>; with
+// SYLVO_GOLDEN_WRITE set the golden file is written anew instead.
+inline void golden_match(const std::string& text, const char* golden)
+{
+    const std::string path = sylvo_test::source_path(std::string("tests/export/golden/") + golden);
+    if (std::getenv("SYLVO_GOLDEN_WRITE"))
+        std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(text, slurp(path)) << golden;
 }
 
 struct ObjCounts {

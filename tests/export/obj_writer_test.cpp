@@ -7,6 +7,7 @@
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
 #include "tests/geometry/ring_forest.h"
 #include "tests/view/view_fixture.h"
@@ -14,9 +15,6 @@
 #include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-#include <QStringList>
 
 #include <clocale>
 #include <cstdlib>
@@ -86,22 +84,6 @@ void golden_scene(cro_object* root, MaterialEntry* bark, MaterialEntry* leaf)
 }
 
 
-// A locale whose decimal separator is a comma, made from the system's
-// locale sources when none is installed; false when there is none.
-bool decimal_comma_locale()
-{
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name))
-            return true;
-    const std::string dir = sylvo_test::scratch_dir();
-    QProcess p;
-    p.start("localedef", QStringList{"-i", "de_DE", "-f", "UTF-8", QString::fromStdString(dir + "/de_DE.UTF-8")});
-    if (!p.waitForFinished(120000))
-        return false;
-    setenv("LOCPATH", dir.c_str(), 1);
-    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 class ObjWriter : public testing::Test {
 protected:
     void SetUp() override
@@ -122,13 +104,9 @@ protected:
     MaterialEntry leaf = material(0.125f, 0.75f, 0, 1);
 };
 
-// With SYLVO_GOLDEN_WRITE set the golden files are written anew.
 void golden_check(const std::string& written, const char* golden)
 {
-    const std::string path = sylvo_test::source_path(std::string("tests/export/golden/") + golden);
-    if (std::getenv("SYLVO_GOLDEN_WRITE"))
-        std::ofstream(path, std::ios::binary) << slurp(written);
-    EXPECT_EQ(slurp(written), slurp(path)) << golden;
+    golden_match(slurp(written), golden);
 }
 
 TEST_F(ObjWriter, FilesMatchTheGoldenFilesInBothStyles)
@@ -161,16 +139,12 @@ TEST_F(ObjWriter, ADecimalCommaLocaleChangesNoByte)
     golden_scene(root, &bark, &leaf);
     const std::string obj = slurp(export_files(root, 0, "c").obj);
     const std::string mtl = slurp(export_files(root, 1, "c").mtl);
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!decimal_comma_locale())
+    std::string obj_comma, mtl_comma;
+    if (!sylvo_test::in_decimal_comma_locale([&] {
+            obj_comma = slurp(export_files(root, 0, "c").obj);
+            mtl_comma = slurp(export_files(root, 1, "c").mtl);
+        }))
         GTEST_SKIP() << "no decimal-comma locale can be made here";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%g", 0.5);
-    EXPECT_STREQ(probe, "0,5"); // the locale is in force
-    const std::string obj_comma = slurp(export_files(root, 0, "c").obj);
-    const std::string mtl_comma = slurp(export_files(root, 1, "c").mtl);
-    std::setlocale(LC_ALL, saved.c_str());
-    std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(obj_comma, obj);
     EXPECT_EQ(mtl_comma, mtl);
 }
