@@ -153,6 +153,21 @@ float Points_curve_eval(const PointList* list, float x)
     return static_cast<float>(SF_clamp(0.0, 1.0, hermite(seg[0], seg[1], seg[2], seg[3], s)));
 }
 
+float Points_linear_eval(const PointList* list, float x)
+{
+    if (!has_points(list))
+        return 0.0f;
+    const int n = list->count;
+    if (n == 1 || !(x > X(list, 0)))
+        return Y(list, 0);
+    if (x >= X(list, n - 1))
+        return Y(list, n - 1);
+    const int i = curve_segment(list, x);
+    const double width = static_cast<double>(X(list, i + 1)) - X(list, i);
+    const double s = width != 0.0 ? (x - X(list, i)) / width : 0.0;
+    return static_cast<float>(Y(list, i) + s * (static_cast<double>(Y(list, i + 1)) - Y(list, i)));
+}
+
 void Curve3_eval(const Curve3* curve, float t, float* out)
 {
     out[0] = curve ? Points_curve_eval(curve->x, t) : 0.0f;

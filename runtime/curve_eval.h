@@ -11,6 +11,8 @@
 
 // Curves of x
 float Points_curve_eval(const PointList* list, float x); // clamped to [0, 1] between points
+// Straight lines between the points; the end values outside them; 0 for none.
+float Points_linear_eval(const PointList* list, float x);
 // seg = (y_i, tangent, y_i+1, tangent) of segment i; flag 1 flattens turning points.
 void Points_hermite_xy(float* seg, const PointList* list, int i, int n, int flag);
 void Curve3_eval(const Curve3* curve, float t, float* out);

@@ -120,6 +120,7 @@ double SF_var_iter_get(double);
 
 // ---- random numbers: state = state * 214013 + 2531011 (mod 2^32), state 1 at start ----
 double SF_random();                   // (state >> 16) & 32767, scaled to [0, 1]
+int SF_random_draw();                 // the same draw unscaled: 0 .. 32767
 void SF_random_seed(unsigned int seed);
 double SF_rnd(double a);              // uniform in [-a, a]
 double SF_rndabs(double a);           // uniform in [0, a]

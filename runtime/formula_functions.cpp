@@ -41,12 +41,16 @@ namespace {
 uint32_t g_random_state = 1;
 }
 
+int SF_random_draw()
+{
+    // Generated geometry and the noise tables depend on this exact sequence.
+    g_random_state = g_random_state * 214013u + 2531011u;
+    return static_cast<int>((g_random_state >> 16) & 32767u);
+}
+
 double SF_random()
 {
-    // Generated geometry depends on this exact sequence.
-    g_random_state = g_random_state * 214013u + 2531011u;
-    int r = static_cast<int>((g_random_state >> 16) & 32767u);
-    return r * 3.051850947599719e-05;
+    return SF_random_draw() * 3.051850947599719e-05;
 }
 
 void SF_random_seed(unsigned int seed)

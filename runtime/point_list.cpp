@@ -562,6 +562,13 @@ int Curve3_load(Curve3* curve)
         return ok;
     }
     Text_word_get();
+    const int ok = Curve3_point_blocks_read(curve);
+    Text_close();
+    return ok;
+}
+
+int Curve3_point_blocks_read(Curve3* curve)
+{
     PointList* x = Points_read();
     PointList* y = nullptr;
     PointList* z = nullptr;
@@ -576,7 +583,6 @@ int Curve3_load(Curve3* curve)
             z = Points_copy(x);
         }
     }
-    Text_close();
     if (!x || !y || !z) {
         Points_free(x);
         Points_free(y);

@@ -73,6 +73,9 @@ PointLists* PointLists_read();
 int PointLists_write(const PointLists* lists, const char* name, FILE* file);
 int Curve3_points_read(Curve3* curve);
 int Curve3_points_write(const Curve3* curve, FILE* file);
+// After a "Points" word: one block for all three channels, or three blocks
+// joined by "Points" words; replaces the channels only when all could be read.
+int Curve3_point_blocks_read(Curve3* curve);
 
 // Hermite resampling. seg receives (p0, t0, p1, t1) for x, then y, then z.
 void SplineSegmentSetup(float* seg, const PointList* src, int i, float tension, int flat);

@@ -1,0 +1,50 @@
+#include "render/shade_value.h"
+
+#include "render/shade_report.h"
+#include "runtime/formula.h"
+#include "runtime/text_reader.h"
+
+#include <cstdlib>
+
+int Shade_value_follows(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '[';
+}
+
+SF_func* Shade_expression_read()
+{
+    if (Text_char_peek() != '[')
+        return nullptr;
+    Text_char_get();
+    char* text = Text_until_get(']');
+    if (!text) {
+        Shade_error("missing function text !!!\n");
+        return nullptr;
+    }
+    SF_func* f = SF_func_new();
+    const char* end = text;
+    if (f && SF_func_parse(f, text, &end)) {
+        std::free(text);
+        return f;
+    }
+    Shade_error("line %d: function parsing error at ->%s\n", Text_line_number(), end ? end : text);
+    SF_func_free(f);
+    std::free(text);
+    return nullptr;
+}
+
+float Shade_value_read()
+{
+    if (Text_char_peek() == '[') {
+        SF_func* f = Shade_expression_read();
+        if (!f)
+            return 0.0f;
+        const double value = SF_func_eval(0.0, f);
+        SF_func_free(f);
+        return static_cast<float>(value);
+    }
+    const char* p = Text_position();
+    if (p && p[0] == '0' && p[1] == 'x')
+        return Text_float_get() * (1.0f / 255.0f);
+    return Text_float_get();
+}

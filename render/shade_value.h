@@ -1,0 +1,14 @@
+#pragma once
+// Numbers of the renderer's scene texts, read from the current tokenizer
+// input (runtime/text_reader.h): a plain number, "0x" followed by hex
+// digits (a colour byte, scaled by 1/255), or a formula in square brackets
+// evaluated at x = 0.
+struct SF_func;
+
+float Shade_value_read();
+// Consumes '[' and the text up to the next ']' (across line ends) and
+// parses it; null, with a message to the error printer, when no text is
+// left or the formula does not parse. The caller owns the formula.
+SF_func* Shade_expression_read();
+// 1 when c can start a value: a digit, '+', '-', '.' or '['.
+int Shade_value_follows(char c);
