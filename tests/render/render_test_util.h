@@ -1,0 +1,71 @@
+#pragma once
+// Shared by the renderer's tests: a fresh renderer state per test, the
+// renderer's messages collected, and scene texts read from a string.
+#include "render/shade_scene.h"
+#include "runtime/formula.h"
+#include "runtime/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace render_test {
+
+// Collects what the renderer's two printers are handed while alive.
+class Printed {
+public:
+    Printed()
+    {
+        errors().clear();
+        messages().clear();
+        Shade_error_printer_set([](const char* t) { errors() += t; });
+        Shade_message_printer_set([](const char* t) { messages() += t; });
+    }
+    ~Printed() { Shade_printers_reset(); }
+    Printed(const Printed&) = delete;
+    Printed& operator=(const Printed&) = delete;
+    static std::string& errors()
+    {
+        static std::string text;
+        return text;
+    }
+    static std::string& messages()
+    {
+        static std::string text;
+        return text;
+    }
+};
+
+// Every test starts from a fresh process's renderer state with a new scene
+// and the generator at seed 1, and leaves nothing behind.
+class Scene : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Shade_state_clear();
+        ASSERT_EQ(Shade_init(), 1);
+        SF_random_seed(1);
+    }
+    void TearDown() override { Shade_state_clear(); }
+};
+
+// Reads from a text the way a scene reader does: the tokenizer is open on
+// the text for the object's life.
+class TextInput {
+public:
+    explicit TextInput(const std::string& text) : open_(scope_.ok() && Text_string_open(text.c_str())) {}
+    ~TextInput()
+    {
+        if (open_)
+            Text_string_close();
+    }
+    TextInput(const TextInput&) = delete;
+    TextInput& operator=(const TextInput&) = delete;
+    bool ok() const { return open_; }
+
+private:
+    TextReaderScope scope_;
+    bool open_;
+};
+
+} // namespace render_test
