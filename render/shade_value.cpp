@@ -21,6 +21,10 @@ SF_func* Shade_expression_read()
         Shade_error("missing function text !!!\n");
         return nullptr;
     }
+    // A formula may run over several lines; the line ends are blanks to it.
+    for (char* c = text; *c; ++c)
+        if (*c == '\n')
+            *c = ' ';
     SF_func* f = SF_func_new();
     const char* end = text;
     if (f && SF_func_parse(f, text, &end)) {

@@ -50,10 +50,14 @@ protected:
 };
 
 // Reads from a text the way a scene reader does: the tokenizer is open on
-// the text for the object's life.
+// the text for the object's life. A text input ends with an empty line, as
+// every text the tokenizer is handed does.
 class TextInput {
 public:
-    explicit TextInput(const std::string& text) : open_(scope_.ok() && Text_string_open(text.c_str())) {}
+    explicit TextInput(const std::string& text)
+        : open_(scope_.ok() && Text_string_open((text + "\n\n").c_str()))
+    {
+    }
     ~TextInput()
     {
         if (open_)
