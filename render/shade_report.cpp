@@ -1,5 +1,7 @@
 #include "render/shade_report.h"
 
+#include "report/report.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,12 +21,12 @@ void hand_over(ShadePrinterFn printer, const char* format, va_list args)
 
 void Shade_print_error_default(const char* text)
 {
-    std::fputs(text, stderr);
+    Report_text(REPORT_ERR, text);
 }
 
 void Shade_print_message_default(const char* text)
 {
-    std::fputs(text, stdout);
+    Report_text(REPORT_OUT, text);
 }
 
 void Shade_error_printer_set(ShadePrinterFn fn)

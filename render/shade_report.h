@@ -11,7 +11,8 @@ typedef void (*ShadePrinterFn)(const char* text);
 
 enum { SHADE_MESSAGE_SIZE = 300 };
 
-// Write the text unchanged to the standard error and output streams.
+// Hand the text unchanged to the core's message sink (report/report.h) for
+// the standard error and output streams.
 void Shade_print_error_default(const char* text);
 void Shade_print_message_default(const char* text);
 
