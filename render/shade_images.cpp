@@ -57,13 +57,8 @@ ShadeImageList* Shade_image_list_new()
 
 Image* Shade_image_list_add(ShadeImageList* list)
 {
-    if (!list)
-        return nullptr;
-    if (list->count >= list->capacity && !Shade_list_grow(list, list->count + 1 - list->capacity))
-        return nullptr;
-    Image* image = &list->items[list->count++];
-    std::memset(static_cast<void*>(image), 0, sizeof *image);
-    return Image_init(image);
+    Image* image = Shade_list_append(list, 1);
+    return image ? Image_init(image) : nullptr;
 }
 
 void Shade_image_list_free(ShadeImageList* list)

@@ -76,13 +76,9 @@ ShadeLightList* Shade_lightlist_alloc()
 
 ShadeLight* Shade_light_list_add(ShadeLightList* list)
 {
-    if (!list)
-        return nullptr;
-    if (list->count >= list->capacity && !Shade_list_grow(list, list->count + 1 - list->capacity))
-        return nullptr;
-    ShadeLight* light = &list->items[list->count++];
-    std::memset(static_cast<void*>(light), 0, sizeof *light);
-    Shade_light_init(light);
+    ShadeLight* light = Shade_list_append(list, 1);
+    if (light)
+        Shade_light_init(light);
     return light;
 }
 

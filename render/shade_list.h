@@ -47,6 +47,18 @@ int Shade_list_grow(ShadeList<T>* list, long more)
     return 1;
 }
 
+// The next slot at the end, zero-filled and counted; a full array grows by
+// `step` slots first. Null, list unchanged, when it cannot grow.
+template <typename T>
+T* Shade_list_append(ShadeList<T>* list, int step)
+{
+    if (!list || (list->count >= list->capacity && !Shade_list_grow(list, step)))
+        return nullptr;
+    T* slot = &list->items[list->count++];
+    std::memset(static_cast<void*>(slot), 0, sizeof(T));
+    return slot;
+}
+
 // Frees the array and the header (items themselves are the caller's).
 template <typename T>
 void Shade_list_release(ShadeList<T>* list)

@@ -96,11 +96,12 @@ ShadeSurface* Shade_surface_list_add(ShadeSurfaceList* list, const char* name)
         std::free(s);
         return nullptr;
     }
-    if (list->count >= list->capacity && !Shade_list_grow(list, list->count + 1 - list->capacity)) {
+    ShadeSurface** slot = Shade_list_append(list, 1);
+    if (!slot) {
         Shade_surface_free(s);
         return nullptr;
     }
-    list->items[list->count++] = s;
+    *slot = s;
     return s;
 }
 

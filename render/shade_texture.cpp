@@ -118,14 +118,17 @@ ShadeTexture* Shade_texture_list_add(ShadeTextureList* list, const char* name)
 {
     if (!list)
         return nullptr;
-    if (list->count >= list->capacity && !Shade_list_grow(list, list->capacity == 0 ? 1 : 10))
-        return nullptr;
     auto* t = static_cast<ShadeTexture*>(std::calloc(1, sizeof(ShadeTexture)));
     if (!t || !Shade_texture_init(t, name)) {
         std::free(t);
         return nullptr;
     }
-    list->items[list->count++] = t;
+    ShadeTexture** slot = Shade_list_append(list, list->capacity == 0 ? 1 : 10);
+    if (!slot) {
+        texture_release(t);
+        return nullptr;
+    }
+    *slot = t;
     return t;
 }
 
@@ -175,26 +178,34 @@ ShadePattern* Shade_pattern_list_add(ShadePatternList* list, const char* name)
 {
     if (!list)
         return nullptr;
-    if (list->count >= list->capacity && !Shade_list_grow(list, 1))
-        return nullptr;
     ShadePattern* pattern = Shade_pattern_new();
     if (!pattern || !Shade_pattern_init(pattern, name)) {
-        std::free(pattern ? pattern->name : nullptr);
-        std::free(pattern);
+        Shade_pattern_free(pattern);
         return nullptr;
     }
-    list->items[list->count++] = pattern;
+    ShadePattern** slot = Shade_list_append(list, 1);
+    if (!slot) {
+        Shade_pattern_free(pattern);
+        return nullptr;
+    }
+    *slot = pattern;
     return pattern;
+}
+
+void Shade_pattern_free(ShadePattern* pattern)
+{
+    if (!pattern)
+        return;
+    std::free(pattern->name);
+    std::free(pattern);
 }
 
 void Shade_pattern_list_free(ShadePatternList* list)
 {
     if (!list)
         return;
-    for (int i = 0; i < list->count; ++i) {
-        std::free(list->items[i]->name);
-        std::free(list->items[i]);
-    }
+    for (int i = 0; i < list->count; ++i)
+        Shade_pattern_free(list->items[i]);
     Shade_list_release(list);
 }
 

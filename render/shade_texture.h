@@ -223,6 +223,7 @@ void Shade_modulator_clear(ShadeModulator* modulator); // frees its formula
 
 ShadePattern* Shade_pattern_new();
 int Shade_pattern_init(ShadePattern* pattern, const char* name);
+void Shade_pattern_free(ShadePattern* pattern);
 ShadePattern* Shade_pattern_list_add(ShadePatternList* list, const char* name); // grows by one
 void Shade_pattern_list_free(ShadePatternList* list);
 

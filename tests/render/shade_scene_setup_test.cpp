@@ -4,6 +4,7 @@
 #include "runtime/display_material.h"
 #include "tests/render/render_test_util.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/light_record.h"
 #include "view/gl_lights.h"
 
 #include <GL/gl.h>
@@ -97,17 +98,6 @@ TEST_F(Scene, TexturesAddedByName)
     EXPECT_EQ(Shade_texture_add(nullptr, "x"), nullptr);
 }
 
-MaterialEntry gl_light(int number, std::initializer_list<float> list)
-{
-    MaterialEntry r{};
-    std::strcpy(r.name, "Lamp");
-    r.number = number;
-    int i = 0;
-    for (float v : list)
-        r.list[i++] = v;
-    return r;
-}
-
 TEST_F(Scene, DefaultLightsComeFromTheViewsLights)
 {
     sylvo_test::OffscreenGL gl;
@@ -120,8 +110,8 @@ TEST_F(Scene, DefaultLightsComeFromTheViewsLights)
     EXPECT_EQ(Shade_scene.lights->count, 0) << "no light given, none made";
     EXPECT_EQ(Shade_scene.deflights->count, 0);
 
-    MaterialEntry first = gl_light(0, {101, 0.9f, 0.8f, 0.7f, 2, 0.1f, 0.2f, 0.3f, 102, 0, 0, 5, 0, 0});
-    MaterialEntry fourth = gl_light(3, {2, 0.05f, 0, 0, 103, 0, 0, -1, 101, 0.5f, 0.5f, 1, 102, 3, 0, 4, 0, 0});
+    MaterialEntry first = sylvo_test::light_record(0, {101, 0.9f, 0.8f, 0.7f, 2, 0.1f, 0.2f, 0.3f, 102, 0, 0, 5, 0, 0});
+    MaterialEntry fourth = sylvo_test::light_record(3, {2, 0.05f, 0, 0, 103, 0, 0, -1, 101, 0.5f, 0.5f, 1, 102, 3, 0, 4, 0, 0});
     LightApply(&first);
     LightApply(&fourth);
     ASSERT_EQ(Shade_lights_default(), 1);

@@ -1,6 +1,7 @@
 // Light records into OpenGL and back.
 #include "runtime/display_material.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/light_record.h"
 #include "view/gl_lights.h"
 
 #include <GL/gl.h>
@@ -10,16 +11,7 @@
 
 namespace {
 
-MaterialEntry light_record(int number, std::initializer_list<float> list)
-{
-    MaterialEntry r{};
-    std::strcpy(r.name, "Lamp");
-    r.number = number;
-    int i = 0;
-    for (float v : list)
-        r.list[i++] = v;
-    return r;
-}
+using sylvo_test::light_record;
 
 TEST(GLLights, ApplyGivesGLTheListAndKeepsAMirror)
 {
