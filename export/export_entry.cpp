@@ -1,8 +1,10 @@
 #include "export/export_entry.h"
 
 #include "export/obj_writer.h"
+#include "export/rib_export.h"
 #include "generate/export_camera.h"
 #include "generate/state.h"
+#include "view/tree_stats.h"
 
 namespace {
 
@@ -25,4 +27,17 @@ int SD_export_obj(FILE* stream, FILE* mtl_stream, int width, int height)
         ok = stream_ok(mtl_stream) && ok;
     SD_export_camera_end();
     return ok ? 1 : 0;
+}
+
+int SD_export_rib(const char* path, int, int)
+{
+    if (!SD_global || !SD_global->start || !path)
+        return 0;
+    cro_object* start = SD_global->start;
+    CorrectNormals(start);
+    ExportRIB_before_hook(start);
+    ExportRIB_prepare_hook(start);
+    const int ok = ExportRIB_write(start, path);
+    ExportRIB_after_hook(start);
+    return ok;
 }
