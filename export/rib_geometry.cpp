@@ -282,10 +282,12 @@ void write_optimised(const Mesh& m)
 
 } // namespace
 
-void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial*, float t, float s_scale, float t_advance)
+void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial* material, float t, float s_scale, float t_advance)
 {
     Mesh m;
     gather(ring, t, s_scale, t_advance, m);
+    if (!m.triangles.empty())
+        ExportRIB_material_write(material);
     if (ExportRIB_optimize_get())
         write_optimised(m);
     else

@@ -42,8 +42,9 @@ int ExportRIB_vertex_find_or_add(RibVertexList* list, const float* position, con
                                  bool* added = nullptr);
 
 // Writes one ring: texture t runs from t at the ring to t + t_advance at
-// the next one, s is the ring coordinate times s_scale. The material is
-// the one the caller's material block set.
+// the next one, s is the ring coordinate times s_scale. A ring with
+// triangles is preceded by the material's block (unless it is the last
+// one written).
 void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial* material, float t, float s_scale,
                                       float t_advance);
 
