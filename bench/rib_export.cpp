@@ -7,7 +7,7 @@
 #include "export/rib_geometry.h"
 #include "runtime/object.h"
 #include "tests/view/ring_forest.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include <benchmark/benchmark.h>
 

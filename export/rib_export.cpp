@@ -4,6 +4,9 @@
 #include "export/export_material.h"
 #include "export/rib.h"
 #include "export/rib_geometry.h"
+#include "geometry/scene_walk.h"
+#include "geometry/tube_geometry.h"
+#include "report/report.h"
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
@@ -11,8 +14,6 @@
 #include "runtime/primitive.h"
 #include "runtime/scene_registry.h"
 #include "runtime/tube.h"
-#include "view/scene_walk.h"
-#include "view/tube_geometry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -258,7 +259,7 @@ void write_shader_files()
         const std::string path = g_names.directory + file_part(name.c_str()) + ".sl";
         FILE* f = std::fopen(path.c_str(), "w");
         if (!f) {
-            std::fprintf(stderr, "can't open '%s'\n", path.c_str());
+            Report_err("can't open '%s'\n", path.c_str());
             return;
         }
         write_shader_file(f, name.c_str());
@@ -326,7 +327,7 @@ ArchiveEntry* write_archive(cro_object* definition, const Inherit& s)
             write_nodes(c, s);
     RiAttributeEnd();
     if (!RiEnd()) {
-        std::fprintf(stderr, "can't open '%s'\n", path.c_str());
+        Report_err("can't open '%s'\n", path.c_str());
         g_run.archive_failed = true;
     }
     g_run.files.pop_back();
@@ -643,7 +644,7 @@ int ExportRIB_write(cro_object* root, const char* path)
     RiBegin(path);
     if (!RiGetContext() || !RiGetContext()->good()) {
         RiEnd();
-        std::fprintf(stderr, "can't open '%s'\n", path ? path : "");
+        Report_err("can't open '%s'\n", path ? path : "");
         return 0;
     }
     g_run = Run();
@@ -666,7 +667,7 @@ int ExportRIB_write(cro_object* root, const char* path)
     const bool archives_ok = !g_run.archive_failed;
     g_run = Run();
     if (!ok) {
-        std::fprintf(stderr, "can't open '%s'\n", path);
+        Report_err("can't open '%s'\n", path);
         remove_failed(path);
     }
     return ok && archives_ok ? 1 : 0;

@@ -4,7 +4,7 @@
 #include "export/rib_export.h"
 #include "export/rib_requests.h"
 #include "runtime/tube.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include <algorithm>
 #include <cmath>
