@@ -548,12 +548,14 @@ RibMaterial* ExportRIB_material_find_or_add(RibMaterialList* list, const char* n
     std::memcpy(m->name, key_name, sizeof key_name);
     std::memcpy(m->texture_name, key_texture, sizeof key_texture);
     if (entry) {
-        std::memcpy(m->diffuse, &entry->list[MAT_DIFFUSE], sizeof m->diffuse);
-        std::memcpy(m->ambient, &entry->list[MAT_AMBIENT], sizeof m->ambient);
-        std::memcpy(m->specular, &entry->list[MAT_SPECULAR], sizeof m->specular);
-        std::memcpy(m->emission, &entry->list[MAT_EMISSION], sizeof m->emission);
-        m->shininess = entry->list[MAT_SHININESS];
-        m->alpha = entry->list[MAT_ALPHA];
+        ExportMaterial from{};
+        ExportMaterialFromEntry(&from, entry);
+        std::memcpy(m->diffuse, from.diffuse, sizeof m->diffuse);
+        std::memcpy(m->ambient, from.ambient, sizeof m->ambient);
+        std::memcpy(m->specular, from.specular, sizeof m->specular);
+        std::memcpy(m->emission, from.emission, sizeof m->emission);
+        m->shininess = from.shininess;
+        m->alpha = from.alpha;
     }
     list->push_back(std::move(m));
     return list->back().get();

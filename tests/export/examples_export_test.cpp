@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,13 +30,12 @@ using export_test::ring_triangles;
 using export_test::slurp;
 
 
-TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
+// Runs body with each example loaded and its graph built and drawn.
+void each_built_example(const std::function<void()>& body)
 {
     sylvo_test::generate_start();
     const std::vector<std::string> files = sylvo_test::example_files();
     ASSERT_FALSE(files.empty());
-    const std::string dir = sylvo_test::scratch_dir();
-    int total = 0;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         sylvo_test::LoadedExample example(path);
@@ -43,6 +43,15 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
         SD_mark_changed();
         SD_frame_run();
         DrawTree(SD_global->start);
+        body();
+    }
+}
+
+TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    int total = 0;
+    each_built_example([&] {
         const std::string obj = dir + "/example.obj", mtl = dir + "/example.mtl";
         FILE* fo = std::fopen(obj.c_str(), "w");
         FILE* fm = std::fopen(mtl.c_str(), "w");
@@ -64,7 +73,7 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
             for (const std::string& m : ours.usemtl)
                 EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m), seen.materials.end()) << m;
         }
-    }
+    });
     EXPECT_GT(total, 0); // the examples do make surfaces
 }
 
@@ -85,15 +94,8 @@ std::string export_rib(const std::string& dir, int binary)
 TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
 {
     namespace fs = std::filesystem;
-    sylvo_test::generate_start();
     int triangles = 0;
-    for (const std::string& path : sylvo_test::example_files()) {
-        SCOPED_TRACE(path);
-        sylvo_test::LoadedExample example(path);
-        ASSERT_NE(example.scene(), nullptr);
-        SD_mark_changed();
-        SD_frame_run();
-        DrawTree(SD_global->start);
+    each_built_example([&] {
         const std::string ascii_dir = sylvo_test::scratch_dir(), binary_dir = sylvo_test::scratch_dir();
         const std::string main_file = export_rib(ascii_dir, 0);
         export_rib(binary_dir, 1);
@@ -110,7 +112,7 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
         EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
         EXPECT_EQ(seen.triangles, ring_triangles(SD_global->start));
         triangles += seen.triangles;
-    }
+    });
     EXPECT_GT(triangles, 0);
 }
 
