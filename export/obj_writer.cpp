@@ -1,5 +1,6 @@
 #include "export/obj_writer.h"
 
+#include "export/creator_notice.h"
 #include "export/export_run.h"
 #include "export/text_line.h"
 #include "geometry/tree_stats.h"
@@ -124,7 +125,7 @@ void write_header(cro_object* root)
 {
     const time_t now = g_clock ? g_clock() : std::time(nullptr);
     TextLine line;
-    line.str("# Creator sylvo, an interactive modeller for plants and organic forms\n");
+    line.str("# ").str(ExportCreatorNotice()).str("\n");
     line.str("# \"date: ").str(date_text(now).c_str()).str("\"\n\n");
     obj_line(line);
     if (g_mtl_path[0]) {

@@ -8,3 +8,4 @@
 #include "export/rib_declarations.h"
 #include "export/rib_errors.h"
 #include "export/rib_options.h"
+#include "export/rib_requests.h"

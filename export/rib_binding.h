@@ -25,6 +25,12 @@ typedef RibContext* RtContextHandle;
 
 // Receives every error the client raises: code, severity, message.
 typedef void (*RtErrorHandler)(RtInt code, RtInt severity, const char* message);
+// A pixel filter: offsets from the pixel centre, filter widths.
+typedef RtFloat (*RtFilterFunc)(RtFloat xoff, RtFloat yoff, RtFloat xwidth, RtFloat ywidth);
+// Procedural subroutines; only their identities reach the file.
+typedef void (*RtProcSubdivFunc)(RtPointer data, RtFloat detail);
+typedef void (*RtProcFreeFunc)(RtPointer data);
+typedef void (*RtArchiveCallback)(RtToken type, const char* format, ...);
 
 #define RI_NULL nullptr
 

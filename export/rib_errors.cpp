@@ -1,6 +1,7 @@
 #include "export/rib_errors.h"
 
 #include "export/rib_context.h"
+#include "report/report.h"
 
 #include <cstdio>
 
@@ -23,7 +24,7 @@ void RiErrorAbort(RtInt code, RtInt, const char*)
 void RiErrorPrint(RtInt code, RtInt severity, const char* message)
 {
     RiLastError = code;
-    std::fprintf(stderr, "RIB Error (code: %d, severity: %d): %s\n", code, severity, message ? message : "");
+    Report_err("RIB Error (code: %d, severity: %d): %s\n", code, severity, message ? message : "");
     std::fflush(stderr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/export_entry.h"
 #include "export/obj_writer.h"
+#include "export/rib_export.h"
 
 #include "devices/node_records.h"
 #include "files/animation_file.h"
@@ -521,6 +522,17 @@ struct ExportFile {
     }
 };
 
+// The RIB export's output name: the file name without its directory and,
+// when longer than the extension, without ".rib".
+std::string rib_base_name(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    std::string base = slash ? slash + 1 : path;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".rib") == 0)
+        base.resize(base.size() - 4);
+    return base;
+}
+
 bool export_unavailable(int code)
 {
     std::string text = "Export format " + std::to_string(code) + " is not available.";
@@ -575,6 +587,8 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
         return ok;
     }
     case 4:
+        ExportRIB_name_set(rib_base_name(path).c_str());
+        return SD_export_rib(path, 100, 100) != 0;
     case 8:
     case 9:
     case 10:

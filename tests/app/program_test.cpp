@@ -1,6 +1,8 @@
 // The built program started as a process: its command-line forms and batch
 // conversion without a display.
+#include "tests/export/rib_structure.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
 
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,11 +27,13 @@ struct ProgramRun {
 
 // Runs the program with an argument vector; `display` false removes
 // DISPLAY from its environment, as on a machine without an X server.
-ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd = {})
+ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd = {}, const char* locale = nullptr)
 {
     ProgramRun r;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (locale)
+        env.insert("LC_ALL", locale);
     if (!display) {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -126,4 +131,32 @@ TEST(Program, BatchConversionWithoutADisplay)
             EXPECT_EQ(seen.faces, faces);
         }
     }
+
+    // RIB: every main file with its archives passes the structural checks
+    // and holds the triangles of the OBJ export of the same model.
+    r = run_sylvo({"-rib", QString::fromStdString(dir + "/*.svr")}, false);
+    EXPECT_NE(r.exit_code, -1) << "the program finished";
+    EXPECT_FALSE(fs::exists(dir + "/broken.svr.rib"));
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::string rib = dir + "/" + model + ".rib";
+        ASSERT_TRUE(fs::exists(rib)) << r.err;
+        const export_test::RibReport seen = export_test::RibChecker(rib).run();
+        EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
+        EXPECT_EQ(seen.triangles, face_lines(dir + "/" + model + ".obj"));
+    }
+
+    // The same bytes under a decimal-comma locale.
+    std::string comma_locale;
+    if (!sylvo_test::in_decimal_comma_locale([&] { comma_locale = std::setlocale(LC_ALL, nullptr); }))
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    const std::string comma_dir = sylvo_test::scratch_dir();
+    for (const std::string& model : models)
+        fs::copy(dir + "/" + model, comma_dir + "/" + model);
+    run_sylvo({"-rib", QString::fromStdString(comma_dir + "/*.svr")}, false, {}, comma_locale.c_str());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".rib") {
+            const fs::path other = fs::path(comma_dir) / fs::relative(e.path(), dir);
+            EXPECT_EQ(export_test::slurp(other.string()), export_test::slurp(e.path().string())) << other;
+        }
 }

@@ -4,8 +4,10 @@
 #include "export/export_entry.h"
 
 #include "export/obj_writer.h"
+#include "export/rib_export.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
+#include "tests/export/rib_structure.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/loaded_example.h"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,13 +30,12 @@ using export_test::ring_triangles;
 using export_test::slurp;
 
 
-TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
+// Runs body with each example loaded and its graph built and drawn.
+void each_built_example(const std::function<void()>& body)
 {
     sylvo_test::generate_start();
     const std::vector<std::string> files = sylvo_test::example_files();
     ASSERT_FALSE(files.empty());
-    const std::string dir = sylvo_test::scratch_dir();
-    int total = 0;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         sylvo_test::LoadedExample example(path);
@@ -40,6 +43,15 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
         SD_mark_changed();
         SD_frame_run();
         DrawTree(SD_global->start);
+        body();
+    }
+}
+
+TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    int total = 0;
+    each_built_example([&] {
         const std::string obj = dir + "/example.obj", mtl = dir + "/example.mtl";
         FILE* fo = std::fopen(obj.c_str(), "w");
         FILE* fm = std::fopen(mtl.c_str(), "w");
@@ -61,8 +73,47 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
             for (const std::string& m : ours.usemtl)
                 EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m), seen.materials.end()) << m;
         }
-    }
+    });
     EXPECT_GT(total, 0); // the examples do make surfaces
+}
+
+// The RIB export of one example, main file and archives, into dir made
+// current; the main file's path.
+std::string export_rib(const std::string& dir, int binary)
+{
+    sylvo_test::CurrentDirectory here(dir);
+    ExportRIB_binary_set(binary);
+    ExportRIB_name_set("example");
+    EXPECT_EQ(SD_export_rib("example.rib", 100, 100), 1);
+    ExportRIB_binary_set(0);
+    return dir + "/example.rib";
+}
+
+// Every example as RIB: both encodings decode alike file by file, and the
+// ASCII files pass the structural checks with the triangles the rings hold.
+TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
+{
+    namespace fs = std::filesystem;
+    int triangles = 0;
+    each_built_example([&] {
+        const std::string ascii_dir = sylvo_test::scratch_dir(), binary_dir = sylvo_test::scratch_dir();
+        const std::string main_file = export_rib(ascii_dir, 0);
+        export_rib(binary_dir, 1);
+        for (const auto& e : fs::recursive_directory_iterator(ascii_dir)) {
+            if (e.path().extension() != ".rib")
+                continue;
+            const export_test::RibTokens a = export_test::rib_decode(e.path().string());
+            const export_test::RibTokens b =
+                export_test::rib_decode((fs::path(binary_dir) / fs::relative(e.path(), ascii_dir)).string());
+            EXPECT_TRUE(a.ok && b.ok) << a.error << b.error;
+            EXPECT_EQ(a.tokens, b.tokens) << e.path();
+        }
+        const export_test::RibReport seen = export_test::RibChecker(main_file).run();
+        EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
+        EXPECT_EQ(seen.triangles, ring_triangles(SD_global->start));
+        triangles += seen.triangles;
+    });
+    EXPECT_GT(triangles, 0);
 }
 
 } // namespace

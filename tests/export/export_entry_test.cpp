@@ -3,9 +3,12 @@
 #include "export/export_entry.h"
 
 #include "export/obj_writer.h"
+#include "export/rib_export.h"
 #include "tests/export/obj_check.h"
+#include "tests/export/rib_structure.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/example_files.h"
 #include "tests/support/paths.h"
 #include "geometry/tree_stats.h"
 #include "geometry/tube_geometry.h"
@@ -95,6 +98,32 @@ TEST_F(ExportEntry, WriteFailuresAreReported)
             std::fclose(fm);
     }
     EXPECT_EQ(SD_export_obj(nullptr, nullptr, 100, 100), 0);
+}
+
+// Both RIB entry points write the same file (RIB carries no camera), with
+// the triangles of the graph; a file that cannot be written fails both.
+TEST_F(ExportEntry, RibInBothFamilies)
+{
+    build();
+    int triangles = 0;
+    TreeCountTriangles(SD_global->start, nullptr, &triangles);
+    const std::string dir = sylvo_test::scratch_dir();
+    sylvo_test::CurrentDirectory here(dir);
+    ExportRIB_name_set("plant");
+    ASSERT_EQ(SD_export_rib((dir + "/root.rib").c_str(), 100, 100), 1);
+    ASSERT_EQ(SD_export_rib_view((dir + "/view.rib").c_str(), 100, 100), 1);
+    EXPECT_EQ(SD_global->plug->child_count, 0);
+    EXPECT_EQ(slurp(dir + "/root.rib"), slurp(dir + "/view.rib"));
+    const export_test::RibReport seen = export_test::RibChecker(dir + "/root.rib").run();
+    EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
+    EXPECT_EQ(seen.triangles, triangles);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SD_export_rib("/dev/full", 100, 100), 0);
+    EXPECT_EQ(SD_export_rib_view("/dev/full", 100, 100), 0);
+    EXPECT_EQ(SD_export_rib_view(nullptr, 100, 100), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("can't open '/dev/full'"), std::string::npos) << err;
+    ExportRIB_name_set("Tree");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The facade's start-up, loading and saving, undo and redo, frame and time
 // conversions and the work step's sample choice.
 #include "facade/sv_global.h"
+
+#include "export/rib_export.h"
+#include "generate/state.h"
 #include "files/animation_file.h"
 #include "runtime/formula.h"
 #include "tests/facade/facade_fixture.h"
@@ -260,12 +263,37 @@ TEST_F(Global, PreviewKeysAreOwnedCopies)
     EXPECT_FALSE(SD_flag_rebuild) << "nothing to clear";
 }
 
+TEST_F(Global, RibExportNamesItsArchivesAfterTheFileName)
+{
+    fresh_animation();
+    const std::string dir = sylvo_test::scratch_dir();
+    struct NameCase {
+        std::string path;
+        const char* base;
+    };
+    const std::vector<NameCase> cases = {
+        {dir + "/tree.rib", "tree"}, {dir + "/tree.svr.rib", "tree.svr"}, {dir + "/.rib", ".rib"},
+        {dir + "/plant", "plant"},   {dir + "/t.RIB", "t.RIB"},
+    };
+    testing::internal::CaptureStderr();
+    for (const NameCase& k : cases) {
+        svGlobal::exportFrame(4, k.path.c_str());
+        EXPECT_STREQ(ExportRIB_base_name_get(), k.base) << k.path;
+    }
+    EXPECT_FALSE(svGlobal::exportFrame(4, "/nonexistent-dir/x.rib"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (SD_global && SD_global->start) {
+        EXPECT_NE(err.find("can't open '/nonexistent-dir/x.rib'"), std::string::npos) << err;
+    }
+    ExportRIB_name_set("Tree");
+}
+
 TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
 {
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
     testing::internal::CaptureStderr();
-    for (int code : {0, 5, 4, 11}) {
+    for (int code : {0, 5, 11}) {
         const std::string path = dir + "/out" + std::to_string(code) + ".obj";
         EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
         EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";
