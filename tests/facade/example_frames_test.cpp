@@ -84,9 +84,13 @@ protected:
             svGlobal::cameraFit();
             settle();
         }
+        // The grab may paint for the first time on a slow machine, and the
+        // first paint loads the textures by names relative to the model's
+        // directory, as the program keeps it current after a load.
+        QImage frame = window->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
         testing::internal::GetCapturedStdout();
         std::filesystem::current_path(before);
-        return window->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        return frame;
     }
 };
 
