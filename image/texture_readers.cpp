@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "image/regular_file.h"
+#include "report/report.h"
 
 #include <Magick++.h>
 
@@ -30,7 +31,7 @@ void report_bad_texture(const char* path)
     if (!reported.insert(path).second)
         return;
     const std::string text = std::string("Could not load image file '") + path + "'.";
-    std::fprintf(stderr, "%s\n", text.c_str());
+    Report_err("%s\n", text.c_str());
     if (g_failure_hook)
         g_failure_hook(text.c_str());
 }
@@ -207,7 +208,7 @@ int loadTextureMagick(Image* image, const char* path)
                 dst[x] = r | g << 8 | b << 16 | static_cast<uint32_t>(src[3]) << 24;
         }
     }
-    std::printf("width: %d height: %d, depth: %d\n", static_cast<int>(w), static_cast<int>(h), channels);
+    Report_out("width: %d height: %d, depth: %d\n", static_cast<int>(w), static_cast<int>(h), channels);
     return channels;
 }
 
