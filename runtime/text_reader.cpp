@@ -1,5 +1,6 @@
 #include "runtime/text_reader.h"
 
+#include "report/report.h"
 #include "runtime/decimal.h"
 #include "runtime/memory.h"
 
@@ -89,7 +90,7 @@ inline char* skip_blanks_comment(const TextReader* t, char* p)
 // The input cannot go on: the caller sees the end of input and Text_failed.
 void overflow(TextReader* t)
 {
-    std::fputs("parser buffer overflow !!!\n", stderr);
+    Report_text(REPORT_ERR, "parser buffer overflow !!!\n");
     t->ended = 1;
     t->failed = 1;
     t->raw[0] = '\0';
@@ -331,7 +332,7 @@ int Text_open(const char* name)
     t->block_pos = t->block_end = 0;
     FILE* f = File_fopen_regular(name, "r");
     if (!f) {
-        std::fprintf(stderr, "can't open '%s'\n", t->file_name);
+        Report_err("can't open '%s'\n", t->file_name);
         t->ended = 1;
         t->raw[0] = '\0';
         t->raw_length = 0;
@@ -353,14 +354,14 @@ int Text_string_open(const char* text)
     t->continuation = 1;
     t->line_number = 0;
     if (!text) {
-        std::fputs("got NULL text !!!\n", stderr);
+        Report_text(REPORT_ERR, "got NULL text !!!\n");
         t->ended = 1;
         return 0;
     }
     size_t n = std::strlen(text);
     auto* copy = static_cast<char*>(std::malloc(n + 1));
     if (!copy) {
-        std::fputs("can't copy text !!!\n", stderr);
+        Report_text(REPORT_ERR, "can't copy text !!!\n");
         t->ended = 1;
         return 0;
     }
