@@ -1,5 +1,6 @@
 #include "geometry/tree_stats.h"
 
+#include "report/report.h"
 #include "runtime/draw_counter.h"
 #include "runtime/matrix.h"
 #include "runtime/mesh_import.h"
@@ -113,7 +114,7 @@ void CorrectNormals(cro_object* obj)
 {
     cro_object* root = obj ? cro_root_get(obj) : nullptr;
     if (!root) {
-        std::printf("CorrectNormals(): can't find root-object !!!\n");
+        Report_out("CorrectNormals(): can't find root-object !!!\n");
         return;
     }
     cro_walk(
