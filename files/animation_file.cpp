@@ -4,6 +4,7 @@
 #include "devices/keyseq_rules.h"
 #include "devices/unit_rules.h"
 #include "files/model_file.h"
+#include "image/regular_file.h"
 #include "model/key.h"
 #include "model/keyword_block.h"
 #include "model/keyseq_edit.h"
@@ -15,6 +16,7 @@
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,12 +94,18 @@ bool close_brace()
 // Opens a file for reading and takes its Version and Background lines.
 bool open_input(const char* path)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        Report_err("can't open %s !!!\n", path ? path : "(null)");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(errno));
         return false;
     }
     model_read_version_number = 90;
     model_read_preamble();
+    // Nothing to read is not a command the readers below could name.
+    if (Text_eof()) {
+        Report_err("empty file '%s' !!!\n", path);
+        Text_close();
+        return false;
+    }
     return true;
 }
 
@@ -428,7 +436,7 @@ FILE* open_output(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f)
-        Report_err("can't open %s !!!\n", path ? path : "(null)");
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(path ? errno : ENOENT));
     return f;
 }
 
@@ -665,8 +673,8 @@ namespace {
 
 PointList* read_curve_file(const char* path, const char* keyword)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        Report_err("can't open %s !!!\n", path ? path : "(null)");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(errno));
         return nullptr;
     }
     PointList* list = nullptr;

@@ -10,6 +10,7 @@
 #include "files/block_read.h"
 #include "files/component_blocks.h"
 #include "files/primitive_blocks.h"
+#include "image/regular_file.h"
 #include "model/model_format.h"
 #include "model/node.h"
 #include "model/node_table.h"
@@ -20,6 +21,7 @@
 #include "runtime/text_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -252,7 +254,7 @@ FILE* open_for_writing(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f)
-        Report_err("can't open %s !!!\n", path ? path : "");
+        Report_err("can't open %s: %s !!!\n", path ? path : "", File_error_text(path ? errno : ENOENT));
     return f;
 }
 
@@ -294,8 +296,8 @@ int read_open_input(SD_Scene* scene, bool file)
 
 bool open_file(const char* path)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        Report_err("can't open %s !!!\n", path ? path : "");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "", File_error_text(errno));
         return false;
     }
     return true;

@@ -2,11 +2,13 @@
 
 #include "image/image.h"
 #include "image/image_rows.h"
+#include "image/regular_file.h"
 #include "image/sgi_image.h"
 #include "image/texture_path.h"
 #include "image/texture_readers.h"
 #include "report/report.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -163,9 +165,15 @@ uint32_t* rgb_read(SgiImage* sgi, const char* path)
 // The pixels of an SGI file and its sizes, or null after a message.
 uint32_t* rgb_load(const char* path, int* width, int* height, int* channels)
 {
+    // A damaged header has its own message; a file that would not open
+    // leaves its reason in errno.
+    errno = 0;
     SgiImage* sgi = iopen(path, "r");
     if (!sgi) {
-        Image_message("can't open '%s'\n", path);
+        if (errno)
+            Image_message("can't open '%s': %s\n", path, File_error_text(errno));
+        else
+            Image_message("can't open '%s'\n", path);
         return nullptr;
     }
     uint32_t* pixels = rgb_check(sgi, path) ? rgb_read(sgi, path) : nullptr;

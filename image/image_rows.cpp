@@ -7,6 +7,7 @@
 #include "report/report.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -204,7 +205,7 @@ int ropen_path(Image* image, const char* path, int rows_kept, RowFormat format)
     // Always a read-only byte stream, whatever mode a caller names.
     FILE* file = File_fopen_regular(path, "rb");
     if (!file) {
-        Image_message("can't open file '%s' !!!\n", path);
+        Image_message("can't open file '%s': %s !!!\n", path, File_error_text(errno));
         return 0;
     }
     return ropen_stream(image, file, path, rows_kept, format);

@@ -1,9 +1,11 @@
 #include "runtime/point_list.h"
 
+#include "image/regular_file.h"
 #include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -544,7 +546,7 @@ int Curve3_load(Curve3* curve)
     if (!scope.ok())
         return 0;
     if (!Text_open(name)) {
-        Report_err("can't open %s !!!\n", name);
+        Report_err("can't open %s: %s !!!\n", name, File_error_text(errno));
         return 0;
     }
     if (std::strcmp(Text_word_peek(), "Points") != 0) {
@@ -600,7 +602,7 @@ int Curve3_save(const Curve3* curve)
     const char* name = curve->name ? curve->name : "";
     FILE* file = std::fopen(name, "w");
     if (!file) {
-        Report_err("can't open %s !!!\n", name);
+        Report_err("can't open %s: %s !!!\n", name, File_error_text(errno));
         return 0;
     }
     Curve3_points_write(curve, file);
