@@ -486,10 +486,12 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
     int triangles = 0;
     int drawn = 0;
     SD_poly_counts(&size, &objects, &triangles, &drawn);
+    // Displayed: what the last geometry pass made; generated: the whole
+    // tree's total, references expanded.
     if (displayed)
-        *displayed = drawn;
+        *displayed = triangles;
     if (generated)
-        *generated = triangles;
+        *generated = drawn;
 }
 
 // Exports

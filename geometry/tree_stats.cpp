@@ -1,7 +1,6 @@
 #include "geometry/tree_stats.h"
 
 #include "report/report.h"
-#include "runtime/draw_counter.h"
 #include "runtime/matrix.h"
 #include "runtime/mesh_import.h"
 #include "geometry/scene_walk.h"
@@ -34,7 +33,7 @@ auto no_through = [](cro_object*, cro_object*, auto&& walk) { walk(); };
 
 int TreeTriangleCount()
 {
-    return DrawTriangleCount;
+    return DrawTreeTriangleCount();
 }
 
 void TreeCountTriangles(cro_object* obj, int* points, int* triangles)
