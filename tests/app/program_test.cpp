@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,10 +244,15 @@ TEST(Program, BatchConversionWithoutADisplay)
 
 namespace {
 
+// A written file's text without the line that dates it.
 std::string file_text(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("# \"date: ", 0) != 0)
+            text += line + "\n";
+    return text;
 }
 
 } // namespace
