@@ -6,16 +6,20 @@ TESTDIR := build/asan
 FUZZDIR := build/fuzz
 export XDG_RUNTIME_DIR ?= /tmp/sylvo-runtime-$(shell id -u)
 
-.PHONY: deps release run test bench fuzz clean
+.PHONY: deps release-config release run test bench fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
 
-release: deps
+release-config: deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVO_TESTS=OFF -DSYLVO_BENCH=ON
+
+release: release-config
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: release
+# Builds the program alone: the benchmarks wait for `make bench`.
+run: release-config
+	cmake --build $(RELEASE) -j $(JOBS) --target sylvo
 	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
 	./$(RELEASE)/sylvo $(ARGS)
 

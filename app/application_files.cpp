@@ -1,4 +1,4 @@
-// The main window's file operations: loading a file by name, New, the
+// The main window's file operations: loading a file by name, New, Open, the
 // save and export dispatcher and the directory memory.
 #include "app/application_window.h"
 
@@ -79,7 +79,9 @@ bool ApplicationWindow::loadFile(const char* name)
     rememberDirectory(path.c_str(), true);
     prepareModelChange(true);
     beginBusy();
+    messagesBegin();
     bool loaded = svGlobal::loadQueue(path.c_str());
+    messagesEnd();
     endBusy();
     if (!loaded)
         return false;
@@ -95,18 +97,27 @@ bool ApplicationWindow::loadFile(const char* name)
     return true;
 }
 
+bool ApplicationWindow::saveQuestion(const QString& text)
+{
+    if (!modified_ || batch_)
+        return true;
+    int answer = askQuestion(this, QStringLiteral("Save?"), text, true, false);
+    if (answer == ANSWER_CANCEL)
+        return false;
+    if (answer == ANSWER_YES)
+        fileSaveAs();
+    return true;
+}
+
 void ApplicationWindow::fileNew()
 {
-    if (modified_ && !batch_) {
-        int answer = askQuestion(this, QStringLiteral("Save?"),
-                                 QStringLiteral("Would you like to save your changes before\nclearing?"), true, false);
-        if (answer == ANSWER_CANCEL) {
-            statusMessage(QStringLiteral("New file."));
-            return;
-        }
-        if (answer == ANSWER_YES)
-            fileSaveAs();
+    if (!saveQuestion(QStringLiteral("Would you like to save your changes before\nclearing?"))) {
+        statusMessage(QStringLiteral("New file."));
+        return;
     }
+    // A new model has nothing to report.
+    messagesBegin();
+    messagesEnd();
     prepareModelChange(true);
     svGlobal::flushTextures();
     svGlobal::newScene();
@@ -116,6 +127,36 @@ void ApplicationWindow::fileNew()
     updateCaption();
     resetWidgets();
     statusMessage(QStringLiteral("New file."));
+}
+
+void ApplicationWindow::fileOpen()
+{
+    if (!saveQuestion(QStringLiteral("Would you like to save your changes before\nopening?"))) {
+        statusMessage(QStringLiteral("Loading aborted."));
+        return;
+    }
+    QString start = QString::fromLocal8Bit(file_name_.c_str());
+    QString chosen = QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("*.svr"));
+    if (chosen.isEmpty()) {
+        updateCaption();
+        statusMessage(QStringLiteral("Loading aborted."));
+        return;
+    }
+    openFile(absolutePath(chosen.toLocal8Bit().constData()).c_str());
+}
+
+bool ApplicationWindow::openFile(const char* name)
+{
+    svGlobal::flushTextures();
+    if (!loadFile(name)) {
+        fileErrorBox("File could not be loaded.");
+        return false;
+    }
+    refresh_state_ = 0;
+    modified_ = false;
+    updateCaption();
+    statusMessage(QStringLiteral("File opened."));
+    return true;
 }
 
 void ApplicationWindow::fileSaveAs()
@@ -130,7 +171,7 @@ void ApplicationWindow::fileSaveAs()
     if (saveFile(name.c_str(), ".svr", false, SAVE_MODEL))
         statusMessage(QStringLiteral("File saved."));
     else
-        errorBox("File could not be saved.");
+        fileErrorBox("File could not be saved.");
 }
 
 bool ApplicationWindow::saveFile(const char* name, const char* extension, bool batch, int code)
@@ -149,7 +190,9 @@ bool ApplicationWindow::saveFile(const char* name, const char* extension, bool b
     rememberDirectory(path.c_str(), true);
     if (code == SAVE_MODEL) {
         beginBusy();
+        messagesBegin();
         bool saved = svGlobal::saveQueue(path.c_str());
+        messagesEnd();
         endBusy();
         if (saved) {
             modified_ = false;
@@ -161,7 +204,9 @@ bool ApplicationWindow::saveFile(const char* name, const char* extension, bool b
     int format = export_format(code);
     if (format >= 0) {
         beginBusy();
+        messagesBegin();
         bool exported = svGlobal::exportFrame(format, path.c_str(), nullptr);
+        messagesEnd();
         endBusy();
         return exported;
     }

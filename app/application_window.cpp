@@ -6,6 +6,7 @@
 #include "app/placeholder_window.h"
 #include "editors/slide_bar.h"
 #include "facade/sv_global.h"
+#include "view/view_record.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,6 +128,13 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     hierarchy_->resize(hierarchy_->minimumWidth(), hierarchy_->height());
     libraries_ = new PlaceholderWindow(QStringLiteral("Libraries"), "qLibraries");
     libraries_->resize(hierarchy_->minimumWidth(), 200);
+    // The batch window is never shown: the core starts its scene as always
+    // but makes no OpenGL widget, which would only complain on a machine
+    // without a display.
+    if (batch_) {
+        no_widgets_before_ = ViewGetNoWidgets();
+        ViewSetNoWidgets(1);
+    }
     model_view_ = new ModelViewWindow(nullptr, "qModelView");
     animation_editor_ = new PlaceholderWindow(QStringLiteral("Animation Editor"), "qAnimationEditor");
     animation_editor_->resize(animation_editor_->minimumWidth(), 125);
@@ -158,6 +166,12 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     status_bar_ = new QStatusBar(status_row_);
     status_bar_->setObjectName(QStringLiteral("qStatusBar"));
     status_bar_->setSizeGripEnabled(false);
+    // The core's lines of the last file command; a status text covers them
+    // for its 4 s. However long they are, they never widen the window.
+    messages_label_ = new QLabel(status_bar_);
+    messages_label_->setObjectName(QStringLiteral("qMessages"));
+    messages_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_bar_->addWidget(messages_label_, 1);
     row->addWidget(status_bar_, 1);
     connect(resolution_, static_cast<void (SlideBar::*)(double)>(&SlideBar::valChanged), this,
             &ApplicationWindow::setPolyResolution);
@@ -179,10 +193,18 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     int first = hierarchy_->minimumWidth();
     int desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1024;
     top_split_->setSizes({first, desktop - first - 300, 300});
+
+    previous_sink_ = Report_sink_get(&previous_user_);
+    Report_sink_set(reportSink, this);
 }
 
 ApplicationWindow::~ApplicationWindow()
 {
+    void* user = nullptr;
+    if (Report_sink_get(&user) == reportSink && user == this)
+        Report_sink_set(previous_sink_, previous_user_);
+    if (batch_)
+        ViewSetNoWidgets(no_widgets_before_);
     for (int* timer : {&refresh_timer_, &work_timer_, &poly_timer_, &splash_timer_})
         if (*timer)
             killTimer(*timer);

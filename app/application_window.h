@@ -14,12 +14,21 @@
 // refreshState: 0 idle, 1 change reported, 2 reported again before the next
 // refresh tick. `modified` is set by the refresh and cleared by New, Open
 // and a model save.
+//
+// The core's messages: while it lives the window is the report sink. Every
+// message still reaches the sink found before (the terminal); the lines a
+// file command's reading or writing reports are kept, until the next file
+// command, for the status row's "Messages:" area and the command's error
+// box. The rebuild after a load keeps its diagnostics to the terminal.
 #include "app/plist.h"
+#include "report/report.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class ClickImage;
 class DragWindow;
@@ -84,7 +93,18 @@ public:
     bool modified() const { return modified_; }
 
     bool loadFile(const char* name);
+    // Open's steps after the file dialog: the load, then its error box or
+    // the status "File opened.".
+    bool openFile(const char* name);
     bool saveFile(const char* name, const char* extension, bool batch, int code);
+    // The core's lines of the last file command, at most kMessageLines.
+    static constexpr int kMessageLines = 20;
+    const std::vector<std::string>& fileMessages() const { return messages_; }
+    // The lines are not all there: "..." follows them.
+    bool fileMessagesCut() const { return messages_cut_; }
+    QLabel* messagesLabel() const { return messages_label_; }
+    // The modal error box of a file command, with its messages below.
+    void fileErrorBox(const char* text);
     void rememberDirectory(const char* path, bool isFile);
     const std::string& currentDirectory() const { return current_directory_; }
     // Export options the batch options switch on.
@@ -102,6 +122,7 @@ public Q_SLOTS:
     void notify(bool copyToKeys);
     void notify() { notify(true); }
     void fileNew();
+    void fileOpen();
     void editUndo();
     void editRedo();
     void fileQuit();
@@ -120,6 +141,16 @@ private:
     void confirmQuit(QCloseEvent* e);
     void workStep();
     void refreshStep();
+    // "Yes" saves first; false for "Cancel".
+    bool saveQuestion(const QString& text);
+
+    static void reportSink(ReportStream stream, const char* text, void* window);
+    void keepMessage(const char* text);
+    // A file command's reading or writing: its lines are kept from begin to end.
+    void messagesBegin();
+    void messagesEnd();
+    QStringList messageLines() const;
+    QString messagesText(const QString& separator) const;
 
     bool batch_;
     PList columns_[3];
@@ -131,6 +162,7 @@ private:
     SlideBar* resolution_ = nullptr;
     QLabel* poly_count_ = nullptr;
     QStatusBar* status_bar_ = nullptr;
+    QLabel* messages_label_ = nullptr;
     ClickImage* splash_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     DragWindow* hierarchy_ = nullptr;
@@ -155,7 +187,15 @@ private:
     bool undo_allowed_ = true;
     bool lwo_multi_layer_ = false;
     bool use_3ds_scale_ = false;
+    int no_widgets_before_ = 0;
     int busy_depth_ = 0;
+
+    ReportSink previous_sink_ = nullptr;
+    void* previous_user_ = nullptr;
+    bool keeping_ = false;
+    std::string partial_line_;
+    std::vector<std::string> messages_;
+    bool messages_cut_ = false;
 };
 
 // The one main window, set by main in both modes.

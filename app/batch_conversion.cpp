@@ -2,37 +2,47 @@
 
 #include "app/application_window.h"
 #include "app/gui_helpers.h"
-
+#include "report/report.h"
 
 #include <glob.h>
+#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-struct BatchOption {
-    const char* option;
-    const char* extension;
-    int action;
-};
-
 const BatchOption kOptions[] = {
-    {"-shade", ".shade", SAVE_EXPORT_RAYSHADE}, {"-obj", ".obj", SAVE_EXPORT_OBJ},
-    {"-rib", ".rib", SAVE_EXPORT_RIB},          {"-dxf", ".dxf", SAVE_EXPORT_DXF},
-    {"-wrl", ".wrl", SAVE_EXPORT_VRML},         {"-lwo", ".lwo", SAVE_EXPORT_LWO},
-    {"-3ds", ".3ds", SAVE_EXPORT_3DS},          {"-c4d", ".c4d", SAVE_EXPORT_C4D},
+    {"-shade", ".shade", SAVE_EXPORT_RAYSHADE, "RayShade", nullptr},
+    {"-obj", ".obj", SAVE_EXPORT_OBJ, "Wavefront OBJ", ".mtl"},
+    {"-rib", ".rib", SAVE_EXPORT_RIB, "RenderMan RIB", nullptr},
+    {"-dxf", ".dxf", SAVE_EXPORT_DXF, "AutoCAD DXF", nullptr},
+    {"-wrl", ".wrl", SAVE_EXPORT_VRML, "VRML 1.0", nullptr},
+    {"-lwo", ".lwo", SAVE_EXPORT_LWO, "LightWave object, one layer per part", nullptr},
+    {"-3ds", ".3ds", SAVE_EXPORT_3DS, "3D Studio, scaled", nullptr},
+    {"-c4d", ".c4d", SAVE_EXPORT_C4D, "LightWave LWO2 for Cinema 4D", nullptr},
 };
 
-const BatchOption* find_option(const char* option)
+bool exists(const std::string& path)
 {
-    for (const BatchOption& o : kOptions)
-        if (std::strcmp(o.option, option) == 0)
-            return &o;
-    return nullptr;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 } // namespace
+
+const BatchOption* batchOptionAt(int index)
+{
+    const int count = static_cast<int>(sizeof kOptions / sizeof kOptions[0]);
+    return index >= 0 && index < count ? &kOptions[index] : nullptr;
+}
+
+const BatchOption* batchOptionFind(const char* option)
+{
+    for (const BatchOption& o : kOptions)
+        if (option && std::strcmp(o.option, option) == 0)
+            return &o;
+    return nullptr;
+}
 
 std::vector<std::string> batchExpandPattern(const char* pattern)
 {
@@ -49,22 +59,26 @@ std::vector<std::string> batchExpandPattern(const char* pattern)
 
 int runBatchConversion(ApplicationWindow* window, const char* option, const char* pattern)
 {
+    const BatchOption* row = batchOptionFind(option);
+    if (!row) {
+        Report_err("unknown option %s\n", option ? option : "");
+        return 1;
+    }
+    std::vector<std::string> matches = batchExpandPattern(pattern);
+    // A pattern that names no file is loaded as it stands, so that the
+    // reader says why it cannot be opened and the run fails.
+    if (matches.empty() && pattern)
+        matches.emplace_back(pattern);
     // Loading makes each file's directory current, so the names are made
     // absolute first; outputs go beside their inputs.
     std::vector<std::string> names;
-    for (const std::string& name : batchExpandPattern(pattern))
+    for (const std::string& name : matches)
         names.push_back(absolutePath(name.c_str()));
     int exit_code = 0;
     for (const std::string& name : names) {
         window->fileNew();
-        bool loaded = window->loadFile(name.c_str());
-        // The option is checked after the first load, so that file's load
-        // messages still appear.
-        const BatchOption* row = find_option(option);
-        if (!row)
-            return 1;
-        if (!loaded) {
-            std::fprintf(stderr, "can't load %s\n", name.c_str());
+        if (!window->loadFile(name.c_str())) {
+            Report_err("can't load %s\n", name.c_str());
             exit_code = 1;
             continue;
         }
@@ -73,8 +87,14 @@ int runBatchConversion(ApplicationWindow* window, const char* option, const char
         if (row->action == SAVE_EXPORT_3DS)
             window->set3DSExportUseScale(true);
         std::string output = name + row->extension;
-        if (!window->saveFile(output.c_str(), row->extension, true, row->action)) {
-            std::fprintf(stderr, "can't write %s\n", output.c_str());
+        if (window->saveFile(output.c_str(), row->extension, true, row->action)) {
+            Report_err("wrote %s\n", output.c_str());
+            std::string second = output;
+            replaceExtension(second, row->companion);
+            if (row->companion && exists(second))
+                Report_err("wrote %s\n", second.c_str());
+        } else {
+            Report_err("can't write %s\n", output.c_str());
             exit_code = 1;
         }
     }

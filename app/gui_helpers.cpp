@@ -40,6 +40,7 @@ const int kTypeKinds[GUI_PRIMITIVE_TYPE_COUNT] = {0, 8, 9, 1, 2, 3, 4, 5, 6, 7, 
 
 // Drag texts and escaped names are worked on in copies of this size.
 constexpr size_t kTextCopy = 1024;
+static_assert(kBoxTextBytes == kTextCopy - 1);
 
 std::string working_directory;
 

@@ -87,6 +87,8 @@ enum QuestionAnswer { ANSWER_NONE = -1, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL };
 int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo);
 
 // Shared modal boxes at screen position (300, 300); each returns when closed.
+// They show the first kBoxTextBytes bytes of a message (UTF-8).
+constexpr int kBoxTextBytes = 1023;
 void errorBox(const char* message);
 void warningBox(const char* message);
 void messageBox(const char* message);

@@ -1,10 +1,12 @@
 // The one program: the modeller, and batch conversion from the command line.
 #include "app/application_window.h"
 #include "app/batch_conversion.h"
+#include "app/command_line.h"
 #include "devices/node_records.h"
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "installation/subworld_hooks.h"
+#include "report/report.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,18 +16,42 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+bool has_display()
+{
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    std::printf("\n%s\n", kProductText);
+    Report_out("\n%s\n", kProductText);
     std::fflush(stdout);
-    if (argc < 1 || argc > 3) {
-        std::fprintf(stderr, "Usage: %s [file.svr]\n", argc > 0 ? argv[0] : "sylvo");
+    // Everything the command line decides is decided before the toolkit
+    // starts, so that none of it needs a display.
+    const CommandLine line = commandLineRead(argc, argv);
+    const char* program = argc > 0 ? argv[0] : "sylvo";
+    if (line.mode == CommandMode::HELP) {
+        Report_text(REPORT_OUT, commandLineUsage(program).c_str());
+        return 0;
+    }
+    if (line.mode == CommandMode::USAGE_ERROR) {
+        if (!line.error.empty())
+            Report_err("%s\n", line.error.c_str());
+        Report_text(REPORT_ERR, commandLineUsage(program).c_str());
         return 1;
     }
-    const bool batch = argc == 3;
+    const bool batch = line.mode == CommandMode::BATCH;
     // Batch conversion shows nothing, so it needs no display.
-    if (batch && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (batch && !has_display())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without one the toolkit would abort the window with a core dump.
+    if (!batch && !has_display()) {
+        Report_err("The modeller's window needs a display (DISPLAY is not set); batch conversion does not.\n");
+        return 1;
+    }
 
     QApplication app(argc, argv);
     // Qt takes the user's locale; every text format of the core writes
@@ -40,7 +66,7 @@ int main(int argc, char** argv)
     if (batch) {
         ApplicationWindow window(true);
         mainWindow = &window;
-        int code = runBatchConversion(&window, argv[1], argv[2]);
+        int code = runBatchConversion(&window, line.option, line.file);
         mainWindow = nullptr;
         return code;
     }
@@ -54,9 +80,9 @@ int main(int argc, char** argv)
     window->show();
     window->raise();
     window->startTimers();
-    if (argc == 2) {
-        std::fprintf(stderr, "Loading: [%s]\n", argv[1]);
-        window->loadFile(argv[1]);
+    if (line.file) {
+        Report_err("Loading: [%s]\n", line.file);
+        window->loadFile(line.file);
     }
     window->setMouseTracking(true);
     int result = 0;

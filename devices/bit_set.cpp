@@ -1,5 +1,6 @@
 #include "devices/bit_set.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -106,7 +107,7 @@ int SD_bitset_read(SD_BitSet** out)
     *out = nullptr;
     const int n = Text_int_get();
     if (n < 0 || n > SD_BITSET_MAX_BITS) {
-        std::printf("Line %d: Switch count %d out of range 0..%d !!!\n", Text_line_number(), n,
+        Report_out("Line %d: Switch count %d out of range 0..%d !!!\n", Text_line_number(), n,
                     SD_BITSET_MAX_BITS);
         return 0;
     }
@@ -114,7 +115,7 @@ int SD_bitset_read(SD_BitSet** out)
     if (n == 0 && Text_char_peek() != '{')
         return 1;
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         return 0;
     }
     Text_char_get();
@@ -124,7 +125,7 @@ int SD_bitset_read(SD_BitSet** out)
     const int32_t words = n ? set->count : 0;
     for (int32_t i = 0; i < words; ++i) {
         if (Text_eof() || Text_char_peek() == '}') {
-            std::printf("Line %d: Switch needs %d words !!!\n", Text_line_number(), words);
+            Report_out("Line %d: Switch needs %d words !!!\n", Text_line_number(), words);
             SD_bitset_free(set);
             return 0;
         }
@@ -133,7 +134,7 @@ int SD_bitset_read(SD_BitSet** out)
             Text_char_get();
     }
     if (Text_char_get() != '}') {
-        std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '}' !!!\n", Text_line_number());
         SD_bitset_free(set);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "devices/device_driver.h"
 #include "model/script_record.h"
+#include "report/report.h"
 #include "runtime/clock.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -118,7 +119,7 @@ int SD_devices_init()
     if (table)
         return 1;
     if (!table_create()) {
-        std::printf("can't create device structure\n");
+        Report_out("can't create device structure\n");
         return 0;
     }
     if (!built_ins_create())
@@ -197,7 +198,7 @@ SD_Device* SD_device_create(int number, float value, SD_DeviceCallback callback,
         const int capacity = table->capacity + 10;
         void* grown = Mem_realloc(table->devices, sizeof(SD_Device*) * capacity);
         if (!grown) {
-            std::printf("can't create device structure\n");
+            Report_out("can't create device structure\n");
             return nullptr;
         }
         table->devices = static_cast<SD_Device**>(grown);
@@ -205,7 +206,7 @@ SD_Device* SD_device_create(int number, float value, SD_DeviceCallback callback,
     }
     SD_Device* device = static_cast<SD_Device*>(Mem_calloc(1, sizeof(SD_Device)));
     if (!device) {
-        std::printf("can't create device structure\n");
+        Report_out("can't create device structure\n");
         return nullptr;
     }
     device->number = static_cast<int16_t>(number);

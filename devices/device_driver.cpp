@@ -1,5 +1,6 @@
 #include "devices/device_driver.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -15,7 +16,7 @@ SD_DriverList* drivers = nullptr;
 int config_number(const char* keyword, int* out)
 {
     if (!Text_is_number_char(Text_char_peek())) {
-        std::printf("Line %d: missing number after %s !!!\n", Text_line_number(), keyword);
+        Report_out("Line %d: missing number after %s !!!\n", Text_line_number(), keyword);
         return 0;
     }
     *out = Text_int_get();
@@ -33,7 +34,7 @@ int device_read_config_file(SD_DeviceDriver* driver, const char* file_name)
         return 0;
     if (!Text_open(file_name)) {
         // Without its configuration the driver has no device numbers: it is not taken.
-        std::printf("can't open configuration file '%s' !!!\n", file_name);
+        Report_out("can't open configuration file '%s' !!!\n", file_name);
         return 0;
     }
     int ok = 1;
@@ -105,7 +106,7 @@ int device_init_all(SD_DriverList* list)
     for (int i = 0; i < list->count; ++i) {
         SD_DeviceDriver* driver = &list->drivers[i];
         if (driver->init && !driver->init(driver->first_device))
-            std::printf("%s: init() failed !!!\n", driver->name);
+            Report_out("%s: init() failed !!!\n", driver->name);
     }
     return list->count;
 }
@@ -117,7 +118,7 @@ void device_exit_all(SD_DriverList* list)
     for (int i = 0; i < list->count; ++i) {
         SD_DeviceDriver* driver = &list->drivers[i];
         if (driver->exit && !driver->exit(driver))
-            std::printf("%s: exit() failed !!!\n", driver->name);
+            Report_out("%s: exit() failed !!!\n", driver->name);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "devices/heap.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -24,7 +25,7 @@ bool reserve(SD_Heap* h, int32_t cap)
 SD_Heap* read_level(int depth)
 {
     if (depth > SD_HEAP_MAX_DEPTH) {
-        std::printf("Line %d: heap nested deeper than %d !!!\n", Text_line_number(), SD_HEAP_MAX_DEPTH);
+        Report_out("Line %d: heap nested deeper than %d !!!\n", Text_line_number(), SD_HEAP_MAX_DEPTH);
         return nullptr;
     }
     SD_Heap* h = SD_heap_new();
@@ -49,7 +50,7 @@ SD_Heap* read_level(int depth)
             h->entries[n - 1].subtree = sub;
         }
         if (Text_char_peek() != '}') {
-            std::printf("Line %d: missing closing bracket '}' !!!\n", Text_line_number());
+            Report_out("Line %d: missing closing bracket '}' !!!\n", Text_line_number());
             SD_heap_free(h);
             return nullptr;
         }

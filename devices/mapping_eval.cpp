@@ -7,6 +7,7 @@
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/param_follow.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 
 #include <cmath>
@@ -405,7 +406,7 @@ void SD_filter_heap_op(SD_Mapping* m, SD_Filter* f)
         m->heap_sum_count = 0;
         break;
     case SD_DEVICE_HEAP_VALUE: f->Value = m->heap_value; return;
-    case SD_DEVICE_HEAP_DUMP: std::fprintf(stderr, "heap: %g\n", double(m->heap_value)); return;
+    case SD_DEVICE_HEAP_DUMP: Report_err("heap: %g\n", double(m->heap_value)); return;
     case SD_DEVICE_SOUND_INFO: return;
     case SD_DEVICE_CLAMP_HEAP:
         m->heap_value = float(SF_mod(m->heap_value, 1.0));

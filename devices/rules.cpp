@@ -4,6 +4,7 @@
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/param_follow.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
@@ -69,13 +70,13 @@ SF_func* read_formula(const std::string& first)
     TextPtr text(Text_until_get(';'));
     const char* t = text.get();
     if (!t || !*(t + std::strspn(t, " \t\r\n"))) {
-        std::fprintf(stderr, "missing rvalue\n");
+        Report_err("missing rvalue\n");
         return nullptr;
     }
     SF_func* f = SF_func_new();
     const char* end = nullptr;
     if (!f || !SF_func_parse_refs(f, t, &end)) {
-        std::printf("rvalue: parsing error at '%s'\n", first.c_str());
+        Report_out("rvalue: parsing error at '%s'\n", first.c_str());
         SF_func_free(f);
         return nullptr;
     }
@@ -194,17 +195,17 @@ void run_param(const SD_RuleStatement* s, float r)
 int parse_timer_declaration(SD_QualityRecord* record)
 {
     if (Text_char_get() != ':') {
-        std::fprintf(stderr, "missing ':'\n");
+        Report_err("missing ':'\n");
         return 0;
     }
     std::string name = Text_word_get();
     if (name.empty()) {
-        std::fprintf(stderr, "missing lvalue\n");
+        Report_err("missing lvalue\n");
         return 0;
     }
     SD_TimerEntry t{};
     if (!copy_name(t.name, sizeof t.name, name)) {
-        std::fprintf(stderr, "Line %d: timer name too long: '%s'\n", Text_line_number(), name.c_str());
+        Report_err("Line %d: timer name too long: '%s'\n", Text_line_number(), name.c_str());
         return 0;
     }
     SD_TimerEntry* e = SD_timertable_append(record->timers);
@@ -217,7 +218,7 @@ int parse_timer_declaration(SD_QualityRecord* record)
             e->period = Text_float_get();
     }
     if (Text_char_get() != ';') {
-        std::fprintf(stderr, "missing ';'\n");
+        Report_err("missing ';'\n");
         return 0;
     }
     return 1;
@@ -226,30 +227,30 @@ int parse_timer_declaration(SD_QualityRecord* record)
 int parse_event_declaration(SD_QualityRecord* record)
 {
     if (Text_char_get() != '(') {
-        std::fprintf(stderr, "Line %d: missing '('\n", Text_line_number());
+        Report_err("Line %d: missing '('\n", Text_line_number());
         return 0;
     }
     std::string word = Text_word_get();
     SD_EventEntry e{};
     if (!SD_event_kind_parse(&e, word.c_str())) {
-        std::fprintf(stderr, "Line %d: unknown event '%s'\n", Text_line_number(), word.c_str());
+        Report_err("Line %d: unknown event '%s'\n", Text_line_number(), word.c_str());
         return 0;
     }
     if (word == "Timer" && Text_char_peek() == ':') {
         Text_char_get();
         std::string name = std::string("Timer:") + Text_word_get();
         if (!copy_name(e.name, sizeof e.name, name)) {
-            std::fprintf(stderr, "Line %d: event name too long: '%s'\n", Text_line_number(), name.c_str());
+            Report_err("Line %d: event name too long: '%s'\n", Text_line_number(), name.c_str());
             return 0;
         }
     }
     if (Text_char_get() != ')') {
-        std::fprintf(stderr, "Line %d: missing ')'\n", Text_line_number());
+        Report_err("Line %d: missing ')'\n", Text_line_number());
         return 0;
     }
     TextPtr text(Text_block_text_get());
     if (!text) {
-        std::fprintf(stderr, "Line %d: missing 'text'\n", Text_line_number());
+        Report_err("Line %d: missing 'text'\n", Text_line_number());
         return 0;
     }
     SD_EventEntry* slot = SD_eventtable_append(record->events);
@@ -328,10 +329,10 @@ int SD_rules_parse_node(SD_Struct* node)
             std::string word = Text_word_peek();
             if (word.empty()) {
                 const char* rest = Text_position();
-                std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), rest ? rest : "");
+                Report_err("Line %d: unknown command:  %s\n", Text_line_number(), rest ? rest : "");
                 ok = 0;
             } else if (!SD_rules_parse_declaration(r, node, word.c_str())) {
-                std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
+                Report_err("Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
                 ok = 0;
             }
         }
@@ -393,7 +394,7 @@ int SD_rules_parse_event(SD_EventEntry* entry, SD_Struct* node)
         std::string word = Text_word_peek();
         if (word.empty()) {
             const char* rest = Text_position();
-            std::fprintf(stderr, "unknown command:  %s\n", rest ? rest : "");
+            Report_err("unknown command:  %s\n", rest ? rest : "");
             ok = 0;
         } else if (!rvalue(entry, node, word.c_str())) {
             ok = 0;
@@ -412,7 +413,7 @@ int rvalue(SD_EventEntry* entry, SD_Struct* node, const char* word)
     std::string first = word;
     int verb = verb_of(word);
     if (!verb) {
-        std::fprintf(stderr, "unknown command:  %s\n", first.c_str());
+        Report_err("unknown command:  %s\n", first.c_str());
         return 0;
     }
     Text_word_get();
@@ -422,7 +423,7 @@ int rvalue(SD_EventEntry* entry, SD_Struct* node, const char* word)
     if (verb != SD_RULE_ECHO) {
         std::string target = Text_word_get();
         if (target.empty()) {
-            std::fprintf(stderr, "missing lvalue\n");
+            Report_err("missing lvalue\n");
             return 0;
         }
         std::string name;
@@ -435,25 +436,25 @@ int rvalue(SD_EventEntry* entry, SD_Struct* node, const char* word)
             name = target + ":";
         }
         if (Text_char_get() != ':') {
-            std::fprintf(stderr, "missing ':'\n");
+            Report_err("missing ':'\n");
             return 0;
         }
         std::string part = Text_word_get();
         if (part.empty()) {
-            std::fprintf(stderr, "missing lvalue\n");
+            Report_err("missing lvalue\n");
             return 0;
         }
         name += part;
         if (!copy_name(s.target, sizeof s.target, name)) {
-            std::fprintf(stderr, "lvalue too long: '%s'\n", name.c_str());
+            Report_err("lvalue too long: '%s'\n", name.c_str());
             return 0;
         }
         if (s.target_kind == SD_RULE_TARGET_PARAM && !find_param_place(node, s.target, &s.place)) {
-            std::fprintf(stderr, "undefined parameter for lvalue: '%s'\n", s.target);
+            Report_err("undefined parameter for lvalue: '%s'\n", s.target);
             return 0;
         }
         if (Text_char_get() != '=') {
-            std::fprintf(stderr, "missing '='\n");
+            Report_err("missing '='\n");
             return 0;
         }
     }
@@ -474,7 +475,7 @@ int SD_rule_run_event(SD_RuleStatement* s)
     if (!s)
         return 0;
     if (s->verb == SD_RULE_ECHO) {
-        std::printf("Event: '%s' result: %g\n", context.event, SF_func_eval(0, s->formula));
+        Report_out("Event: '%s' result: %g\n", context.event, SF_func_eval(0, s->formula));
         return 0;
     }
     if (!s->formula)
@@ -483,7 +484,7 @@ int SD_rule_run_event(SD_RuleStatement* s)
     if (s->target_kind == SD_RULE_TARGET_QUALITY) {
         SD_Quality* q = SD_quality_find(context.record, s->target);
         if (!q) {
-            std::printf("can't access Quality '%s'\n", s->target);
+            Report_out("can't access Quality '%s'\n", s->target);
             return 0;
         }
         // A value that is no number would leave the quality undefined.
@@ -492,7 +493,7 @@ int SD_rule_run_event(SD_RuleStatement* s)
     } else if (s->target_kind == SD_RULE_TARGET_TIMER) {
         SD_TimerEntry* t = context.record ? SD_timertable_find(context.record->timers, s->target) : nullptr;
         if (!t) {
-            std::printf("can't access Timer '%s'\n", s->target);
+            Report_out("can't access Timer '%s'\n", s->target);
             return 0;
         }
         t->value = r;

@@ -1,5 +1,6 @@
 #include "export/export_run.h"
 
+#include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -87,7 +88,7 @@ void send_vertex(int index, const float* position, const float* normal, const fl
         reinterpret_cast<ExportVertexSeamFn>(fn)(position, normal, tex, seam);
         break;
     case VShape::DUMMY:
-        std::fputs("dummy\n", stdout);
+        Report_text(REPORT_OUT, "dummy\n");
         break;
     }
 }

@@ -15,6 +15,7 @@
 #include "model/revo_record.h"
 #include "model/tree_record.h"
 #include "model/unit.h"
+#include "report/report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -89,7 +90,7 @@ svKey append_copy(SD_KeySequence* seq, SD_Key* copy, float time)
             result = svKey(copy);
         } else {
             SD_key_free(copy);
-            std::printf("can't insert key\n");
+            Report_out("can't insert key\n");
         }
     }
     structure_changed();
@@ -311,7 +312,7 @@ svKey svKeySequence::insertInterpolatedKey(float time) const
         return svKey();
     SD_Key* key = SD_keyseq_interpol_frame(p_, time);
     if (!key) {
-        std::fprintf(stderr, "cant interpol keyseq !!!\n");
+        Report_err("cant interpol keyseq !!!\n");
         structure_changed();
         return svKey();
     }
@@ -371,7 +372,7 @@ svKeySequence svKeySequence::readFile(const char* path)
 {
     SD_KeySequence* seq = path ? keyseq_read_file(path) : nullptr;
     if (!seq) {
-        std::printf("can't read keyseq %s !!!\n", path ? path : "(null)");
+        Report_out("can't read keyseq %s !!!\n", path ? path : "(null)");
         return svKeySequence();
     }
     SD_keyseq_set_info(seq, path);
@@ -524,7 +525,7 @@ svUnit svUnit::readFile(const char* path)
 {
     SD_Unit* unit = path ? unit_read_file(path) : nullptr;
     if (!unit) {
-        std::printf("can't read unit %s !!!\n", path ? path : "(null)");
+        Report_out("can't read unit %s !!!\n", path ? path : "(null)");
         return svUnit();
     }
     SD_unit_set_info(unit, info_text(path).c_str());
@@ -559,7 +560,7 @@ svQueue svQueue::readFile(const char* path)
 {
     SD_UnitList* queue = path ? queue_read(path) : nullptr;
     if (!queue) {
-        std::printf("can't read queue %s !!!\n", path ? path : "(null)");
+        Report_out("can't read queue %s !!!\n", path ? path : "(null)");
         return svQueue();
     }
     SD_unitlist_set_info(queue, info_text(path).c_str());

@@ -9,6 +9,7 @@
 #include "model/primitive.h"
 #include "model/revo_record.h"
 #include "model/tree_record.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/point_list.h"
 
@@ -192,7 +193,7 @@ svHPatchPointStruct::svHPatchPointStruct(SD_HyperPatch* patch)
     : svPointStruct(nullptr, true), patch_(patch), view_(new_view()), grid_at_open_(patch->basis[0].value)
 {
     rebind();
-    std::printf("svHPatchPointStruct set\n");
+    Report_out("svHPatchPointStruct set\n");
     bind(view_);
     saveUndoState();
 }

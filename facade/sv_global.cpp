@@ -17,6 +17,7 @@
 #include "model/scene_history.h"
 #include "model/start_tables.h"
 #include "model/unit.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/primitive.h"
 #include "runtime/texture_cache.h"
@@ -122,7 +123,7 @@ void evaluate_queue()
         s->model = s->scene->model;
         // Without prepared samples there is nothing to set.
         if (n > 0 && !SD_nodes_set_sample(s->model, j))
-            std::printf("svGlobal::doWork(): error preparing frame %d\n", j);
+            Report_out("svGlobal::doWork(): error preparing frame %d\n", j);
         s->root = SD_nodes_find(s->model, "Root");
         s->useCamera = (u->flags & SD_UNIT_ANIMATE_CAMERA) != 0;
         if (s->useCamera && k == seq) {
@@ -178,7 +179,7 @@ void evaluate_single()
             if (seq && seq->work && seq->work->scene) {
                 s->scene = seq->work->scene;
                 if (n > 0 && !SD_nodes_set_sample(s->scene->model, j))
-                    std::printf("svGlobal::doWork(): error preparing frame %d\n", j);
+                    Report_out("svGlobal::doWork(): error preparing frame %d\n", j);
             }
         } else if (g_preview->scene) {
             s->scene = g_preview->scene;
@@ -253,7 +254,7 @@ void queue_prepare_frames()
             ok = prepare_unit(s->queue, unit, false);
         }
         if (!ok) {
-            std::printf("interpolating error\n");
+            Report_out("interpolating error\n");
             return;
         }
     }
@@ -271,7 +272,7 @@ bool svGlobal::initialize()
     SD_state_create();
     SD_UnitList* queue = SD_unitlist_new();
     if (!queue) {
-        std::printf("can't create queue !!!\n");
+        Report_out("can't create queue !!!\n");
         return false;
     }
     g_initialised = true;
@@ -486,10 +487,12 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
     int triangles = 0;
     int drawn = 0;
     SD_poly_counts(&size, &objects, &triangles, &drawn);
+    // Displayed: what the last geometry pass made; generated: the whole
+    // tree's total, references expanded.
     if (displayed)
-        *displayed = drawn;
+        *displayed = triangles;
     if (generated)
-        *generated = triangles;
+        *generated = drawn;
 }
 
 // Exports
@@ -537,7 +540,7 @@ bool export_unavailable(int code)
 {
     std::string text = "Export format " + std::to_string(code) + " is not available.";
     ViewSetStatusText(text.c_str());
-    std::fprintf(stderr, "export format %d not available !!!\n", code);
+    Report_err("export format %d not available !!!\n", code);
     return false;
 }
 
@@ -558,7 +561,7 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
         ExportFile out;
         if (!out.open(path)) {
             if (code <= 2)
-                std::fprintf(stderr, "can't open '%s'\n", path);
+                Report_err("can't open '%s'\n", path);
             return false;
         }
         const bool ok = exportModel(code, out.file, nullptr);

@@ -4,6 +4,7 @@
 #include "devices/keyseq_rules.h"
 #include "devices/unit_rules.h"
 #include "files/model_file.h"
+#include "image/regular_file.h"
 #include "model/key.h"
 #include "model/keyword_block.h"
 #include "model/keyseq_edit.h"
@@ -11,9 +12,11 @@
 #include "model/node.h"
 #include "model/primitive.h"
 #include "model/unit.h"
+#include "report/report.h"
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -67,14 +70,14 @@ bool open_brace()
         Text_char_get();
         return true;
     }
-    std::printf("Line %d: missing '{' : ->>%s!!!\n", Text_line_number(), Text_position());
+    Report_out("Line %d: missing '{' : ->>%s!!!\n", Text_line_number(), Text_position());
     return false;
 }
 
 // A word no reader of this level takes.
 void unknown_word()
 {
-    std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
+    Report_err("Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
 }
 
 bool close_brace()
@@ -83,20 +86,26 @@ bool close_brace()
         Text_char_get();
         return true;
     }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    Report_out("%s\n", Text_position());
+    Report_out("Line %d: missing '}' !!!\n", Text_line_number());
     return false;
 }
 
 // Opens a file for reading and takes its Version and Background lines.
 bool open_input(const char* path)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        std::fprintf(stderr, "can't open %s !!!\n", path ? path : "(null)");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(errno));
         return false;
     }
     model_read_version_number = 90;
     model_read_preamble();
+    // Nothing to read is not a command the readers below could name.
+    if (Text_eof()) {
+        Report_err("empty file '%s' !!!\n", path);
+        Text_close();
+        return false;
+    }
     return true;
 }
 
@@ -120,7 +129,7 @@ int keyframe_item(void* context, const char* keyword)
     if (std::strcmp(keyword, "Name") == 0) {
         Text_word_get();
         if (!SD_key_set_name(r->key, Text_string_get())) {
-            std::printf("Line %d: key name too long !!!\n", Text_line_number());
+            Report_out("Line %d: key name too long !!!\n", Text_line_number());
             return SD_ITEM_FAILED;
         }
         return SD_ITEM_READ;
@@ -157,7 +166,7 @@ SD_Key* keyseq_read_keyframe()
         return nullptr;
     // Interpolation and selection need a scene in every key.
     if (!r.has_model) {
-        std::printf("Line %d: KeyFrame without model !!!\n", line);
+        Report_out("Line %d: KeyFrame without model !!!\n", line);
         return nullptr;
     }
     return key.release();
@@ -197,7 +206,7 @@ SD_KeySequence* keyseq_read()
     if (!seq)
         return nullptr;
     if (!SD_keyseq_set_name(seq.get(), Text_string_get())) {
-        std::printf("Line %d: sequence name too long !!!\n", Text_line_number());
+        Report_out("Line %d: sequence name too long !!!\n", Text_line_number());
         return nullptr;
     }
     if (!open_brace())
@@ -209,7 +218,7 @@ SD_KeySequence* keyseq_read()
     while (next_is("KeyFrame")) {
         KeyPtr key(keyseq_read_keyframe());
         if (!key || !SD_keyseq_add_key(seq.get(), key.get())) {
-            std::fprintf(stderr, "ERROR while reading !!!\n");
+            Report_err("ERROR while reading !!!\n");
             return nullptr;
         }
         key.release();
@@ -227,11 +236,11 @@ SD_Entity* entity_read()
     if (next_is("Entity")) {
         Text_word_get();
         if (Text_char_peek() == '"' && !SD_entity_set_name(entity.get(), Text_string_get())) {
-            std::printf("Line %d: entity name too long !!!\n", Text_line_number());
+            Report_out("Line %d: entity name too long !!!\n", Text_line_number());
             return nullptr;
         }
         if (Text_char_peek() != '{') {
-            std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+            Report_out("Line %d: missing '{' !!!\n", Text_line_number());
             return nullptr;
         }
         Text_char_get();
@@ -274,7 +283,7 @@ SD_Unit* unit_read()
     }
     Text_word_get();
     if (!SD_unit_set_name(unit.get(), Text_string_get())) {
-        std::printf("Line %d: unit name too long !!!\n", Text_line_number());
+        Report_out("Line %d: unit name too long !!!\n", Text_line_number());
         return nullptr;
     }
     if (!open_brace())
@@ -313,7 +322,7 @@ SD_Unit* unit_read()
     while (next_is("Entity")) {
         EntityPtr entity(entity_read());
         if (!entity || !SD_unit_add_entity(unit.get(), entity.get())) {
-            std::fprintf(stderr, "ERROR while reading  !!!\n");
+            Report_err("ERROR while reading  !!!\n");
             return nullptr;
         }
         entity.release();
@@ -348,7 +357,7 @@ SD_UnitList* queue_read(const char* path)
         while (ok && next_is("Unit")) {
             UnitPtr unit(unit_read());
             if (!unit || !SD_unitlist_add_unit(queue.get(), unit.get())) {
-                std::fprintf(stderr, "ERROR while reading  %s !!!\n", path);
+                Report_err("ERROR while reading  %s !!!\n", path);
                 ok = false;
                 break;
             }
@@ -427,7 +436,7 @@ FILE* open_output(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f)
-        std::fprintf(stderr, "can't open %s !!!\n", path ? path : "(null)");
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(path ? errno : ENOENT));
     return f;
 }
 
@@ -553,7 +562,7 @@ SD_StructTable* working_model(SD_Entity* entity)
 bool take_keyword(const char* keyword, const char* expected_name)
 {
     if (!next_is(keyword)) {
-        std::printf("missing keyword '%s'\n", keyword);
+        Report_out("missing keyword '%s'\n", keyword);
         return false;
     }
     Text_word_get();
@@ -664,8 +673,8 @@ namespace {
 
 PointList* read_curve_file(const char* path, const char* keyword)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        std::fprintf(stderr, "can't open %s !!!\n", path ? path : "(null)");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "(null)", File_error_text(errno));
         return nullptr;
     }
     PointList* list = nullptr;
@@ -673,7 +682,7 @@ PointList* read_curve_file(const char* path, const char* keyword)
         Text_word_get();
         list = Points_read();
     } else {
-        std::fprintf(stderr, "missing keyword  <%s> !!!\n", keyword);
+        Report_err("missing keyword  <%s> !!!\n", keyword);
     }
     if (list && Text_failed()) {
         Points_free(list);
@@ -748,7 +757,7 @@ int queue_check_units(SD_UnitList* queue)
         SD_Unit* unit = queue->units[i];
         const int n = queue_unit_frames(queue, unit);
         if (n > 0 && !SD_unit_prepare_sequences(unit, n)) {
-            std::printf("interpolating error\n");
+            Report_out("interpolating error\n");
             return 0;
         }
     }

@@ -10,6 +10,7 @@
 #include "model/node_table.h"
 #include "model/param_follow.h"
 #include "model/value_line.h"
+#include "report/report.h"
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
@@ -23,7 +24,7 @@ bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // "Line %d: unknown command:  %s" naming the rest of the current line.
 int fail_at_line()
 {
-    std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
+    Report_err("Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
     return 0;
 }
 
@@ -290,7 +291,7 @@ int read_quality(QualityContext* c)
         if (word.empty())
             return fail_at_line();
         if (!quality_keyword(c, word.c_str())) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
+            Report_err("Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
             return 0;
         }
     }
@@ -549,7 +550,7 @@ int model_read_accessinfo(SD_Struct* node)
         const std::string name = model_read_string();
         SD_Access* entry = SD_mapping_find_access(node->mapping, name.c_str());
         if (!entry) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), name.c_str());
+            Report_err("Line %d: unknown command:  %s\n", Text_line_number(), name.c_str());
             return 0;
         }
         int ok = 1;
@@ -593,7 +594,7 @@ SD_FilterList* model_read_filters(int* ok)
     while (!Text_eof() && Text_char_peek() != '}') {
         const std::string word = Text_word_peek();
         if (word != "Filter") {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(),
+            Report_err("Line %d: unknown command:  %s\n", Text_line_number(),
                          word.empty() ? Text_position() : word.c_str());
             return fail();
         }

@@ -14,6 +14,7 @@
 #include "model/tree_record.h"
 #include "model/value_line.h"
 #include "model/value_records.h"
+#include "report/report.h"
 #include "runtime/formula3d.h"
 #include "runtime/point_list.h"
 
@@ -309,12 +310,12 @@ SF3D_func* model_read_formula3d()
         return nullptr;
     SF3D_func* f = SF3D_func_new();
     if (!f) {
-        std::fputs("SF3D_func_new() fails !!!\n", stderr);
+        Report_text(REPORT_ERR, "SF3D_func_new() fails !!!\n");
         return nullptr;
     }
     const char* end = nullptr;
     if (!SF3D_func_parse(f, text.c_str(), &end)) {
-        std::fprintf(stderr, "Parsing Function ERROR: ->%s ", end ? end : "");
+        Report_err("Parsing Function ERROR: ->%s ", end ? end : "");
         SF3D_func_free(f);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "devices/help_paths.h"
 #include "model/node.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -139,7 +140,7 @@ int help_read_database(const char* path)
             break;
         SD_HelpTopic* t = topic_new(name.c_str());
         if (!t) {
-            std::printf("help: malloc-error !!!\n");
+            Report_out("help: malloc-error !!!\n");
             ok = 0;
             break;
         }
@@ -147,7 +148,7 @@ int help_read_database(const char* path)
             t->flags |= 1;
         t->text = Text_block_get();
         if (!t->text)
-            std::printf("help: read-error !!!\n");
+            Report_out("help: read-error !!!\n");
         help_add_topic(t->own_name, t);
     }
     Text_close();
@@ -160,13 +161,13 @@ int licenseinfo(const char* name, const char* path, int flags)
         return 0;
     char* text = Text_file_slurp(path);
     if (!text) {
-        std::printf("licenseinfo: read-error !!!\n");
+        Report_out("licenseinfo: read-error !!!\n");
         return 0;
     }
     const int ok = add_text_topic(name, text, flags);
     std::free(text);
     if (!ok)
-        std::printf("licenseinfo: malloc-error !!!\n");
+        Report_out("licenseinfo: malloc-error !!!\n");
     return ok;
 }
 
@@ -181,7 +182,7 @@ int help_register_topics()
         const std::string dir = root;
         const std::string license = dir + "/LICENSE";
         if (!licenseinfo("help/licenseinfo", license.c_str(), 0))
-            std::fprintf(stderr, "can't read LICENSE file '%s' !!!\n", license.c_str());
+            Report_err("can't read LICENSE file '%s' !!!\n", license.c_str());
         database = dir + "/DataBase";
     } else {
         licenseinfo("help/licenseinfo", "LICENSE", 0);

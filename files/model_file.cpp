@@ -10,15 +10,18 @@
 #include "files/block_read.h"
 #include "files/component_blocks.h"
 #include "files/primitive_blocks.h"
+#include "image/regular_file.h"
 #include "model/model_format.h"
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
 #include "model/value_line.h"
+#include "report/report.h"
 #include "runtime/text_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -251,7 +254,7 @@ FILE* open_for_writing(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f)
-        std::fprintf(stderr, "can't open %s !!!\n", path ? path : "");
+        Report_err("can't open %s: %s !!!\n", path ? path : "", File_error_text(path ? errno : ENOENT));
     return f;
 }
 
@@ -266,7 +269,7 @@ int close_written(FILE* f, int ok)
 int check_not_cut_short(int ok)
 {
     if (Text_failed()) {
-        std::printf("Line %d: line too long !!!\n", Text_line_number());
+        Report_out("Line %d: line too long !!!\n", Text_line_number());
         return 0;
     }
     return ok;
@@ -293,8 +296,8 @@ int read_open_input(SD_Scene* scene, bool file)
 
 bool open_file(const char* path)
 {
-    if (!path || !Text_file_exists(path) || !Text_open(path)) {
-        std::fprintf(stderr, "can't open %s !!!\n", path ? path : "");
+    if (!Text_file_exists(path) || !Text_open(path)) {
+        Report_err("can't open %s: %s !!!\n", path ? path : "", File_error_text(errno));
         return false;
     }
     return true;
@@ -380,7 +383,7 @@ int model_read_model(SD_Scene* scene)
     Text_word_get();
     if (Text_char_peek() != '{') {
         // The Model block without its "{" says its "}" is missing.
-        std::printf("%s\nLine %d: missing '}' !!!\n", Text_position(), Text_line_number());
+        Report_out("%s\nLine %d: missing '}' !!!\n", Text_position(), Text_line_number());
         return 0;
     }
     Text_char_get();

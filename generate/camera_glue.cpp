@@ -4,6 +4,7 @@
 #include "generate/view_object.h"
 #include "model/camera_record.h"
 #include "model/node.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -440,7 +441,7 @@ void view_snapshot_end()
     if (g_snapshot.type == 3) {
         FILE* file = std::fopen(g_snapshot.name, "w");
         if (!file)
-            std::fprintf(stderr, "can't open file '%s' !!!\n", g_snapshot.name);
+            Report_err("can't open file '%s' !!!\n", g_snapshot.name);
         else
             std::fclose(file); // the writer of that format writes nothing
     } else if (g_snapshot.type == 4) {

@@ -4,6 +4,7 @@
 #include "generate/state.h"
 #include "model/camera_record.h"
 #include "model/node.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -237,7 +238,7 @@ SD_Camera* SD_export_view_camera_new(int root_zoom)
 {
     SD_Camera* record = SD_camera_new();
     if (!record) {
-        std::printf("can't create kamera !!!\n");
+        Report_out("can't create kamera !!!\n");
         return nullptr;
     }
     view_camera_fetch(record);

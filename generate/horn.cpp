@@ -12,6 +12,7 @@
 #include "model/node.h"
 #include "model/param.h"
 #include "model/primitive.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
@@ -396,7 +397,7 @@ int HornBase(cro_object* obj, int value, cro_object* parent, void* param)
         range_drivers_reset();
     const double s = horn_of(o->p.node)->segments[0].value;
     if (s > SD_HORN_SEGMENT_LIMIT)
-        std::printf("Horn '%s': %g segments, built with %d !!!\n", o->p.node->name, s, SD_HORN_SEGMENT_LIMIT);
+        Report_out("Horn '%s': %g segments, built with %d !!!\n", o->p.node->name, s, SD_HORN_SEGMENT_LIMIT);
     ++g_horn_depth;
     horn_dispatch(obj, o->p.node, o->p.instance, o->p.frame);
     --g_horn_depth;
@@ -504,7 +505,7 @@ int RibBase(cro_object* obj, int value, cro_object* parent, void* param)
     const double screw = CMChannelValue(parent, 3);
     const double flap = CMChannelValue(parent, 2);
     const double scale = CMChannelValue(parent, 4);
-    std::printf("scale : %g - iteration : %d\n", scale, rib);
+    Report_out("scale : %g - iteration : %d\n", scale, rib);
     if (std::fabs(scale) <= 1e-9)
         return 0;
     if (scale != 1)

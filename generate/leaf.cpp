@@ -9,6 +9,7 @@
 #include "model/leaf_records.h"
 #include "model/node.h"
 #include "model/primitive.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
@@ -257,7 +258,7 @@ int LeafNormBase(cro_object* obj, int value, cro_object* parent, void* param)
         return 0;
     SD_Struct* node = o->p.node;
     if (r->segments[0].value > SD_HORN_SEGMENT_LIMIT)
-        std::printf("Leaf '%s': %g segments, built with %d !!!\n", node->name, r->segments[0].value,
+        Report_out("Leaf '%s': %g segments, built with %d !!!\n", node->name, r->segments[0].value,
                     SD_HORN_SEGMENT_LIMIT);
     // Any point off zero in a tropism curve asks for the bending pass.
     if (SD_global && !SD_global->treePass && (last_nonzero(r->phototropism) >= 0 || last_nonzero(r->gravitropism) >= 0))

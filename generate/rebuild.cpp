@@ -14,6 +14,7 @@
 #include "model/unit.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/clock.h"
 #include "runtime/collision.h"
@@ -333,7 +334,7 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
         return 0;
     if (g_nesting >= SD_REBUILD_NESTING_LIMIT) {
         if (!g_nesting_reported)
-            std::printf("SD::Rebuild(): nodes nested deeper than %d, '%s' not built !!!\n",
+            Report_out("SD::Rebuild(): nodes nested deeper than %d, '%s' not built !!!\n",
                         SD_REBUILD_NESTING_LIMIT, node->name);
         g_nesting_reported = 1;
         return 0;
@@ -362,7 +363,7 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
         }
     }
     if (frame >= 0 && !SD_node_set_sample(node, frame))
-        std::printf("SD::Rebuild(): error preparing frame %d\n", frame);
+        Report_out("SD::Rebuild(): error preparing frame %d\n", frame);
     const double saved_time = SF_scene_time;
     const float model_quality = s->model ? s->model->quality : 1.0f;
     if (node->mr_resolution >= 0)
@@ -371,7 +372,7 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
         SF_scene_time = node->key_time;
     cro_class_fn cls = SD_kind_class(node);
     if (!cls) {
-        std::printf("undefined SD_Struct-type !!\n");
+        Report_out("undefined SD_Struct-type !!\n");
     } else if (!kind_skipped(node)) {
         ++g_nesting;
         SD_child_add(parent, cls, SD_build_params_new(node, value, frame));

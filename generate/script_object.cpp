@@ -14,6 +14,7 @@
 #include "model/script_record.h"
 #include "model/script_value.h"
 #include "model/type_record.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
@@ -267,7 +268,7 @@ bool may_add(const SD_ScriptContext* c)
         return true;
     }
     if (!g_build.reported)
-        std::printf("Script '%s': more than %d objects or %d levels, the rest not built !!!\n", c->node->name,
+        Report_out("Script '%s': more than %d objects or %d levels, the rest not built !!!\n", c->node->name,
                     SD_SCRIPT_OBJECT_LIMIT, SD_SCRIPT_NESTING_LIMIT);
     g_build.reported = true;
     return false;
@@ -726,7 +727,7 @@ int ScriptBase(cro_object* obj, int value, cro_object* parent, void* param)
         c.counter = static_cast<uint16_t>(static_cast<int>(SF_iter));
         const double n = number_of(p.node);
         if (n > SD_SCRIPT_SEGMENT_LIMIT)
-            std::printf("Script '%s': %g segments, built with %d !!!\n", p.node->name, n, SD_SCRIPT_SEGMENT_LIMIT);
+            Report_out("Script '%s': %g segments, built with %d !!!\n", p.node->name, n, SD_SCRIPT_SEGMENT_LIMIT);
         if (!SD_scriptnode_find(script->env->functions, "segment")) {
             // script_auto_children
             SF_chdrn = n;

@@ -9,6 +9,7 @@
 #include "model/key.h"
 #include "model/node_table.h"
 #include "model/unit.h"
+#include "report/report.h"
 #include "runtime/clock.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
@@ -155,7 +156,7 @@ void SD_init(int)
     SD_random_seed(0);
     cro_object* start = cro_object_create(BaseStart);
     if (!start) {
-        std::printf("no object produced !!!\n");
+        Report_out("no object produced !!!\n");
         std::exit(1);
     }
     s->start = start;
@@ -184,7 +185,7 @@ int SD_init_jpeg_io()
     const bool write = QImageWriter::supportedImageFormats().contains("jpeg");
     if (read && write)
         return 1;
-    std::fprintf(stderr, "can't find Qt's JPEG image plugin !!!\n");
+    Report_err("can't find Qt's JPEG image plugin !!!\n");
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "model/node.h"
 #include "model/primitive.h"
 #include "model/tree_record.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/curve_eval.h"
 #include "runtime/formula.h"
@@ -480,7 +481,7 @@ double tree_chain_limit(const SD_Struct* node, double wanted)
 {
     if (wanted <= SD_HORN_SEGMENT_LIMIT)
         return wanted;
-    std::printf("Tree '%s': %g segments, built with %d !!!\n", node->name, wanted, SD_HORN_SEGMENT_LIMIT);
+    Report_out("Tree '%s': %g segments, built with %d !!!\n", node->name, wanted, SD_HORN_SEGMENT_LIMIT);
     return SD_HORN_SEGMENT_LIMIT;
 }
 

@@ -17,6 +17,7 @@
 #include "model/node.h"
 #include "model/primitive.h"
 #include "model/tree_record.h"
+#include "report/report.h"
 #include "runtime/curve_eval.h"
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
@@ -411,7 +412,7 @@ void tree3_base_setup(cro_object* obj, SD_Struct* node)
         b->radius_factor = static_cast<float>(g * es->radius);
         b->density_factor = es->density;
         b->seg.screw_angle = es->branch_angle;
-        std::printf("$parent_tree_seg:TreeSeg.dense & position: %g %g\n", es->density, es->position);
+        Report_out("$parent_tree_seg:TreeSeg.dense & position: %g %g\n", es->density, es->position);
         if (tree_scale < 0.0001)
             tree_scale = 0.0001;
         if (b->density_factor < 0.0001f)
@@ -443,7 +444,7 @@ void tree3_base_setup(cro_object* obj, SD_Struct* node)
         k = k > limit ? limit : k;
         s = s > limit ? limit : s;
     }
-    std::printf("branches : %g\n", big_b);
+    Report_out("branches : %g\n", big_b);
     PointList* p = sample_from_zero(r->branchiness.points, big_b);
     if (k >= 2) {
         PointList* forks = sample_from_zero(r->forkiness.points, k);
@@ -638,7 +639,7 @@ int TreeSeg3(cro_object* obj, int value, cro_object* parent, void* param)
     int level = tree3_prune_test(obj, b, o->p.branch, value);
     if (++b->built > kSegmentBudget) {
         if (!b->budget_said)
-            std::printf("Tree '%s': more than %d segments, the rest is cut !!!\n", node->name, kSegmentBudget);
+            Report_out("Tree '%s': more than %d segments, the rest is cut !!!\n", node->name, kSegmentBudget);
         b->budget_said = 1;
         obj->value = 0;
         level = 0;

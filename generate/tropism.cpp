@@ -7,6 +7,7 @@
 #include "model/leaf_records.h"
 #include "model/node.h"
 #include "model/tree_record.h"
+#include "report/report.h"
 #include "runtime/matrix.h"
 #include "runtime/node_transform.h"
 #include "runtime/scene_registry.h"
@@ -59,18 +60,18 @@ void photo_turn(cro_object* obj, const SD_Struct* node, cro_object* reference, c
     const float up[3] = {0, 0, 1};
     switch (node->photo_dir) {
     case 1:
-        std::printf("photo_dir == 1\n");
+        Report_out("photo_dir == 1\n");
         NodeRotateWorldX(obj, kHalfPi);
         M4_mult(w, parent, obj->matrix);
         tropism_aim(obj, w, field, strength, amount, mode, 1, up);
         NodeRotateX(obj, -kHalfPi);
         break;
     case 2:
-        std::printf("photo_dir == 2\n");
+        Report_out("photo_dir == 2\n");
         tropism_aim(obj, parent, field, strength, amount, mode, 0, up);
         break;
     case 0:
-        std::printf("photo_dir == 0\n");
+        Report_out("photo_dir == 0\n");
         M4_print(obj->matrix);
         NodeRotateWorldY(obj, kHalfPi);
         M4_print(obj->matrix);
@@ -81,7 +82,7 @@ void photo_turn(cro_object* obj, const SD_Struct* node, cro_object* reference, c
         M4_print(obj->matrix);
         break;
     case 3: {
-        std::printf("photo_dir == 3\n");
+        Report_out("photo_dir == 3\n");
         // Away from the origin.
         float away[3] = {parent[12], parent[13], parent[14]};
         if (!V3_normalize(away))

@@ -5,6 +5,7 @@
 #include "generate/state.h"
 #include "model/light.h"
 #include "model/node.h"
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
@@ -158,7 +159,7 @@ int SceneLight(cro_object* obj, int value, cro_object* parent, void* param)
         return 0;
     auto* copy = static_cast<MaterialEntry*>(Mem_malloc(sizeof(MaterialEntry)));
     if (!copy) {
-        std::fprintf(stderr, "can't allocate %d bytes for parameter\n", static_cast<int>(sizeof(MaterialEntry)));
+        Report_err("can't allocate %d bytes for parameter\n", static_cast<int>(sizeof(MaterialEntry)));
         cro_fatal(2);
     }
     *copy = light->light->entry;

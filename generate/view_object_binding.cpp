@@ -10,6 +10,7 @@
 #include "model/material.h"
 #include "model/node.h"
 #include "model/primitive.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/gfx.h"
 #include "runtime/node_transform.h"
@@ -175,7 +176,7 @@ const char* SD_texture_frame_name(const char* pattern, long n)
     char name[SD_PRIMITIVE_FILE_SIZE];
     if (!Texture_frame_expand(pattern, n, name, sizeof name)) {
         if (!g_reported_long_name)
-            std::fprintf(stderr, "texture name of '%s' for frame %ld too long !!!\n", pattern, n);
+            Report_err("texture name of '%s' for frame %ld too long !!!\n", pattern, n);
         g_reported_long_name = true;
         return nullptr;
     }

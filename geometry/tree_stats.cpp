@@ -1,6 +1,6 @@
 #include "geometry/tree_stats.h"
 
-#include "runtime/draw_counter.h"
+#include "report/report.h"
 #include "runtime/matrix.h"
 #include "runtime/mesh_import.h"
 #include "geometry/scene_walk.h"
@@ -33,7 +33,7 @@ auto no_through = [](cro_object*, cro_object*, auto&& walk) { walk(); };
 
 int TreeTriangleCount()
 {
-    return DrawTriangleCount;
+    return DrawTreeTriangleCount();
 }
 
 void TreeCountTriangles(cro_object* obj, int* points, int* triangles)
@@ -113,7 +113,7 @@ void CorrectNormals(cro_object* obj)
 {
     cro_object* root = obj ? cro_root_get(obj) : nullptr;
     if (!root) {
-        std::printf("CorrectNormals(): can't find root-object !!!\n");
+        Report_out("CorrectNormals(): can't find root-object !!!\n");
         return;
     }
     cro_walk(

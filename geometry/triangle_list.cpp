@@ -1,5 +1,6 @@
 #include "geometry/triangle_list.h"
 
+#include "report/report.h"
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
@@ -375,7 +376,7 @@ void* TriangleListGrow(void* block, long long count, size_t size, const char* wh
     if (count > 0 && count <= INT_MAX)
         p = Mem_realloc(block, static_cast<size_t>(count) * size);
     if (!p) {
-        std::printf("can't grow %s\n", what);
+        Report_out("can't grow %s\n", what);
         std::fflush(stdout);
         cro_fatal(2);
     }
@@ -400,7 +401,7 @@ void TriangleListCreate(cro_object* root)
     if (g_list)
         g_list->records = static_cast<TriangleRecord*>(Mem_calloc(kRecordsFirst, sizeof(TriangleRecord)));
     if (!g_list || !g_list->records) {
-        std::printf("can't create triangle-list\n");
+        Report_out("can't create triangle-list\n");
         std::fflush(stdout);
         cro_fatal(2);
     }

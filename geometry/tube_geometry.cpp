@@ -239,6 +239,8 @@ void normalize_ring(TubeRing* ring)
         V3_normalize(ring->points[i].normal);
 }
 
+int g_pass_triangles = 0;
+
 void geometry_pass(cro_object* root, bool register_placements)
 {
     DrawTriangleCount = 0;
@@ -247,6 +249,7 @@ void geometry_pass(cro_object* root, bool register_placements)
     DrawPointsNode(root, nullptr, 0, M4_identity);
     DrawNormalsTree(root);
     g_register_placements = false;
+    g_pass_triangles = DrawTriangleCount;
 }
 
 // Installs the pass as the prototype primitives' draw-tree hook.
@@ -456,6 +459,11 @@ void DrawNormalsTree(cro_object* root)
 void DrawTree(cro_object* root)
 {
     geometry_pass(root, false);
+}
+
+int DrawTreeTriangleCount()
+{
+    return g_pass_triangles;
 }
 
 void DrawTreeSorted(cro_object* root)

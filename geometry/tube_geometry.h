@@ -19,6 +19,10 @@
 // each registered scene's placement to its registration.
 void DrawTree(cro_object* root);
 void DrawTreeSorted(cro_object* root);
+// The triangles the last whole-tree pass made. The view's drawing resets
+// and counts DrawTriangleCount again for what it draws; this count stays
+// until the next pass.
+int DrawTreeTriangleCount();
 
 // The world and stitching pass below one object: P is the ring the
 // object's ring joins, kind the kind bits (Tube 0x8, Area 0x10) of P's

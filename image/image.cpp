@@ -1,6 +1,7 @@
 #include "image/image.h"
 
 #include "image/sgi_image.h"
+#include "report/report.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -118,7 +119,7 @@ void Image_release(void* block)
 
 void Image_message_default(const char* text)
 {
-    std::fputs(text, stderr);
+    Report_text(REPORT_ERR, text);
 }
 
 Image_message_fn Image_message_hook = Image_message_default;

@@ -2,10 +2,13 @@
 
 #include "image/image.h"
 #include "image/image_rows.h"
+#include "image/regular_file.h"
 #include "image/sgi_image.h"
 #include "image/texture_path.h"
 #include "image/texture_readers.h"
+#include "report/report.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -162,9 +165,15 @@ uint32_t* rgb_read(SgiImage* sgi, const char* path)
 // The pixels of an SGI file and its sizes, or null after a message.
 uint32_t* rgb_load(const char* path, int* width, int* height, int* channels)
 {
+    // A damaged header has its own message; a file that would not open
+    // leaves its reason in errno.
+    errno = 0;
     SgiImage* sgi = iopen(path, "r");
     if (!sgi) {
-        Image_message("can't open '%s'\n", path);
+        if (errno)
+            Image_message("can't open '%s': %s\n", path, File_error_text(errno));
+        else
+            Image_message("can't open '%s'\n", path);
         return nullptr;
     }
     uint32_t* pixels = rgb_check(sgi, path) ? rgb_read(sgi, path) : nullptr;
@@ -445,20 +454,20 @@ int Image_wopen_rgb(Image* image, const char* path)
     int xs = image->width - image->margin_left - image->margin_right;
     int ys = image->height - image->margin_top - image->margin_bottom;
     if (xs < 1 || ys < 1) {
-        std::printf("Image_wopen_rgb: nothing to write in '%s'\n", path);
+        Report_out("Image_wopen_rgb: nothing to write in '%s'\n", path);
         return 0;
     }
     if (image->sgi_stream)
         Image_close_rgb(image);
     image->sgi_stream = iopen(path, "w", SGI_TYPE_RLE | 1, 3, static_cast<unsigned>(xs), static_cast<unsigned>(ys), 4);
     if (!image->sgi_stream) {
-        std::printf("Image_wopen_rgb: can't open '%s'\n", path);
+        Report_out("Image_wopen_rgb: can't open '%s'\n", path);
         return 0;
     }
     for (auto& row : image->channel_rows) {
         row = static_cast<uint16_t*>(Image_calloc(static_cast<size_t>(xs), sizeof(uint16_t)));
         if (!row) {
-            std::printf("Image_wopen_rgb: can't alloc rgba-buffer\n");
+            Report_out("Image_wopen_rgb: can't alloc rgba-buffer\n");
             Image_close_rgb(image);
             return 0;
         }
@@ -528,13 +537,13 @@ int Image_write_rgb(Image* image, const char* path)
     SgiImage* sgi = iopen(path, "w", SGI_TYPE_RLE | 1, 3, static_cast<unsigned>(image->width),
                           static_cast<unsigned>(image->height), 2);
     if (!sgi) {
-        std::printf("Image_write_rgb: can't open '%s'\n", path);
+        Report_out("Image_write_rgb: can't open '%s'\n", path);
         return 0;
     }
     size_t width = static_cast<size_t>(image->width);
     auto* rows = static_cast<uint16_t*>(Image_calloc(width * 2, sizeof(uint16_t)));
     if (!rows) {
-        std::printf("Image_write_bw: can't alloc buffer\n");
+        Report_out("Image_write_bw: can't alloc buffer\n");
         iclose(sgi);
         return 0;
     }

@@ -4,8 +4,10 @@
 #include "image/image_file.h"
 #include "image/regular_file.h"
 #include "image/texture_path.h"
+#include "report/report.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -203,7 +205,7 @@ int ropen_path(Image* image, const char* path, int rows_kept, RowFormat format)
     // Always a read-only byte stream, whatever mode a caller names.
     FILE* file = File_fopen_regular(path, "rb");
     if (!file) {
-        Image_message("can't open file '%s' !!!\n", path);
+        Image_message("can't open file '%s': %s !!!\n", path, File_error_text(errno));
         return 0;
     }
     return ropen_stream(image, file, path, rows_kept, format);
@@ -386,19 +388,19 @@ int wopen(Image* image, const char* path, RowFormat format)
     if (!image)
         return 0;
     if (written_width(image) < 1 || written_height(image) < 1) {
-        std::printf("Image_wopen_%s: nothing to write in '%s'\n", info(format).name, path ? path : "(stdout)");
+        Report_out("Image_wopen_%s: nothing to write in '%s'\n", info(format).name, path ? path : "(stdout)");
         return 0;
     }
     FILE* file = path ? std::fopen(path, "wb") : stdout;
     if (!file) {
-        std::printf("Image_wopen_%s: can't open '%s'\n", info(format).name, path);
+        Report_out("Image_wopen_%s: can't open '%s'\n", info(format).name, path);
         return 0;
     }
     if (image->write_stream && image->write_stream != stdout)
         std::fclose(image->write_stream);
     image->write_stream = file;
     if (!write_header(image, format)) {
-        std::printf("Image_wopen_%s: can't write '%s'\n", info(format).name, path ? path : "(stdout)");
+        Report_out("Image_wopen_%s: can't write '%s'\n", info(format).name, path ? path : "(stdout)");
         if (file != stdout)
             std::fclose(file);
         image->write_stream = nullptr;
@@ -490,7 +492,7 @@ int write_whole(Image* image, const char* path, RowFormat format)
     if (!close_output(image))
         ok = false;
     if (!ok && path)
-        std::printf("Image_write_%s: can't write '%s'\n", info(format).name, path);
+        Report_out("Image_write_%s: can't write '%s'\n", info(format).name, path);
     return ok ? 1 : 0;
 }
 
@@ -756,7 +758,7 @@ int merge_into(Image* output, const char* path, const char* const* tiles, int nx
         for (int k = 0; k < nx; ++k) {
             const char* name = tiles[static_cast<long>(j) * nx + k];
             if (announce)
-                std::printf("i: %d j: %d %s\n", k, ny - 1 - j, name);
+                Report_out("i: %d j: %d %s\n", k, ny - 1 - j, name);
             ImagePtr tile(Image_read_as(name, "r", 1, kind));
             if (!tile) {
                 Image_message("can't open tile-file '%s'\n", name);

@@ -95,3 +95,8 @@ FILE* File_fopen_regular(const char* path, const char* mode)
     }
     return f;
 }
+
+const char* File_error_text(int error)
+{
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}

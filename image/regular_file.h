@@ -23,3 +23,8 @@ FILE* File_fopen_regular(const char* path, const char* mode);
 
 // The whole content of a regular file; 0 on refusal or a read error.
 int File_read_regular(const char* path, std::string* bytes);
+
+// Why an open failed, for the user's message: the system's text for the
+// error number, and "not a regular file" for the refusal of a FIFO, a
+// device or a socket (EINVAL above).
+const char* File_error_text(int error);

@@ -1,6 +1,7 @@
 #include "image/sgi_image.h"
 
 #include "image/regular_file.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +32,7 @@ void sgi_message(const char* format, ...)
     if (g_message_hook)
         g_message_hook(text);
     else
-        std::fputs(text, stderr);
+        Report_text(REPORT_ERR, text);
 }
 
 bool host_is_little_endian()

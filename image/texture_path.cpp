@@ -322,7 +322,7 @@ int GzipTempCopy::make(const char* compressed)
     // the regular-file check, never a FIFO or device it would wait on.
     int in = File_open_regular(compressed);
     if (in < 0) {
-        Image_message("can't open file '%s' !!!\n", compressed);
+        Image_message("can't open file '%s': %s !!!\n", compressed, File_error_text(errno));
         return 0;
     }
     int fd = ::mkstemp(path_);

@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "image/regular_file.h"
+#include "report/report.h"
 
 #include <Magick++.h>
 
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,20 +19,26 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 TextureFailureHook g_failure_hook = nullptr;
 
 // Textures load while a frame is drawn: a modal box there would let the
 // timers re-enter the drawing, so a failure is a line on the error stream
-// and a status text, once per file name.
-void report_bad_texture(const char* path)
+// and a status text, once per file name. A file that would not open says
+// why (why: its error number, 0 when it opened).
+void report_bad_texture(const char* path, int why = 0)
 {
     static std::set<std::string> reported;
     if (!reported.insert(path).second)
         return;
-    const std::string text = std::string("Could not load image file '") + path + "'.";
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::string text = std::string("Could not load image file '") + path + "'";
+    if (why)
+        text += std::string(": ") + File_error_text(why);
+    text += '.';
+    Report_err("%s\n", text.c_str());
     if (g_failure_hook)
         g_failure_hook(text.c_str());
 }
@@ -131,11 +139,14 @@ void loadTextureFailureHookSet(TextureFailureHook hook) { g_failure_hook = hook;
 
 int loadTextureQt(Image* image, const char* path)
 {
-    // The toolkit opens the name itself: a FIFO or device would block it.
-    if (!image || !path || !File_is_regular(path)) {
-        report_bad_texture(path ? path : "");
+    // The toolkit opens the name itself: a FIFO or device would block it,
+    // and a file that cannot be opened is better reported with its reason.
+    const int fd = image && path ? File_open_regular(path) : -1;
+    if (fd < 0) {
+        report_bad_texture(path ? path : "", image && path ? errno : 0);
         return 0;
     }
+    ::close(fd);
     QImageReader reader(QString::fromLocal8Bit(path));
     reader.setDecideFormatFromContent(true);
     QImage picture = reader.read();
@@ -207,7 +218,7 @@ int loadTextureMagick(Image* image, const char* path)
                 dst[x] = r | g << 8 | b << 16 | static_cast<uint32_t>(src[3]) << 24;
         }
     }
-    std::printf("width: %d height: %d, depth: %d\n", static_cast<int>(w), static_cast<int>(h), channels);
+    Report_out("width: %d height: %d, depth: %d\n", static_cast<int>(w), static_cast<int>(h), channels);
     return channels;
 }
 

@@ -1,5 +1,6 @@
 #include "model/name_table.h"
 
+#include "report/report.h"
 #include "runtime/display_material.h"
 #include "runtime/text_reader.h"
 
@@ -66,14 +67,14 @@ int rgb_names_read(SD_NameTable* table, bool verbose)
         if (!SD_nametable_add_name(table, candidate.c_str()))
             return 0;
         if (verbose)
-            std::printf("%s\n", candidate.c_str());
+            Report_out("%s\n", candidate.c_str());
     }
     return 1;
 }
 
 void read_error(const char* path)
 {
-    std::printf("Error while reading color-table from file  <%s>\n", path);
+    Report_out("Error while reading color-table from file  <%s>\n", path);
 }
 
 // A line too long for the tokenizer cuts the file short: say so, and keep
@@ -101,7 +102,7 @@ int rgb_file_read(SD_NameTable* table, const std::string& rgb, bool verbose)
     if (rgb.empty() || !Text_file_exists(rgb.c_str()) || !Text_open(rgb.c_str()))
         return 1;
     if (verbose)
-        std::printf("reading: %s\n", rgb.c_str());
+        Report_out("reading: %s\n", rgb.c_str());
     if (!rgb_names_read(table, verbose))
         return 0;
     report_cut_short(rgb.c_str());

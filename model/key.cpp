@@ -5,6 +5,7 @@
 #include "model/primitive.h"
 #include "model/scene_history.h"
 #include "model/slot_table.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cmath>
@@ -156,17 +157,17 @@ SD_KeySequence* SD_keyseq_create_default()
 {
     SD_Scene* scene = SD_scene_new();
     if (!scene) {
-        std::printf("can't create initial table !!!\n");
+        Report_out("can't create initial table !!!\n");
         return nullptr;
     }
     if (!SD_scene_add_root(scene)) {
-        std::printf("can't generate root-structure !!!\n");
+        Report_out("can't generate root-structure !!!\n");
         SD_scene_free(scene);
         return nullptr;
     }
     SD_KeySequence* seq = SD_keyseq_new();
     if (!seq) {
-        std::printf("can't generate keyframe-sequence !!!\n");
+        Report_out("can't generate keyframe-sequence !!!\n");
         SD_scene_free(scene);
         return nullptr;
     }
@@ -196,7 +197,7 @@ SD_KeySequence* SD_keyseq_create_default()
     }
     SD_scene_free(scene);
     if (fault) {
-        std::printf("%s", fault);
+        Report_out("%s", fault);
         SD_key_free(first);
         SD_key_free(second);
         SD_keyseq_free(seq);
@@ -397,7 +398,7 @@ bool gather_namesakes(const std::vector<SD_Key*>& keys, const char* name, std::v
     for (SD_Key* key : keys) {
         SD_Struct* n = SD_scene_find_node(key->scene, name);
         if (!n) {
-            std::printf(" cannot find struct '%s'\n", name);
+            Report_out(" cannot find struct '%s'\n", name);
             return false;
         }
         out.push_back(n);
@@ -424,7 +425,7 @@ bool sample_nodes(SD_Key* work, const std::vector<SD_Key*>& keys, int samples, c
         if (!gather_namesakes(keys, node->name, namesakes))
             return false;
         if (!SD_node_interpolate(node, namesakes.data(), times.data(), int(keys.size()), samples, 0)) {
-            std::printf(failure, node->name);
+            Report_out(failure, node->name);
             return false;
         }
     }
@@ -490,7 +491,7 @@ SD_Key* SD_keyseq_interpol_frame(SD_KeySequence* seq, float t)
         return nullptr;
     }
     if (!SD_nodes_set_sample(work->scene->model, index))
-        std::printf("SD_keyseq_interpol_frame() error preparing frame %d\n", index);
+        Report_out("SD_keyseq_interpol_frame() error preparing frame %d\n", index);
     return work;
 }
 
@@ -528,7 +529,7 @@ int SD_keyseq_override_struct(SD_KeySequence* seq, SD_Struct* node)
     for (SD_Key* key : keys) {
         SD_Struct* n = SD_scene_find_node(key->scene, node->name);
         if (!n) {
-            std::printf(" cannot find struct '%s'\n", node->name);
+            Report_out(" cannot find struct '%s'\n", node->name);
             return 0;
         }
         if (n != node)
@@ -538,7 +539,7 @@ int SD_keyseq_override_struct(SD_KeySequence* seq, SD_Struct* node)
     if (targets.empty())
         return 1;
     if (!SD_node_take_over(node, targets.data(), int(targets.size()))) {
-        std::printf(" error while overriding struct '%s'\n", node->name);
+        Report_out(" error while overriding struct '%s'\n", node->name);
         return 0;
     }
     return 1;

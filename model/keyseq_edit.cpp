@@ -9,6 +9,7 @@
 #include "model/primitive.h"
 #include "model/revo_record.h"
 #include "model/tree_record.h"
+#include "report/report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,7 +96,7 @@ bool replace_by_copy(SD_StructTable* model, SD_Struct* twin, const SD_Struct* so
     SD_Struct* copy = SD_node_copy(source);
     if (!copy || !SD_nodes_replace(model, twin, copy)) {
         SD_node_free(copy);
-        std::printf("can't create %s\n", source->name);
+        Report_out("can't create %s\n", source->name);
         return false;
     }
     SD_node_free(twin);
@@ -387,7 +388,7 @@ const char* SD_keyseq_duplicate_struct(SD_KeySequence* seq, const char* name)
         if (!copy || !duplicate_name(key->scene, copy->name, fresh) || !SD_node_set_name(copy, fresh) ||
             SD_scene_add_node(key->scene, copy) != 1) {
             SD_node_free(copy);
-            std::printf("can't create %s\n", name);
+            Report_out("can't create %s\n", name);
             ok = false;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "model/keyword_block.h"
 
+#include "report/report.h"
 #include "runtime/text_reader.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 int SD_block_open()
 {
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         return 0;
     }
     Text_char_get();
@@ -21,8 +22,8 @@ int SD_block_close()
         Text_char_get();
         return 1;
     }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    Report_out("%s\n", Text_position());
+    Report_out("Line %d: missing '}' !!!\n", Text_line_number());
     return 0;
 }
 
@@ -34,12 +35,12 @@ int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void*
         // The word buffer changes with every getter: keep the keyword.
         const std::string word = Text_word_peek();
         if (word.empty()) {
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
+            Report_err("Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
             return 0;
         }
         const int r = item(context, word.c_str());
         if (r == SD_ITEM_UNKNOWN)
-            std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
+            Report_err("Line %d: unknown command:  %s\n", Text_line_number(), word.c_str());
         if (r != SD_ITEM_READ)
             return 0;
     }

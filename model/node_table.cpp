@@ -6,6 +6,7 @@
 #include "model/primitive.h"
 #include "model/script_record.h"
 #include "model/slot_table.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cctype>
@@ -586,7 +587,7 @@ int SD_nodes_realign_cameras(SD_StructTable* table)
 
 int SD_nodes_print(SD_StructTable* table)
 {
-    return each_node(table, [](SD_Struct* n) { std::printf("name: %s\n", n->name); });
+    return each_node(table, [](SD_Struct* n) { Report_out("name: %s\n", n->name); });
 }
 
 int SD_nodes_compact(SD_StructTable* table)
@@ -815,7 +816,7 @@ SD_Scene* SD_scene_extract_subtree(SD_Scene* scene, const char* name)
             continue;
         SD_Struct* copy = SD_node_copy(n);
         if (!copy)
-            std::printf("COPY: %d\n", n->link_id);
+            Report_out("COPY: %d\n", n->link_id);
         if (!copy || SD_scene_add_node(out, copy) != 1) {
             SD_node_free(copy);
             SD_scene_free(out);

@@ -3,6 +3,7 @@
 #include "model/primitive.h"
 
 #include "model/name_table.h"
+#include "report/report.h"
 #include "runtime/text_reader.h"
 
 #include <cstdio>
@@ -46,7 +47,7 @@ SD_NameTable* SD_primitive_table_create()
     int read = SD_nametable_read_pairs(table);
     Text_close();
     if (read != 1) {
-        std::printf("Error while reading primitiv-table from file  <%s>\n", path);
+        Report_out("Error while reading primitiv-table from file  <%s>\n", path);
         SD_nametable_free(table);
         return nullptr;
     }

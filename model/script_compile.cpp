@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
@@ -93,7 +94,7 @@ void take_keyword(const std::string& keyword)
 void unknown_command(const char* what)
 {
     if (g_messages)
-        std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), what);
+        Report_err("Line %d: unknown command:  %s\n", Text_line_number(), what);
 }
 
 void rest_unknown()
@@ -149,7 +150,7 @@ bool Compiler::formula(SD_ScriptNode* node, const char* keyword)
     bool ok = text && SF_func_parse(f, text, &end);
     if (!ok) {
         if (g_messages)
-            std::fprintf(stderr, "Line %d: %s: parse error ->%s\n", Text_line_number(), keyword,
+            Report_err("Line %d: %s: parse error ->%s\n", Text_line_number(), keyword,
                          end ? end : "");
         SF_func_free(f);
         std::free(text);
@@ -241,11 +242,11 @@ bool Compiler::checks(SD_ScriptNode* node, const std::string& keyword)
     int n = node->count;
     auto is_var = [&](int i) { return node->children[i].type == SD_SN_VARIABLE; };
     auto count_error = [&]() {
-        std::fprintf(stderr, "Line %d: %s: argument number mismatch\n", line, keyword.c_str());
+        Report_err("Line %d: %s: argument number mismatch\n", line, keyword.c_str());
         return false;
     };
     auto var_error = [&]() {
-        std::fprintf(stderr, "Line %d: %s: first argument must be variable\n", line, keyword.c_str());
+        Report_err("Line %d: %s: first argument must be variable\n", line, keyword.c_str());
         return false;
     };
     switch (node->type) {
@@ -253,12 +254,12 @@ bool Compiler::checks(SD_ScriptNode* node, const std::string& keyword)
     case SD_SN_ASSIGN:
     case SD_SN_GOAL:
         if (n % 2) {
-            std::fprintf(stderr, "Line %d: set: argument number mismatch\n", line);
+            Report_err("Line %d: set: argument number mismatch\n", line);
             return false;
         }
         for (int i = 0; i < n; i += 2)
             if (!is_var(i)) {
-                std::fprintf(stderr, "Line %d: set: first argument must be variable\n", line);
+                Report_err("Line %d: set: first argument must be variable\n", line);
                 return false;
             }
         return true;
@@ -352,7 +353,7 @@ bool Compiler::form(SD_ScriptNode* node)
                 if (name.size() >= static_cast<size_t>(SD_SCRIPT_NAME_SIZE) ||
                     !SD_scriptnode_find(env->functions, name.c_str())) {
                     if (g_messages)
-                        std::fprintf(stderr, "Line %d: %s: undefined function '%s'\n",
+                        Report_err("Line %d: %s: undefined function '%s'\n",
                                      Text_line_number(), keyword.c_str(), name.c_str());
                     return false;
                 }
@@ -377,7 +378,7 @@ bool Compiler::form(SD_ScriptNode* node)
         case SD_SN_FORMULA:
             if (Text_char_peek() != '\'') {
                 if (g_messages)
-                    std::fprintf(stderr, "Line %d: missing '''\n", Text_line_number());
+                    Report_err("Line %d: missing '''\n", Text_line_number());
                 return false;
             }
             if (!formula(node, keyword.c_str()))

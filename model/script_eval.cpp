@@ -6,6 +6,7 @@
 
 #include "model/value_line.h"
 #include "model/param.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/matrix.h"
 
@@ -46,7 +47,7 @@ Found lookup(SD_ScriptEnv* env, const char* name)
         if (e)
             return {t, e};
     }
-    std::fprintf(stderr, "Variable '%s' undefined !!!\n", name);
+    Report_err("Variable '%s' undefined !!!\n", name);
     return {};
 }
 
@@ -59,7 +60,7 @@ SD_Value* element(SD_ScriptEnv* env, const char* name, float index_value)
         return nullptr;
     int32_t index = model_int_from_float(index_value);
     if (index < 0 || index >= SD_VALUE_ARRAY_MAX) {
-        std::fprintf(stderr, "Grow index %d of variable '%s' fails !!!\n", index, name);
+        Report_err("Grow index %d of variable '%s' fails !!!\n", index, name);
         return nullptr;
     }
     SD_Value* e = f.entry;
@@ -67,7 +68,7 @@ SD_Value* element(SD_ScriptEnv* env, const char* name, float index_value)
     if (index >= count) {
         e = SD_valuetable_resize(f.table, e, index + 1);
         if (!e) {
-            std::fprintf(stderr, "Grow index %d of variable '%s' fails !!!\n", index, name);
+            Report_err("Grow index %d of variable '%s' fails !!!\n", index, name);
             return nullptr;
         }
     }
@@ -96,11 +97,11 @@ float string_reference(const char* text)
                     ? g_ref_resolver(g_model, node.c_str(), param.c_str(), &value, &kind)
                     : SD_SCRIPT_REF_NO_STRUCT;
     if (found == SD_SCRIPT_REF_NO_STRUCT) {
-        std::printf("struct '%s' undefined\n", node.c_str());
+        Report_out("struct '%s' undefined\n", node.c_str());
         return 0.0f;
     }
     if (found != SD_SCRIPT_REF_FOUND || !value) {
-        std::printf("struct '%s' parameter '%s' undefined\n", node.c_str(), param.c_str());
+        Report_out("struct '%s' parameter '%s' undefined\n", node.c_str(), param.c_str());
         return 0.0f;
     }
     switch (kind) {
@@ -118,7 +119,7 @@ float string_reference(const char* text)
         return reference_position(r->begin, r->begin_min, r->begin_max);
     }
     default:
-        std::printf("struct '%s' parameter '%s' undefined\n", node.c_str(), param.c_str());
+        Report_out("struct '%s' parameter '%s' undefined\n", node.c_str(), param.c_str());
         return 0.0f;
     }
 }
@@ -386,9 +387,9 @@ float Eval::run(SD_ScriptNode* node)
         float v = 0.0f;
         for (int i = 0; i < n; i++) {
             v = arg(node, i);
-            std::printf("%g ", static_cast<double>(v));
+            Report_out("%g ", static_cast<double>(v));
         }
-        std::printf("\n");
+        Report_out("\n");
         return v;
     }
     case SD_SN_ITER:
@@ -398,7 +399,7 @@ float Eval::run(SD_ScriptNode* node)
     case SD_SN_STRING:
         return string_reference(node->text);
     default:
-        std::printf("invalid token: %d\n", node->type);
+        Report_out("invalid token: %d\n", node->type);
         return 0.0f;
     }
 }
@@ -435,7 +436,7 @@ float SD_script_eval(SD_ScriptEnv* env, SD_ScriptNode* node, float* matrix, void
     if (++g_steps > SD_SCRIPT_STEPS_MAX) {
         g_steps = SD_SCRIPT_STEPS_MAX + 1;
         if (!g_stop_reported)
-            std::fprintf(stderr, "Script stopped after %ld steps !!!\n", SD_SCRIPT_STEPS_MAX);
+            Report_err("Script stopped after %ld steps !!!\n", SD_SCRIPT_STEPS_MAX);
         g_stop_reported = true;
         return 0.0f;
     }

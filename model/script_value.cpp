@@ -8,6 +8,7 @@
 #include "model/value_line.h"
 #include "model/param_follow.h"
 #include "model/script_compile.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
@@ -579,7 +580,7 @@ void SD_valuetable_dump(const SD_ValueTable* t)
     for (int i = 0; i < t->count; i++) {
         const SD_Value* e = &t->items[i];
         if (e->active)
-            std::printf("%s: length: %d type: %d\n", e->name, e->count, e->type);
+            Report_out("%s: length: %d type: %d\n", e->name, e->count, e->type);
     }
 }
 
@@ -661,7 +662,7 @@ namespace {
 
 void print_unknown(const char* what)
 {
-    std::fprintf(stderr, "Line %d: unknown command:  %s\n", Text_line_number(), what);
+    Report_err("Line %d: unknown command:  %s\n", Text_line_number(), what);
 }
 
 } // namespace
@@ -669,7 +670,7 @@ void print_unknown(const char* what)
 SD_ValueTable* SD_valueblock_read()
 {
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         return nullptr;
     }
     Text_char_get();
@@ -729,8 +730,8 @@ SD_ValueTable* SD_valueblock_read()
         }
     }
     if (Text_char_peek() != '}' || expected != 0) {
-        std::printf("%s\n", Text_position() ? Text_position() : "");
-        std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+        Report_out("%s\n", Text_position() ? Text_position() : "");
+        Report_out("Line %d: missing '}' !!!\n", Text_line_number());
         SD_valuetable_free(t);
         return nullptr;
     }

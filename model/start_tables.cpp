@@ -3,6 +3,7 @@
 #include "model/name_table.h"
 #include "model/primitive.h"
 #include "model/value_line.h"
+#include "report/report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,9 @@ SD_NameTable* g_colors = nullptr;
 SD_NameTable* g_primitives = nullptr;
 SD_NameTable* g_types = nullptr;
 
-[[noreturn]] void fail(FILE* stream, const char* message)
+[[noreturn]] void fail(ReportStream stream, const char* message)
 {
-    std::fputs(message, stream);
+    Report_text(stream, message);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -26,15 +27,15 @@ SD_NameTable* g_types = nullptr;
 int SD_tables_create()
 {
     if (!g_functions && !(g_functions = SD_functable_create()))
-        fail(stderr, "can't create function-table !!!\n");
+        fail(REPORT_ERR, "can't create function-table !!!\n");
     // The model file looks shaping functions up in this one table.
     model_function_table_set(g_functions);
     if (!g_colors && !(g_colors = SD_colortable_create()))
-        fail(stderr, "can't create color-table !!!\n");
+        fail(REPORT_ERR, "can't create color-table !!!\n");
     if (!g_primitives && !(g_primitives = SD_primitive_table_create()))
-        fail(stderr, "can't create primitiv-table !!!\n");
+        fail(REPORT_ERR, "can't create primitiv-table !!!\n");
     if (!g_types && !(g_types = SD_typename_table_create()))
-        fail(stdout, "can't create type-table !!!\n");
+        fail(REPORT_OUT, "can't create type-table !!!\n");
     return 1;
 }
 

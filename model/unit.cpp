@@ -5,6 +5,7 @@
 #include "model/name_list.h"
 #include "model/scene_history.h"
 #include "model/slot_table.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ Owner* with_default_item(Owner* owner, Item* (*make)(), int (*add)(Owner*, Item*
         return nullptr;
     Item* item = make();
     if (!item || !add(owner, item)) {
-        std::printf("%s", item ? cannot_add : cannot_make);
+        Report_out("%s", item ? cannot_add : cannot_make);
         free_item(item);
         free_owner(owner);
         return nullptr;

@@ -7,6 +7,7 @@
 #include "model/model_format.h"
 #include "model/name_list.h"
 #include "model/name_table.h"
+#include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
 
@@ -86,12 +87,12 @@ SF_func* parse_formula(const std::string& text)
 {
     SF_func* f = SF_func_new();
     if (!f) {
-        std::fputs("SF_func_new() fails !!!\n", stderr);
+        Report_text(REPORT_ERR, "SF_func_new() fails !!!\n");
         return nullptr;
     }
     const char* end = nullptr;
     if (!SF_func_parse(f, text.c_str(), &end)) {
-        std::fprintf(stderr, "Parsing Function ERROR: ->%s ", end ? end : "");
+        Report_err("Parsing Function ERROR: ->%s ", end ? end : "");
         SF_func_free(f);
         return nullptr;
     }
@@ -521,7 +522,7 @@ SD_NameList* model_read_namelist()
     if (!list)
         return nullptr;
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         SD_namelist_free(list);
         return nullptr;
     }
@@ -541,8 +542,8 @@ SD_NameList* model_read_namelist()
     }
     if (Text_char_peek() != '}') {
         const char* rest = Text_position();
-        std::printf("%s\n", rest ? rest : "");
-        std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+        Report_out("%s\n", rest ? rest : "");
+        Report_out("Line %d: missing '}' !!!\n", Text_line_number());
         SD_namelist_free(list);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "runtime/bounding_volume.h"
 
+#include "report/report.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
 
@@ -550,7 +551,7 @@ const char* BoundingVolume_kind_name(int index)
 int writeBoundingVolume(const BoundingVolume* v, FILE* stream)
 {
     if (v->kind < BV_BOX || v->kind > BV_SPHERE) {
-        std::fprintf(stderr, "ERROR: invalid volume priority\n");
+        Report_err("ERROR: invalid volume priority\n");
         return 0;
     }
     std::fprintf(stream, "Bounding_Volume \n%s  ", BoundingVolume_kind_name(v->kind));
@@ -567,7 +568,7 @@ int saveBoundingVolume(const BoundingVolume* v, const char* name)
 {
     FILE* f = std::fopen(name, "w");
     if (!f) {
-        std::fprintf(stderr, "can't open %s\n", name);
+        Report_err("can't open %s\n", name);
         return 0;
     }
     const int r = writeBoundingVolume(v, f);

@@ -1,5 +1,6 @@
 #include "runtime/class_build.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ void* ClassParamAlloc(size_t size)
 {
     void* p = Mem_calloc(1, size);
     if (!p) {
-        std::fprintf(stderr, "can't allocate %d bytes for parameter\n", static_cast<int>(size));
+        Report_err("can't allocate %d bytes for parameter\n", static_cast<int>(size));
         cro_fatal(2);
     }
     return p;

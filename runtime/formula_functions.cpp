@@ -1,5 +1,6 @@
 // The numeric functions behind the formula built-ins: random numbers,
 // constants, shaping functions, guarded inverses, animation variables.
+#include "report/report.h"
 #include "runtime/formula.h"
 
 #include "runtime/formula_tree.h"
@@ -191,7 +192,7 @@ double SF_floor_multiple(double v, double step)
 namespace {
 double warn_undefined(const char* what, double v)
 {
-    std::printf("warning: %s(%g) not defined !!!\n", what, v);
+    Report_out("warning: %s(%g) not defined !!!\n", what, v);
     return 0.0;
 }
 } // namespace

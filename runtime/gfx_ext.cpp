@@ -1,3 +1,4 @@
+#include "report/report.h"
 #include "runtime/gfx.h"
 
 #include "runtime/memory.h"
@@ -24,7 +25,7 @@ void GFX_init(cro_object* obj)
 {
     auto* ext = static_cast<GFX_ext*>(Mem_arena_calloc(1, sizeof(GFX_ext)));
     if (!ext) {
-        std::printf("gfx::try to alloc %d bytes\n", static_cast<int>(sizeof(GFX_ext)));
+        Report_out("gfx::try to alloc %d bytes\n", static_cast<int>(sizeof(GFX_ext)));
         std::fflush(stdout);
         cro_fatal(2);
     }

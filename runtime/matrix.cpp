@@ -1,5 +1,6 @@
 #include "runtime/matrix.h"
 
+#include "report/report.h"
 #include "runtime/matrix3.h"
 
 #include <cmath>
@@ -566,14 +567,14 @@ void M4_write(FILE* file, const float* m)
 
 void M4_print(const float* m)
 {
-    std::printf("[%g %g %g %g  %g %g %g %g  %g %g %g %g  %g %g %g %g]\n",
+    Report_out("[%g %g %g %g  %g %g %g %g  %g %g %g %g  %g %g %g %g]\n",
         m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7],
         m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15]);
 }
 
 void M4_print_segment(int index, const float* m)
 {
-    std::printf("treeSegments[%d] : (%g %g %g %g  %g %g %g %g  %g %g %g %g  %g %g %g %g)\n", index,
+    Report_out("treeSegments[%d] : (%g %g %g %g  %g %g %g %g  %g %g %g %g  %g %g %g %g)\n", index,
         m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7],
         m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15]);
 }

@@ -1,5 +1,7 @@
 #include "runtime/memory.h"
 
+#include "report/report.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,13 +148,13 @@ void cro_fatal(int code)
 {
     switch (code) {
     case 1:
-        std::fputs("RUNTIMEERROR: method tried to replace an object by a larger one !!!\n", stderr);
+        Report_text(REPORT_ERR, "RUNTIMEERROR: method tried to replace an object by a larger one !!!\n");
         break;
     case 2:
-        std::fputs("RUNTIMEERROR: unsufficient free memory !!!\n", stderr);
+        Report_text(REPORT_ERR, "RUNTIMEERROR: unsufficient free memory !!!\n");
         break;
     default:
-        std::fprintf(stderr, "RUNTIMEERROR %d !!!\n", code);
+        Report_err("RUNTIMEERROR %d !!!\n", code);
         break;
     }
     std::fflush(stdout);

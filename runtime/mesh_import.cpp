@@ -1,5 +1,6 @@
 #include "runtime/mesh_import.h"
 
+#include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -81,7 +82,7 @@ bool cut_add(SliceCuts* cuts, const float p[3], int32_t face)
         s->second = face;
         return true;
     }
-    std::printf("more than two edges in one point !!!\n");
+    Report_out("more than two edges in one point !!!\n");
     int32_t old_second = s->second;
     s->second = face;
     return Points_append(cuts->points, p) && link_append(&cuts->links, face, old_second);
@@ -228,7 +229,7 @@ ImportObject* Mesh_import_open(const char* name)
         return nullptr;
     obj->mesh = Mesh_load(name, 1, 0);
     if (!obj->mesh) {
-        std::fprintf(stderr, "can't open file '%s'\n", name ? name : "(null)");
+        Report_err("can't open file '%s'\n", name ? name : "(null)");
         cro_destroy(&obj->base);
         return nullptr;
     }
@@ -367,7 +368,7 @@ void Mesh_slices_write(cro_object* root, const char* name)
 {
     FILE* out = name ? std::fopen(name, "w") : nullptr;
     if (!out) {
-        std::fprintf(stderr, "can't open file '%s'\n", name ? name : "(null)");
+        Report_err("can't open file '%s'\n", name ? name : "(null)");
         return;
     }
     std::vector<SliceChainList*> sliced;
@@ -399,7 +400,7 @@ void Mesh_slices_count(cro_object* root)
 {
     import_walk(root, M4_identity, [](ImportObject* obj, const float* acc) {
         SliceChainList* chains = object_slice(obj, acc);
-        std::printf("number: %d\n", chains ? chains->count : 0);
+        Report_out("number: %d\n", chains ? chains->count : 0);
         SliceChainList_free(chains);
     });
 }

@@ -1,4 +1,5 @@
 // Reading OBJ meshes and their MTL materials, and the process-wide cache.
+#include "report/report.h"
 #include "runtime/display_material.h"
 #include "runtime/memory.h"
 #include "runtime/mesh.h"
@@ -40,7 +41,7 @@ void state_reset(ObjReadState* rs)
 void report(ObjReadState* rs, int line, const char* what)
 {
     if (rs->messages < kMessagesShown)
-        std::fprintf(stderr, "Line %d: %s !!!\n", line, what);
+        Report_err("Line %d: %s !!!\n", line, what);
     ++rs->messages;
 }
 
@@ -215,7 +216,7 @@ int read_statements(Mesh* mesh, ObjReadState* rs, const char* name)
     }
     Obj_statement_free(&st);
     if (rs->messages > kMessagesShown)
-        std::fprintf(stderr, "%s: %d bad statements skipped !!!\n", name, rs->messages);
+        Report_err("%s: %d bad statements skipped !!!\n", name, rs->messages);
     if (Text_failed())
         return 0;
     return rs->failed ? 0 : 1;
@@ -250,7 +251,7 @@ int read_materials(Mesh* mesh, const char* obj_name)
     if (!ok && rs.failed)
         return 0; // out of memory
     if (!ok)
-        std::fprintf(stderr, "can't read materials of '%s' !!!\n", obj_name);
+        Report_err("can't read materials of '%s' !!!\n", obj_name);
     if (mesh->materials && !(mesh->modulated_materials = MeshMaterialList_copy(mesh->materials)))
         return 0;
     return 1;
@@ -275,7 +276,7 @@ int Mesh_read(Mesh* mesh, const char* name, int kind, int normalize)
     if (!mesh || !name)
         return 0;
     if (std::strlen(name) >= kNameSize) {
-        std::fprintf(stderr, "file name too long: '%.60s...' !!!\n", name);
+        Report_err("file name too long: '%.60s...' !!!\n", name);
         return 0;
     }
     mesh_clear(mesh);
@@ -305,11 +306,11 @@ int Mesh_read(Mesh* mesh, const char* name, int kind, int normalize)
     std::memset(mesh->name, 0, sizeof mesh->name);
     std::strcpy(mesh->name, name);
     if (kind == 1 && !result && !rs.failed)
-        std::fprintf(stderr, "can't read '%s' !!!\n", name);
+        Report_err("can't read '%s' !!!\n", name);
     if (!result)
         return 0;
     if (mesh->faces->count == 0) {
-        std::fprintf(stderr, "no faces in '%s' !!!\n", name);
+        Report_err("no faces in '%s' !!!\n", name);
         return 0;
     }
     // Materials defined in the OBJ file itself get their modulated copies too.

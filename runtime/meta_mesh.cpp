@@ -1,5 +1,6 @@
 #include "runtime/meta_mesh.h"
 
+#include "report/report.h"
 #include "runtime/class_build.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix3.h"
@@ -24,7 +25,7 @@ constexpr double kDefaultFactor = 0.75; // ball radius per length of its z axis
 
 [[noreturn]] void out_of_memory()
 {
-    std::printf("MetaMesh:\n");
+    Report_out("MetaMesh:\n");
     std::fflush(stdout);
     cro_fatal(2);
 }

@@ -1,5 +1,6 @@
 #include "runtime/node_transform.h"
 
+#include "report/report.h"
 #include "runtime/matrix3.h"
 
 #include <cmath>
@@ -91,10 +92,10 @@ void MatrixZero(float* m)
 void MatrixPrint(const float* m)
 {
     for (int k = 0; k < 4; ++k) {
-        std::printf("%g ", m[k]);
-        std::printf("%g ", m[k + 4]);
-        std::printf("%g ", m[k + 8]);
-        std::printf(k == 3 ? "%g\n\n" : "%g\n", m[k + 12]);
+        Report_out("%g ", m[k]);
+        Report_out("%g ", m[k + 4]);
+        Report_out("%g ", m[k + 8]);
+        Report_out(k == 3 ? "%g\n\n" : "%g\n", m[k + 12]);
     }
 }
 

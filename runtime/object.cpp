@@ -1,5 +1,6 @@
 #include "runtime/object.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 void cro_alloc_failed(long long bytes)
 {
-    std::printf("cro:try to alloc %lld bytes\n", bytes);
+    Report_out("cro:try to alloc %lld bytes\n", bytes);
     std::fflush(stdout); // ahead of the fatal line when both streams meet
     cro_fatal(2);
 }

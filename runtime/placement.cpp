@@ -1,5 +1,6 @@
 #include "runtime/placement.h"
 
+#include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
 #include "runtime/node_transform.h"
@@ -19,7 +20,7 @@ CM_ext** cm_slot(const cro_object* obj)
 
 void alloc_fatal(int number, long long bytes)
 {
-    std::printf("%d:try to alloc %d bytes\n", number, static_cast<int>(bytes));
+    Report_out("%d:try to alloc %d bytes\n", number, static_cast<int>(bytes));
     std::fflush(stdout);
     cro_fatal(2);
 }

@@ -1,8 +1,11 @@
 #include "runtime/point_list.h"
 
+#include "image/regular_file.h"
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -419,19 +422,19 @@ void Curve3_point_add(Curve3* curve, float t, const float* p)
 PointList* Points_read()
 {
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         return nullptr;
     }
     Text_char_get();
     if (std::strcmp(Text_word_peek(), "Size") != 0) {
-        std::fprintf(stderr, "Line %d: missing Size\n", Text_line_number());
+        Report_err("Line %d: missing Size\n", Text_line_number());
         return nullptr;
     }
     const int size_line = Text_line_number();
     Text_word_get();
     const int n = Text_int_get();
     if (n < 0 || n > POINTS_READ_MAX) {
-        std::fprintf(stderr, "Line %d: bad Size %d !!!\n", size_line, n);
+        Report_err("Line %d: bad Size %d !!!\n", size_line, n);
         return nullptr;
     }
     PointList* list = Points_new();
@@ -448,8 +451,8 @@ PointList* Points_read()
         Text_char_get();
         return list;
     }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    Report_out("%s\n", Text_position());
+    Report_out("Line %d: missing '}' !!!\n", Text_line_number());
     Points_free(list);
     return nullptr;
 }
@@ -468,7 +471,7 @@ int Points_write(const PointList* list, const char* name, FILE* file)
 PointLists* PointLists_read()
 {
     if (Text_char_peek() != '{') {
-        std::printf("Line %d: missing '{' !!!\n", Text_line_number());
+        Report_out("Line %d: missing '{' !!!\n", Text_line_number());
         return nullptr;
     }
     Text_char_get();
@@ -488,8 +491,8 @@ PointLists* PointLists_read()
         Text_char_get();
         return lists;
     }
-    std::printf("%s\n", Text_position());
-    std::printf("Line %d: missing '}' !!!\n", Text_line_number());
+    Report_out("%s\n", Text_position());
+    Report_out("Line %d: missing '}' !!!\n", Text_line_number());
     PointLists_free(lists);
     return nullptr;
 }
@@ -543,7 +546,7 @@ int Curve3_load(Curve3* curve)
     if (!scope.ok())
         return 0;
     if (!Text_open(name)) {
-        std::fprintf(stderr, "can't open %s !!!\n", name);
+        Report_err("can't open %s: %s !!!\n", name, File_error_text(errno));
         return 0;
     }
     if (std::strcmp(Text_word_peek(), "Points") != 0) {
@@ -605,7 +608,7 @@ int Curve3_save(const Curve3* curve)
     const char* name = curve->name ? curve->name : "";
     FILE* file = std::fopen(name, "w");
     if (!file) {
-        std::fprintf(stderr, "can't open %s !!!\n", name);
+        Report_err("can't open %s: %s !!!\n", name, File_error_text(errno));
         return 0;
     }
     Curve3_points_write(curve, file);

@@ -1,11 +1,12 @@
 #include "runtime/text_reader.h"
 
+#include "image/regular_file.h"
+#include "report/report.h"
 #include "runtime/decimal.h"
 #include "runtime/memory.h"
 
-#include "image/regular_file.h"
-
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -89,7 +90,7 @@ inline char* skip_blanks_comment(const TextReader* t, char* p)
 // The input cannot go on: the caller sees the end of input and Text_failed.
 void overflow(TextReader* t)
 {
-    std::fputs("parser buffer overflow !!!\n", stderr);
+    Report_text(REPORT_ERR, "parser buffer overflow !!!\n");
     t->ended = 1;
     t->failed = 1;
     t->raw[0] = '\0';
@@ -331,7 +332,10 @@ int Text_open(const char* name)
     t->block_pos = t->block_end = 0;
     FILE* f = File_fopen_regular(name, "r");
     if (!f) {
-        std::fprintf(stderr, "can't open '%s'\n", t->file_name);
+        // The caller may name the reason again: errno outlives the message.
+        const int why = errno;
+        Report_err("can't open '%s': %s\n", t->file_name, File_error_text(why));
+        errno = why;
         t->ended = 1;
         t->raw[0] = '\0';
         t->raw_length = 0;
@@ -353,14 +357,14 @@ int Text_string_open(const char* text)
     t->continuation = 1;
     t->line_number = 0;
     if (!text) {
-        std::fputs("got NULL text !!!\n", stderr);
+        Report_text(REPORT_ERR, "got NULL text !!!\n");
         t->ended = 1;
         return 0;
     }
     size_t n = std::strlen(text);
     auto* copy = static_cast<char*>(std::malloc(n + 1));
     if (!copy) {
-        std::fputs("can't copy text !!!\n", stderr);
+        Report_text(REPORT_ERR, "can't copy text !!!\n");
         t->ended = 1;
         return 0;
     }
@@ -407,7 +411,11 @@ void Text_hash_comments_set(int on) { Text_reader->hash_comments = on; }
 int Text_file_exists(const char* name)
 {
     // Asked without opening: opening a FIFO would wait for a writer.
-    return name && *name && ::access(name, R_OK) == 0 ? 1 : 0;
+    if (!name || !*name) {
+        errno = ENOENT;
+        return 0;
+    }
+    return ::access(name, R_OK) == 0 ? 1 : 0;
 }
 
 char* Text_file_slurp(const char* name)

@@ -54,7 +54,8 @@ inline const char* Text_position() { return Text_reader->pos; }
 inline int Text_failed() { return Text_reader->failed; }
 
 // Input and state. Files are read only when they are regular files (links
-// followed); Text_open refuses anything else with its can't-open message.
+// followed); Text_open refuses anything else with its can't-open message,
+// which names the reason, and leaves errno set to it.
 int Text_open(const char* name);
 int Text_string_open(const char* text);
 void Text_close();
@@ -62,7 +63,8 @@ void Text_string_close();
 int Text_eof();
 void Text_continuation_set(int on);
 void Text_hash_comments_set(int on);
-// 1 when the name exists and may be read; asked without opening it.
+// 1 when the name exists and may be read; asked without opening it. On 0
+// errno says why (ENOENT for no name).
 int Text_file_exists(const char* name);
 char* Text_file_slurp(const char* name); // owned by the caller (free); null unless a regular file
 int Text_name_is_gz(const char* name);

@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/texture_path.h"
+#include "report/report.h"
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/gl_texture.h"
@@ -50,7 +51,7 @@ bool name_fits(const char* name)
 void load_message(const char* name)
 {
     if (std::strcmp(name, kNone) != 0)
-        std::printf("cant' load image '%s'\n", name);
+        Report_out("cant' load image '%s'\n", name);
 }
 
 Image** image_slot(const char* name)
@@ -123,7 +124,7 @@ int list_run(const char* path, Fn each)
 {
     TextReaderScope scope;
     if (!scope.ok() || !Text_open(path)) {
-        std::printf("can't open file '%s' !!!\n", path ? path : "");
+        Report_out("can't open file '%s' !!!\n", path ? path : "");
         return 0;
     }
     std::vector<TextureListItem> items;
@@ -143,7 +144,7 @@ Image* preload_bind(const char* name, int mode, const char* message)
     Image* img = Texture_load(name);
     if (!img)
         return nullptr;
-    std::printf(message, img->channels, img->name);
+    Report_out(message, img->channels, img->name);
     Texture_select("preload", img->name);
     GLBindTexture(g_current);
     return img;
@@ -402,30 +403,30 @@ int Texture_list_parse(std::vector<TextureListItem>* items)
         const int line = Text_line_number(); // messages name the entry's line
         const char* name = Text_string_get();
         if (!*name) {
-            std::printf("Line %d: texture name expected !!!\n", line);
+            Report_out("Line %d: texture name expected !!!\n", line);
             return 0;
         }
         TextureListItem item{name, 0};
         if (Text_char_peek() != ',') {
-            std::printf("Line %d: missing ',' !!!\n", line);
+            Report_out("Line %d: missing ',' !!!\n", line);
             return 0;
         }
         Text_char_get();
         const char c = Text_char_peek();
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+') {
-            std::printf("Line %d: texture mode expected !!!\n", line);
+            Report_out("Line %d: texture mode expected !!!\n", line);
             return 0;
         }
         item.mode = static_cast<int16_t>(Text_int_get());
         items->push_back(std::move(item));
     }
     if (Text_failed()) {
-        std::printf("Line %d: line too long !!!\n", Text_line_number());
+        Report_out("Line %d: line too long !!!\n", Text_line_number());
         return 0;
     }
     // A last line the tokenizer no longer delivers (no line end after it).
     if (*Text_position()) {
-        std::printf("Line %d: last line not ended !!!\n", Text_line_number());
+        Report_out("Line %d: last line not ended !!!\n", Text_line_number());
         return 0;
     }
     return 1;
@@ -444,7 +445,7 @@ int Texture_list_write(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
-        std::printf("can't open file '%s' !!!\n", path ? path : "");
+        Report_out("can't open file '%s' !!!\n", path ? path : "");
         return 0;
     }
     std::vector<TextureListItem> items;
@@ -477,17 +478,17 @@ int Texture_preload_bind_release(const char* name, int mode)
 int Texture_preload_list(const char* path)
 {
     return list_run(path, [](const TextureListItem& item) {
-        std::printf("loading: %s\n", item.name.c_str());
+        Report_out("loading: %s\n", item.name.c_str());
         if (!Texture_load(item.name.c_str()))
-            std::printf("ERROR loading file '%s'\n", item.name.c_str());
+            Report_out("ERROR loading file '%s'\n", item.name.c_str());
     });
 }
 
 int Texture_preload_file(const char* name)
 {
-    std::printf("loading:          %s\n", name ? name : "");
+    Report_out("loading:          %s\n", name ? name : "");
     if (!Texture_load(name)) {
-        std::printf("ERROR loading file '%s'\n", name ? name : "");
+        Report_out("ERROR loading file '%s'\n", name ? name : "");
         return 0;
     }
     return 1;

@@ -1,5 +1,6 @@
 #include "runtime/tube.h"
 
+#include "report/report.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
 
@@ -601,7 +602,7 @@ int PointsHasTriangles(cro_object* obj)
 
 void TubeAllocFailed(long long bytes)
 {
-    std::printf(" tube: can't allocate %d bytes\n", static_cast<int>(bytes));
+    Report_out(" tube: can't allocate %d bytes\n", static_cast<int>(bytes));
     std::fflush(stdout);
     cro_fatal(2);
 }

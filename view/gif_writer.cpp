@@ -1,6 +1,7 @@
 #include "view/gif_writer.h"
 
 #include "image/image.h"
+#include "report/report.h"
 
 #include <cmath>
 #include <algorithm>
@@ -126,7 +127,7 @@ private:
             flush_packet();
             std::fflush(out_);
             if (std::ferror(out_))
-                std::printf("error writing output file\n");
+                Report_out("error writing output file\n");
         }
     }
 

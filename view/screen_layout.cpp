@@ -1,5 +1,6 @@
 #include "view/screen_layout.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cstdio>
@@ -150,7 +151,7 @@ ScreenLayout* ScreenLayoutNew()
 {
     auto* l = static_cast<ScreenLayout*>(Mem_calloc(1, sizeof(ScreenLayout)));
     if (!l) {
-        std::printf("can't allocate %d bytes for screen layout !!!\n", static_cast<int>(sizeof(ScreenLayout)));
+        Report_out("can't allocate %d bytes for screen layout !!!\n", static_cast<int>(sizeof(ScreenLayout)));
         return nullptr;
     }
     for (ScreenWindow& w : l->windows)

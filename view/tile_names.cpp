@@ -1,5 +1,6 @@
 #include "view/tile_names.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 
 #include <cstdio>
@@ -50,14 +51,14 @@ char** TileFileNames(const GLKamera* view, int columns, int rows, const char* na
     const int count = columns > 0 && rows > 0 ? columns * rows : 0;
     auto** names = static_cast<char**>(Mem_calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
     if (!names) {
-        std::printf("can't alloc tile-names !!!\n");
+        Report_out("can't alloc tile-names !!!\n");
         return nullptr;
     }
     for (int r = 0; r < rows; ++r) {
         for (int i = 0; i < columns; ++i) {
             char* s = tile_name(name, i + (rows - r - 1) * columns + 1);
             if (!s) {
-                std::printf("can't alloc tile-names !!!\n");
+                Report_out("can't alloc tile-names !!!\n");
                 TileFileNamesFree(view, names);
                 return nullptr;
             }

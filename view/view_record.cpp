@@ -1,5 +1,6 @@
 #include "view/view_record.h"
 
+#include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -31,7 +32,7 @@ void* alloc_or_exit(size_t size)
 {
     void* p = Mem_calloc(1, size);
     if (!p) {
-        std::printf("view:try to alloc %d bytes\n", static_cast<int>(size));
+        Report_out("view:try to alloc %d bytes\n", static_cast<int>(size));
         std::fflush(stdout);
         cro_fatal(2);
     }

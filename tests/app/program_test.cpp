@@ -1,19 +1,25 @@
 // The built program started as a process: its command-line forms and batch
-// conversion without a display.
+// conversion without a display, which writes what the shown window exports.
+#include "app/application_window.h"
+
+#include "facade/sv_global.h"
 #include "tests/export/rib_structure.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
+#include "tests/support/qt_app.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,31 +57,139 @@ ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& c
     return r;
 }
 
-} // namespace
-
-TEST(Program, CommandLineFormsWithoutADisplay)
+// The names in a folder.
+std::set<std::string> folder_listing(const std::string& dir)
 {
-    std::string dir = sylvo_test::scratch_dir();
-    struct Case {
-        QStringList args;
-        int exit_code;
-        const char* err_has;
-    };
-    const Case cases[] = {
-        {{"a", "b", "c"}, 1, "Usage: "},
-        {{"-OBJ", QString::fromStdString(dir + "/*.svr")}, 0, ""},  // nothing matches: nothing to do
-        {{"-obj", QString::fromStdString(dir + "/*.none")}, 0, ""},
-    };
-    for (const Case& c : cases) {
-        ProgramRun r = run_sylvo(c.args, false);
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.args.join(' ').toStdString() << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
-        EXPECT_NE(r.out.find("Sylvo 3.5 (051204)"), std::string::npos) << "the banner";
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no file written";
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
 }
 
-TEST(Program, UnknownOptionFailsAfterTheFirstLoad)
+} // namespace
+
+// Each row runs in a folder of its own holding good.svr (an example),
+// broken.svr (an unknown command on line 5), empty.svr and a folder
+// named folder.svr.
+TEST(Program, CommandLineFormsWithoutADisplay)
+{
+    namespace fs = std::filesystem;
+    enum Stream { OUT, ERR };
+    struct Expect {
+        Stream stream;
+        const char* text; // "@" stands for the row's folder
+    };
+    struct Case {
+        const char* what;
+        QStringList args; // "@" stands for the row's folder
+        int exit_code;
+        std::vector<Expect> present;
+        std::vector<Expect> absent;
+        std::vector<const char*> written; // files the run leaves in the folder
+    };
+    const char* usage = "Usage: ";
+    const Case cases[] = {
+        {"no arguments: the window needs a display", {}, 1, {{ERR, "needs a display"}}, {{OUT, usage}}, {}},
+        {"-h", {"-h"}, 0, {{OUT, usage}, {OUT, " -obj "}, {OUT, " -c4d "}, {OUT, "--help"}}, {{ERR, usage}}, {}},
+        {"--help", {"--help"}, 0, {{OUT, usage}, {OUT, " -shade "}}, {{ERR, usage}}, {}},
+        {"-obj alone", {"-obj"}, 1, {{ERR, "option -obj needs a file pattern\n"}, {ERR, usage}}, {{OUT, usage}}, {}},
+        {"unknown option before a file",
+         {"-foo", "@/good.svr"},
+         1,
+         {{ERR, "unknown option -foo\n"}, {ERR, usage}},
+         {{ERR, "Loading"}, {OUT, usage}},
+         {}},
+        {"unknown option before a pattern that matches nothing",
+         {"-foo", "@/nomatch*"},
+         1,
+         {{ERR, "unknown option -foo\n"}},
+         {},
+         {}},
+        {"options are case-sensitive", {"-OBJ", "@/*.svr"}, 1, {{ERR, "unknown option -OBJ\n"}}, {}, {}},
+        {"a missing file",
+         {"-obj", "@/missing.svr"},
+         1,
+         {{ERR, "can't open @/missing.svr: No such file or directory !!!\n"}, {ERR, "can't load @/missing.svr\n"}},
+         {},
+         {}},
+        {"a pattern that matches nothing", {"-obj", "@/nomatch*"}, 1, {{ERR, "can't load @/nomatch*\n"}}, {}, {}},
+        {"one pattern over a good and a broken file",
+         {"-obj", "@/[gb]*.svr"},
+         1,
+         {{ERR, "Line 5: unknown command:  NoSuchKeyword"},
+          {ERR, "can't load @/broken.svr\n"},
+          {ERR, "wrote @/good.svr.obj\n"},
+          {ERR, "wrote @/good.svr.mtl\n"}},
+         {},
+         {"good.svr.obj", "good.svr.mtl"}},
+        {"the good file alone",
+         {"-obj", "@/good.svr"},
+         0,
+         {{ERR, "wrote @/good.svr.obj\n"}, {ERR, "wrote @/good.svr.mtl\n"}},
+         {{ERR, "can't"}},
+         {"good.svr.obj", "good.svr.mtl"}},
+        {"the broken file alone", {"-obj", "@/broken.svr"}, 1, {{ERR, "can't load @/broken.svr\n"}}, {}, {}},
+        {"both files unquoted: one argument too many",
+         {"-obj", "@/good.svr", "@/broken.svr"},
+         1,
+         {{ERR, usage}},
+         {},
+         {}},
+        {"an empty file",
+         {"-obj", "@/empty.svr"},
+         1,
+         {{ERR, "empty file '@/empty.svr' !!!\n"}, {ERR, "can't load @/empty.svr\n"}},
+         {{ERR, "unknown command"}},
+         {}},
+        {"a folder",
+         {"-obj", "@/folder.svr"},
+         1,
+         {{ERR, "can't open @/folder.svr: Is a directory !!!\n"}, {ERR, "can't load @/folder.svr\n"}},
+         {},
+         {}},
+        {"a path through a regular file",
+         {"-obj", "@/good.svr/x.svr"},
+         1,
+         {{ERR, "can't open @/good.svr/x.svr: Not a directory !!!\n"}, {ERR, "can't load @/good.svr/x.svr\n"}},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = sylvo_test::scratch_dir();
+        fs::copy_file(sylvo_test::source_path("examples/simple.svr"), dir + "/good.svr");
+        std::ofstream(dir + "/broken.svr") << "Version 0.93\nModel {\nStruct {\nName \"a\"\nNoSuchKeyword 1\n}\n}\n";
+        std::ofstream(dir + "/empty.svr");
+        fs::create_directory(dir + "/folder.svr");
+        const auto before = folder_listing(dir);
+        const auto here = [&](const char* text) {
+            return QString::fromUtf8(text).replace('@', QString::fromStdString(dir)).toStdString();
+        };
+        QStringList args;
+        for (const QString& a : c.args)
+            args << QString::fromStdString(here(a.toUtf8().constData()));
+        const ProgramRun r = run_sylvo(args, false);
+        const std::string seen = "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+        EXPECT_EQ(r.exit_code, c.exit_code) << seen;
+        for (const Expect& e : c.present)
+            EXPECT_NE((e.stream == OUT ? r.out : r.err).find(here(e.text)), std::string::npos) << e.text << seen;
+        for (const Expect& e : c.absent)
+            EXPECT_EQ((e.stream == OUT ? r.out : r.err).find(here(e.text)), std::string::npos) << e.text << seen;
+        EXPECT_EQ(r.err.find("QOpenGLWidget"), std::string::npos) << seen;
+        EXPECT_NE(r.out.find("Sylvo 3.5 (051204)"), std::string::npos) << "the banner";
+        auto after = folder_listing(dir);
+        for (const char* name : c.written) {
+            EXPECT_EQ(after.erase(name), 1u) << name;
+            if (std::string(name).ends_with(".obj")) {
+                const sylvo_test::AssimpReport seen_obj = sylvo_test::assimp_info(dir + "/" + name, {"-r"});
+                EXPECT_TRUE(seen_obj.ok) << seen_obj.output;
+            }
+        }
+        EXPECT_EQ(after, before) << "nothing else written, nothing left for a failed input";
+    }
+}
+
+TEST(Program, UnknownOptionInCapitalsConvertsNothing)
 {
     std::string dir = sylvo_test::scratch_dir();
     std::filesystem::copy_file(sylvo_test::source_path("examples/simple.svr"), dir + "/simple.svr");
@@ -159,4 +273,69 @@ TEST(Program, BatchConversionWithoutADisplay)
             const fs::path other = fs::path(comma_dir) / fs::relative(e.path(), dir);
             EXPECT_EQ(export_test::slurp(other.string()), export_test::slurp(e.path().string())) << other;
         }
+}
+
+namespace {
+
+// A written file's text without the line that dates it.
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("# \"date: ", 0) != 0)
+            text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+// The batch window makes no OpenGL view; what it writes must not depend on
+// that: the shown window exports every example to the same bytes.
+TEST(Program, BatchWritesWhatTheShownWindowExports)
+{
+    namespace fs = std::filesystem;
+    const std::string batch_dir = sylvo_test::scratch_dir();
+    const std::string window_dir = sylvo_test::scratch_dir();
+    std::vector<std::string> models;
+    for (const auto& e : fs::directory_iterator(sylvo_test::source_path("examples"))) {
+        for (const std::string& dir : {batch_dir, window_dir})
+            fs::copy(e.path(), dir + "/" + e.path().filename().string());
+        if (e.path().extension() == ".svr")
+            models.push_back(e.path().filename().string());
+    }
+    const ProgramRun r = run_sylvo({"-obj", QString::fromStdString(batch_dir + "/*.svr")}, false);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    ASSERT_NE(sylvo_test::qt_app(), nullptr);
+    const std::string cwd = fs::current_path().string();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(svGlobal::initialize());
+    {
+        ApplicationWindow window;
+        mainWindow = &window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const std::string& model : models) {
+            const std::string path = window_dir + "/" + model;
+            window.fileNew();
+            ASSERT_TRUE(window.loadFile(path.c_str())) << model;
+            ASSERT_TRUE(window.saveFile((path + ".obj").c_str(), ".obj", true, SAVE_EXPORT_OBJ)) << model;
+        }
+        mainWindow = nullptr;
+    }
+    testing::internal::GetCapturedStdout();
+    fs::current_path(cwd);
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        for (const char* ext : {".obj", ".mtl"}) {
+            std::string from_batch = file_text(batch_dir + "/" + model + ext);
+            std::string from_window = file_text(window_dir + "/" + model + ext);
+            ASSERT_FALSE(from_batch.empty()) << ext;
+            // Paths written into the files name their own folder.
+            for (size_t at; (at = from_batch.find(batch_dir)) != std::string::npos;)
+                from_batch.replace(at, batch_dir.size(), window_dir);
+            EXPECT_TRUE(from_batch == from_window) << ext;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 // (tests/support/reference_image.h). Also the view handle's switches.
 #include "facade/sv_global.h"
 #include "generate/camera_glue.h"
+#include "generate/state.h"
+#include "geometry/tree_stats.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/support/example_files.h"
 #include "tests/support/paths.h"
@@ -100,6 +102,7 @@ TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
 {
     const std::vector<std::string> files = sylvo_test::example_files();
     ASSERT_FALSE(files.empty());
+    bool counts_differ = false;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const QImage frame = draw(file);
@@ -108,11 +111,15 @@ TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
         int displayed = 0, generated = 0;
         svGlobal::polygonCounts(&displayed, &generated);
         EXPECT_GT(displayed, 0) << "the work step drew the model";
+        EXPECT_EQ(displayed, TreeTriangleCount()) << "displayed: made by the last geometry pass";
+        EXPECT_EQ(generated, TreeTriangleTotal(SD_global->start)) << "generated: the whole tree";
+        counts_differ = counts_differ || displayed != generated;
         const std::string name = std::filesystem::path(file).stem().string();
         const std::string reference = sylvo_test::source_path("tests/facade/reference/" + name + ".png");
         // A new example fails here until its picture is drawn and reviewed.
         sylvo_test::expect_matches_reference(frame, reference, "example_" + name);
     }
+    EXPECT_TRUE(counts_differ) << "some example (an imported mesh) tells the two counts apart";
 }
 
 TEST_F(ExampleFrames, ViewHandleForwardsTheDisplaySwitches)

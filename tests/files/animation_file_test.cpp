@@ -163,7 +163,9 @@ TEST_F(AnimationFile, MalformedFilesFailWithTheLine)
         {"queue missing its end", "Queue \"Q\" {\nFrames 3\nBogus\n", "missing '}' !!!"},
         {"unknown top word", "Nonsense {\n}\n", "Line 1: unknown command:  Nonsense {"},
         {"unknown word in an entity", "Entity {\nBogus\n}\n", "Line 2: unknown command:  Bogus"},
-        {"empty file", "", ""},
+        {"empty file", "", "empty file '"},
+        {"blank lines only", "\n  \n\n", "empty file '"},
+        {"nothing after the version", "Version 0.93\nBackground 0, 0, 0\n", "empty file '"},
         {"name too long", "Unit \"" + std::string(40, 'u') + "\" {\n}\n", "too long"},
     };
     for (const auto& c : cases) {
@@ -172,10 +174,14 @@ TEST_F(AnimationFile, MalformedFilesFailWithTheLine)
         QueuePtr q = read_queue(write_file("bad.svr", c.text), &m);
         EXPECT_FALSE(q);
         EXPECT_NE((m.out + m.err).find(c.message), std::string::npos) << m.out << m.err;
+        if (std::string(c.message).rfind("empty file", 0) == 0) {
+            EXPECT_EQ(m.err.find("unknown command"), std::string::npos) << m.err;
+        }
     }
     Messages m;
-    EXPECT_FALSE(read_queue(sylvo_test::scratch_dir() + "/missing.svr", &m));
-    EXPECT_NE(m.err.find("can't open"), std::string::npos);
+    const std::string missing = sylvo_test::scratch_dir() + "/missing.svr";
+    EXPECT_FALSE(read_queue(missing, &m));
+    EXPECT_NE(m.err.find("can't open " + missing + ": No such file or directory !!!"), std::string::npos) << m.err;
     EXPECT_EQ(queue_read(nullptr), nullptr);
 }
 
@@ -270,7 +276,7 @@ TEST_F(AnimationFile, UnitAndSequenceFilesAndInsertion)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(unit_save(unit, "/nonexistent-dir/x.svr"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open /nonexistent-dir/x.svr !!!"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open /nonexistent-dir/x.svr: No such file or directory !!!"), std::string::npos);
     SD_unit_free(unit);
     SD_keyseq_free(seq);
 }

@@ -420,9 +420,15 @@ TEST_F(ModelFileTest, FilesOpenOrSaySo)
     model_test::ScenePtr scene(SD_scene_new());
     EXPECT_EQ(model_read(scene.get(), missing.c_str()), 0);
     EXPECT_EQ(model_save(scene.get(), (dir + "/no/such/dir.svr").c_str()), 0);
+    // A name that goes through a file: the reason is not a missing file.
+    std::ofstream(dir + "/plain.svr") << "Version 0.93\n";
+    const std::string through = dir + "/plain.svr/x.svr";
+    EXPECT_EQ(model_read_file(through.c_str()), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("can't open " + missing + " !!!"), std::string::npos) << err;
-    EXPECT_NE(err.find("can't open " + dir + "/no/such/dir.svr !!!"), std::string::npos) << err;
+    EXPECT_NE(err.find("can't open " + missing + ": No such file or directory !!!"), std::string::npos) << err;
+    EXPECT_NE(err.find("can't open " + dir + "/no/such/dir.svr: No such file or directory !!!"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("can't open " + through + ": Not a directory !!!"), std::string::npos) << err;
 }
 
 TEST_F(ModelFileTest, SaveAndReadFiles)

@@ -45,6 +45,8 @@ TEST_F(TreeStats, CountsOfPointsAndTriangles)
     EXPECT_EQ(triangles, 36);
     EXPECT_EQ(TreeTriangleTotal(t0), 36);
     EXPECT_EQ(TreeTriangleCount(), 36);
+    DrawTriangleCount = 0; // the view's drawing counts what it draws anew
+    EXPECT_EQ(TreeTriangleCount(), 36) << "the pass's own count stays until the next pass";
     TreeCountTriangles(root, nullptr, nullptr); // only walks
     TreeCountTriangles(nullptr, &points, &triangles);
     EXPECT_EQ(points, 0);

@@ -77,7 +77,8 @@ TEST(TextureReaders, QtReadsBottomRowFirstWithAlpha)
     testing::internal::CaptureStderr();
     ImagePtr image(Image_new());
     EXPECT_EQ(loadTextureQt(image.get(), (dir + "/none.png").c_str()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not load image file '" + dir + "/none.png'.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not load image file '" + dir + "/none.png': No such file or directory.\n");
 }
 
 TEST(TextureReaders, MagickChannelsByPictureType)
@@ -162,11 +163,11 @@ TEST(TextureReaders, FailureReportedOncePerNameWithoutABox)
     EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/once.png"), 0);
     EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/other.png"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Could not load image file '/nonexistent/once.png'.\n"
-              "Could not load image file '/nonexistent/other.png'.\n");
+              "Could not load image file '/nonexistent/once.png': No such file or directory.\n"
+              "Could not load image file '/nonexistent/other.png': No such file or directory.\n");
     loadTextureFailureHookSet(nullptr);
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "Could not load image file '/nonexistent/once.png'.");
+    EXPECT_EQ(texts[0], "Could not load image file '/nonexistent/once.png': No such file or directory.");
 }
 
 TEST(TextureReaders, NoMessageBoxWithoutAShownWindow)
@@ -178,7 +179,7 @@ TEST(TextureReaders, NoMessageBoxWithoutAShownWindow)
     testing::internal::CaptureStderr();
     ImagePtr image(Image_new());
     EXPECT_EQ(loadTextureQt(image.get(), "/nonexistent/texture.png"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not load image file '/nonexistent/texture.png'."),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not load image file '/nonexistent/texture.png': No such file or directory."),
               std::string::npos);
 }
 

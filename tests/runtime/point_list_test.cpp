@@ -434,7 +434,8 @@ TEST(PointListBlocks, CurveLoadFailsCleanlyAndKeepsAnOuterRead)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Curve3_load(curve), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "can't open '" + missing + "'\ncan't open " + missing + " !!!\n");
+              "can't open '" + missing + "': No such file or directory\ncan't open " + missing +
+                  ": No such file or directory !!!\n");
     std::free(curve->name);
     curve->name = strdup(write_file("ok.crv", "0: 1 2 3\n").c_str());
     EXPECT_EQ(Curve3_load(curve), 1);
@@ -458,7 +459,7 @@ TEST(PointListBlocks, CurveLoadFailsCleanlyAndKeepsAnOuterRead)
     unnamed_dir.name = const_cast<char*>(dir.c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Curve3_save(&unnamed_dir), 0); // a directory does not open for writing
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open " + dir + " !!!\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open " + dir + ": Is a directory !!!\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -287,7 +288,8 @@ TEST_F(TextLines, OpenFailuresReportAndLeaveNothingToRead)
     std::string missing = sylvo_test::scratch_dir() + "/missing.svr";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Text_open(missing.c_str()), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + missing + "'\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + missing + "': No such file or directory\n");
+    EXPECT_EQ(errno, ENOENT) << "the reason stays for the caller's own message";
     EXPECT_TRUE(Text_eof());
     EXPECT_STREQ(Text_word_get(), "");
 
@@ -300,7 +302,8 @@ TEST_F(TextLines, OpenFailuresReportAndLeaveNothingToRead)
     std::string long_name(700, 'n');
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Text_open(long_name.c_str()), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + long_name.substr(0, 500) + "'\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "can't open '" + long_name.substr(0, 500) + "': File name too long\n");
 }
 
 // Model, curve, colour and script files are read only from regular files:
@@ -316,7 +319,9 @@ TEST_F(TextLines, OnlyRegularFilesAreOpened)
         sylvo_test::Watchdog watchdog;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(Text_open(path.c_str()), 0) << path;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open '" + path + "'\n");
+        const bool directory = path.find("directory") != std::string::npos;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "can't open '" + path + "': " + (directory ? "Is a directory" : "not a regular file") + "\n");
         EXPECT_TRUE(Text_eof());
         EXPECT_EQ(Text_file_slurp(path.c_str()), nullptr) << path;
     }
