@@ -97,6 +97,10 @@ public:
     // the status "File opened.".
     bool openFile(const char* name);
     bool saveFile(const char* name, const char* extension, bool batch, int code);
+    // A file command's reading or writing: the core's lines are kept from
+    // begin to end, and shown in the status row at the end.
+    void messagesBegin();
+    void messagesEnd();
     // The core's lines of the last file command, at most kMessageLines.
     static constexpr int kMessageLines = 20;
     const std::vector<std::string>& fileMessages() const { return messages_; }
@@ -146,9 +150,6 @@ private:
 
     static void reportSink(ReportStream stream, const char* text, void* window);
     void keepMessage(const char* text);
-    // A file command's reading or writing: its lines are kept from begin to end.
-    void messagesBegin();
-    void messagesEnd();
     QStringList messageLines() const;
     QString messagesText(const QString& separator) const;
 

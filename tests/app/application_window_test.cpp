@@ -288,15 +288,15 @@ void start(ApplicationWindow* window)
     window->startTimers();
 }
 
-// An export that fails after the lines its writer (installed from outside)
-// reports.
-void export_failing_with(ApplicationWindow* window, svExportPathWriter writer)
+// A file command during which the core reports what report() prints.
+template <typename Report>
+void file_command_reporting(ApplicationWindow* window, Report report)
 {
-    svGlobal::setExportWriters(nullptr, writer);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(window->saveFile((sylvo_test::scratch_dir() + "/out.rib").c_str(), ".rib", true, SAVE_EXPORT_RIB));
+    window->messagesBegin();
+    report();
+    window->messagesEnd();
     testing::internal::GetCapturedStderr();
-    svGlobal::setExportWriters(nullptr, nullptr);
 }
 
 // Some dark text pixels on the label's light background.
@@ -391,11 +391,10 @@ TEST_F(MainWindowTest, OpenOfABrokenFileShowsItsLinesInTheErrorBox)
 
 TEST_F(MainWindowTest, TwentyLinesThenEllipsis)
 {
-    export_failing_with(window, [](int, const char*) {
+    file_command_reporting(window, [] {
         for (int i = 1; i <= 25; ++i)
             Report_err("complaint %d\n", i);
         Report_err("no newline at the end");
-        return 0;
     });
 
     ASSERT_EQ(window->fileMessages().size(), 20u);
@@ -416,10 +415,9 @@ TEST_F(MainWindowTest, TwentyLinesThenEllipsis)
 
 TEST_F(MainWindowTest, LongLinesLeaveTheBoxWholeLines)
 {
-    export_failing_with(window, [](int, const char*) {
+    file_command_reporting(window, [] {
         for (int i = 0; i < 5; ++i)
             Report_err("%d %s\n", i, std::string(300, 'x').c_str());
-        return 0;
     });
 
     sylvo_test::BoxAnswerer boxes;
