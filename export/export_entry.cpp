@@ -1,10 +1,13 @@
 #include "export/export_entry.h"
 
+#include "export/koru_writer.h"
 #include "export/obj_writer.h"
+#include "export/pov_writer.h"
 #include "export/rib_export.h"
+#include "export/rayshade_writer.h"
 #include "generate/export_camera.h"
-#include "generate/state.h"
-#include "geometry/tree_stats.h"
+#include "runtime/object.h"
+#include "view/tree_stats.h"
 
 namespace {
 
@@ -15,18 +18,101 @@ bool stream_ok(FILE* f)
     return std::fflush(f) == 0 && !std::ferror(f);
 }
 
+int obj(cro_object* start, FILE* stream, FILE* mtl_stream)
+{
+    ObjWriteFile(start, stream, mtl_stream);
+    bool ok = stream_ok(stream);
+    if (mtl_stream)
+        ok = stream_ok(mtl_stream) && ok;
+    return ok ? 1 : 0;
+}
+
+int rayshade(cro_object* start, FILE* stream)
+{
+    CorrectNormals(start);
+    RayShadeDefinePrimitives(start);
+    cro_number(start, 1);
+    RayShadeWriteModel(start, stream);
+    const bool ok = stream_ok(stream);
+    RayShadeReleasePrimitives(start);
+    return ok ? 1 : 0;
+}
+
+int pov(cro_object* start, FILE* stream)
+{
+    CorrectNormals(start);
+    PovDefinePrimitives(start);
+    cro_number(start, 1);
+    PovWriteModel(start, stream);
+    const bool ok = stream_ok(stream);
+    PovReleasePrimitives(start);
+    return ok ? 1 : 0;
+}
+
+int koru(cro_object* start, FILE* stream)
+{
+    KoruDefinePrimitives(start);
+    cro_number(start, 1);
+    KoruWriteScene(start, stream);
+    const bool ok = stream_ok(stream);
+    KoruReleasePrimitives(start);
+    return ok ? 1 : 0;
+}
+
 } // namespace
 
 int SD_export_obj(FILE* stream, FILE* mtl_stream, int width, int height)
 {
-    if (!stream || !SD_export_camera_begin(ShadeKamera, width, height))
-        return 0;
-    ObjWriteFile(SD_global->start, stream, mtl_stream);
-    bool ok = stream_ok(stream);
-    if (mtl_stream)
-        ok = stream_ok(mtl_stream) && ok;
-    SD_export_camera_end();
-    return ok ? 1 : 0;
+    return stream ? SD_export_root_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return obj(start, stream, mtl_stream); })
+                  : 0;
+}
+
+int SD_export_obj_view(FILE* stream, FILE* mtl_stream, int width, int height)
+{
+    return stream ? SD_export_view_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return obj(start, stream, mtl_stream); })
+                  : 0;
+}
+
+int SD_export_rayshade(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_root_camera_run(RayShadeKamera, width, height,
+                                              [&](cro_object* start) { return rayshade(start, stream); })
+                  : 0;
+}
+
+int SD_export_rayshade_view(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_view_camera_run(RayShadeKamera, width, height,
+                                              [&](cro_object* start) { return rayshade(start, stream); })
+                  : 0;
+}
+
+int SD_export_pov(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_root_camera_run(PovRayKamera, width, height,
+                                              [&](cro_object* start) { return pov(start, stream); })
+                  : 0;
+}
+
+int SD_export_pov_view(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_view_camera_run(PovRayKamera, width, height,
+                                              [&](cro_object* start) { return pov(start, stream); })
+                  : 0;
+}
+
+int SD_export_koru(FILE* stream)
+{
+    return stream ? SD_export_root_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return koru(start, stream); })
+                  : 0;
+}
+
+int SD_export_koru_view(FILE* stream)
+{
+    return stream ? SD_export_view_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return koru(start, stream); })
+                  : 0;
 }
 
 namespace {

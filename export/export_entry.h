@@ -1,12 +1,24 @@
 #pragma once
-// The OBJ export entry point: the exporter camera of the OBJ export below
-// the Plug object, the OBJ writer over the built graph, the camera gone
-// again. The caller opens and closes the streams.
+// The export entry points of the writers that take a stream: the exporter
+// camera of the format below the Plug object, the writer over the built
+// graph, the camera gone again. The caller opens and closes the streams.
+//
+// Each returns 1 when the graph was written and every stream took
+// everything (flushed, no error); 0 without a start object or a stream, or
+// when writing failed. The plain forms put the camera stored in the model
+// (the Root camera) into the file, the _view forms the camera the view
+// shows.
 #include <cstdio>
 
-// 1 when the graph was written and both streams took everything (flushed,
-// no error); 0 without a start object or a stream, or when writing failed.
 int SD_export_obj(FILE* stream, FILE* mtl_stream, int width, int height);
+int SD_export_obj_view(FILE* stream, FILE* mtl_stream, int width, int height);
+int SD_export_rayshade(FILE* stream, int width, int height);
+int SD_export_rayshade_view(FILE* stream, int width, int height);
+// The POV-Ray form of the transforms is PovSetMatrixStyle's.
+int SD_export_pov(FILE* stream, int width, int height);
+int SD_export_pov_view(FILE* stream, int width, int height);
+int SD_export_koru(FILE* stream);
+int SD_export_koru_view(FILE* stream);
 
 // The RIB export entry point: no camera; snaps the normals of the start
 // object's tree and writes it as RIB at path (export/rib_export.h) with

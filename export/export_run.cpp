@@ -171,11 +171,6 @@ void prepare(ExportDesc* d)
 
 // ------------------------------------------------------------ passes
 
-bool is_prune(const cro_object* o)
-{
-    return (o->kind & CRO_KIND_IMPORT) && o->path && std::strstr(o->path, "Prune");
-}
-
 const char* group_of(const cro_object* o, const char* inherited)
 {
     if (o->kind & CRO_KIND_GFX) {
@@ -308,7 +303,7 @@ void vertex_pass()
                     s.s_offset = gfx->tex_shift_s;
                     s.t = 0.0f - gfx->tex_shift_t;
                 }
-                if (is_prune(o)) {
+                if (ExportIsPrune(o)) {
                     below = false;
                 } else if (o->kind & CRO_KIND_POINTS) {
                     const float length = PrimitiveTextureDivisions(o);
@@ -320,7 +315,7 @@ void vertex_pass()
                             s.t += ring->weight * s.t_scale;
                     });
                 }
-            } else if (is_prune(o)) {
+            } else if (ExportIsPrune(o)) {
                 below = false;
             } else if (SceneObject* sc = SceneGet(o)) {
                 if ((sc->reg_flags & (REG_REFERENCE | REG_SOURCE)) && !g_run.scenes.count(o))
@@ -455,7 +450,7 @@ void face_pass()
                 if (g_run.report)
                     g_run.changed = true;
             }
-            const bool below = !is_prune(o);
+            const bool below = !ExportIsPrune(o);
             if (below && (o->kind & CRO_KIND_GFX))
                 PointsEachRing(o, [&](TubeRing* ring) { emit_triangles(ring, s); });
             stack.push_back(s);
@@ -651,4 +646,9 @@ int ExportPointTexIndex(const TubePoint* p)
 int ExportSceneFirstVertex(const cro_object* scene)
 {
     return scene_index(scene).vertex;
+}
+
+int ExportIsPrune(const cro_object* o)
+{
+    return (o->kind & CRO_KIND_IMPORT) && o->path && std::strstr(o->path, "Prune") ? 1 : 0;
 }

@@ -114,6 +114,10 @@ ExportFn ExportCallback(Fn fn)
 // Runs desc over the whole tree containing node; 0 for a NULL descriptor.
 int ExportRun(ExportDesc* desc, cro_object* node);
 
+// A Prune import (Import kind, "Prune" in the class path): every export
+// leaves its children out.
+int ExportIsPrune(const cro_object* o);
+
 // Export indices the last run gave a ring point and a scene (-1: none).
 struct TubePoint;
 int ExportPointVertexIndex(const TubePoint* p);

@@ -2,12 +2,14 @@
 
 #include "export/export_entry.h"
 #include "export/obj_writer.h"
+#include "export/pov_writer.h"
 #include "export/rib_export.h"
 
 #include "devices/node_records.h"
 #include "files/animation_file.h"
 #include "files/model_file.h"
 #include "generate/camera_glue.h"
+#include "generate/export_camera.h"
 #include "generate/frame_steps.h"
 #include "generate/state.h"
 #include "image/texture_path.h"
@@ -29,6 +31,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -520,7 +524,10 @@ struct ExportFile {
         if (file && std::fclose(file) != 0)
             keep = false;
         file = nullptr;
-        if (!keep && !path.empty())
+        // Only a file of our own goes: a device (/dev/full) or what a link
+        // points at stays.
+        struct stat st;
+        if (!keep && !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             std::remove(path.c_str());
     }
 };
@@ -593,6 +600,7 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
         ExportRIB_name_set(rib_base_name(path).c_str());
         return SD_export_rib(path, 100, 100) != 0;
     case 8:
+        return SD_export_build_only(path, 100, 100) != 0;
     case 9:
     case 10:
     case 11:
@@ -610,12 +618,15 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
         return false;
     ViewClearStatusText();
     switch (code) {
-    case 3:
-        // The exporters take the image size 100 by 100.
-        return SD_export_obj(file, second, 100, 100) != 0;
+    // The exporters take the image size 100 by 100.
     case 0:
+        return SD_export_rayshade(file, 100, 100) != 0;
     case 1:
     case 2:
+        PovSetMatrixStyle(code == 1 ? 2 : 3);
+        return SD_export_pov(file, 100, 100) != 0;
+    case 3:
+        return SD_export_obj(file, second, 100, 100) != 0;
     case 5:
     case 6:
     case 7:

@@ -23,8 +23,9 @@ struct SD_Key;
 // The preview marker: the current sequence interpolated at the preview time.
 SD_Key* const SV_PREVIEW_INTERPOLATED = reinterpret_cast<SD_Key*>(static_cast<intptr_t>(-1));
 
-// Exporters connected by the writers' folders: a writer over the open
-// files (codes 0 to 3 and 5 to 7), or one that opens its own (4, 8 to 11).
+// Exporters not yet built in (connected by the writers' folders): a writer
+// over the open files (codes 5 to 7), or one that opens its own (4, 9 to
+// 11). Codes 0 to 3 and 8 are built in.
 typedef int (*svExportFileWriter)(int code, FILE* model, FILE* second);
 typedef int (*svExportPathWriter)(int code, const char* path);
 

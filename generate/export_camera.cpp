@@ -63,6 +63,11 @@ void camera_setup(cro_object* obj, int value, cro_object* parent, const char* pa
     KameraSetFocalLength(obj, record->zoom[0].value);
 }
 
+bool has_graph()
+{
+    return SD_global && SD_global->start && SD_global->plug;
+}
+
 template <typename T>
 int size_or_alloc(int value)
 {
@@ -229,7 +234,7 @@ cro_object* SD_export_camera_begin(cro_class_fn cls, int width, int height)
 
 cro_object* SD_export_camera_begin_with(cro_class_fn cls, SD_Camera* record, int width, int height)
 {
-    if (!SD_global || !SD_global->start || !SD_global->plug)
+    if (!has_graph())
         return nullptr;
     return SD_child_add(SD_global->plug, cls, SD_kamera_export_params_new(record, width, height));
 }
@@ -249,19 +254,36 @@ SD_Camera* SD_export_view_camera_new(int root_zoom)
     return record;
 }
 
+namespace {
+
+int camera_run(cro_class_fn cls, SD_Camera* record, int width, int height, SD_ExportBody body, void* data)
+{
+    int result = 0;
+    if (!cls || SD_export_camera_begin_with(cls, record, width, height))
+        result = body(SD_global->start, data);
+    else
+        std::printf("can't create kamera !!!\n");
+    SD_export_camera_end();
+    return result;
+}
+
+} // namespace
+
 int SD_export_view_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data)
 {
-    if (!SD_global || !SD_global->start || !SD_global->plug)
+    if (!has_graph())
         return 0;
     SD_Camera* record = SD_export_view_camera_new(cls == KORUKamera);
     if (!record)
         return 0;
-    int result = 0;
-    if (!cls || SD_export_camera_begin_with(cls, record, width, height))
-        result = body(SD_global->start, data);
-    SD_export_camera_end();
+    const int result = camera_run(cls, record, width, height, body, data);
     SD_camera_free(record);
     return result;
+}
+
+int SD_export_root_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data)
+{
+    return has_graph() ? camera_run(cls, view_root_params(), width, height, body, data) : 0;
 }
 
 void SD_export_camera_end()

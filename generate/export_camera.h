@@ -126,12 +126,21 @@ SD_Camera* SD_export_view_camera_new(int root_zoom);
 // made from it below the Plug object (none when cls is NULL), body run with
 // the start object, then the camera and the record gone again. Answers 0
 // without a start object or record (body not run), else what body answers.
+// The root form does the same with the Root camera record (view_root_params).
 typedef int (*SD_ExportBody)(cro_object* start, void* data);
 int SD_export_view_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data);
+int SD_export_root_camera_run(cro_class_fn cls, int width, int height, SD_ExportBody body, void* data);
 template <typename F>
 int SD_export_view_camera_run(cro_class_fn cls, int width, int height, F&& body)
 {
     return SD_export_view_camera_run(
+        cls, width, height, [](cro_object* start, void* data) { return (*static_cast<F*>(data))(start) ? 1 : 0; },
+        &body);
+}
+template <typename F>
+int SD_export_root_camera_run(cro_class_fn cls, int width, int height, F&& body)
+{
+    return SD_export_root_camera_run(
         cls, width, height, [](cro_object* start, void* data) { return (*static_cast<F*>(data))(start) ? 1 : 0; },
         &body);
 }

@@ -212,6 +212,15 @@ float PrimitiveTextureDivisions(const cro_object* obj)
     return reinterpret_cast<const PrimitiveObject*>(obj)->texture_divisions;
 }
 
+int PrimitiveTorusSizes(const cro_object* obj, float* major, float* minor)
+{
+    const bool torus = obj && obj->class_fn == Torus;
+    const TorusParam* p = torus ? &reinterpret_cast<const OuterRec<TorusParam>*>(obj)->p : nullptr;
+    *major = p ? p->major : 0.0f;
+    *minor = p ? p->minor : 0.0f;
+    return torus ? 1 : 0;
+}
+
 void NodeSetEnabled(cro_object* obj, int value)
 {
     if (obj && (obj->kind & CRO_KIND_PRIMITIVE))

@@ -36,6 +36,10 @@ struct PrimitiveObject {
 // The texture divisions of an outer primitive object; 0 for other objects.
 float PrimitiveTextureDivisions(const cro_object* obj);
 
+// The two size parameters of a Torus object (major, then minor radius),
+// as its parameter block gave them; 0 (and both 0) for any other object.
+int PrimitiveTorusSizes(const cro_object* obj, float* major, float* minor);
+
 // The enabled word of a primitive object (kind CRO_KIND_PRIMITIVE); other
 // objects have none: setting does nothing and the word reads as 1.
 void NodeSetEnabled(cro_object* obj, int value);

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   gzip assimp-utils
   python3
+  povray povray-includes
   locales
   x11-common
 )

@@ -293,7 +293,7 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
     testing::internal::CaptureStderr();
-    for (int code : {0, 5, 11}) {
+    for (int code : {5, 11}) {
         const std::string path = dir + "/out" + std::to_string(code) + ".obj";
         EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
         EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";
@@ -323,8 +323,8 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
             return 1;
         },
         nullptr);
-    EXPECT_TRUE(svGlobal::exportFrame(0, (dir + "/scene.shade").c_str()));
-    EXPECT_EQ(seen, "0");
+    EXPECT_TRUE(svGlobal::exportFrame(7, (dir + "/scene.shade").c_str()));
+    EXPECT_EQ(seen, "7");
     EXPECT_TRUE(std::filesystem::exists(dir + "/scene.shade"));
     svGlobal::setExportWriters(nullptr, nullptr);
 }

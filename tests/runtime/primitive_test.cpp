@@ -214,6 +214,19 @@ TEST(Primitive, TorusLastRingClosesOnTheOuterRing)
             EXPECT_NEAR(rs[5].world[i][k], rs[0].world[i][k], 1e-5);
 }
 
+TEST(Primitive, TorusSizesAreReadBackOnlyFromATorus)
+{
+    Built torus(Torus, PrimTorusParam(0.75, 0.125, 1));
+    float major = -1, minor = -1;
+    EXPECT_EQ(PrimitiveTorusSizes(torus.shape(), &major, &minor), 1);
+    EXPECT_FLOAT_EQ(major, 0.75f);
+    EXPECT_FLOAT_EQ(minor, 0.125f);
+    Built cone(Cone, PrimConeParam(2, 0.5, 1));
+    EXPECT_EQ(PrimitiveTorusSizes(cone.shape(), &major, &minor), 0);
+    EXPECT_EQ(major, 0.0f);
+    EXPECT_EQ(minor, 0.0f);
+}
+
 TEST(Primitive, ConeAtResolutionOneJoinsItsBaseRingToTheApex)
 {
     Built b(Cone, PrimConeParam(2, 0.5, 1));

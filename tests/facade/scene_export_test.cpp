@@ -1,0 +1,87 @@
+// The scene exports the facade runs itself (RayShade, POV-Ray in both
+// matrix styles, the camera-only build): each writes its format over an
+// example, a full disk fails it, and a failed export removes only a file
+// of its own.
+#include "facade/sv_global.h"
+#include "generate/state.h"
+#include "tests/facade/facade_fixture.h"
+#include "tests/files/animation_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/qt_app.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace facade_test;
+
+namespace {
+
+class SceneExport : public FacadeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(sylvo_test::qt_app(), nullptr);
+        FacadeTest::SetUp();
+        static QWidget* front = nullptr;
+        if (!front) {
+            front = new QWidget;
+            front->resize(64, 64);
+            svGlobal::attachView(true, front);
+            front->show();
+        }
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(sylvo_test::source_path("examples"));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool loaded = svGlobal::loadQueue("simple.svr");
+        svGlobal::doWork();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(before);
+        ASSERT_TRUE(loaded);
+        ASSERT_NE(SD_global->start, nullptr);
+    }
+};
+
+TEST_F(SceneExport, EachCodeWritesItsFormatAndAFullDiskFailsIt)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = sylvo_test::scratch_dir();
+    const struct {
+        int code;
+        const char* has;
+        const char* lacks;
+    } formats[] = {
+        {0, "\nname Model grid 10 10 10\n", "#declare"},
+        {1, "\n#declare Model = ", "name Model"},
+        {2, "\n#declare Model = ", "name Model"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.code);
+        const std::string path = dir + "/scene" + std::to_string(f.code);
+        ASSERT_TRUE(svGlobal::exportFrame(f.code, path.c_str()));
+        const std::string text = animation_test::read_file(path);
+        EXPECT_NE(text.find(f.has), std::string::npos) << text.substr(0, 2000);
+        EXPECT_EQ(text.find(f.lacks), std::string::npos) << text.substr(0, 2000);
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+
+        // A full disk fails the export; the device itself stays.
+        EXPECT_FALSE(svGlobal::exportFrame(f.code, "/dev/full"));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    // A failed export removes the file it made, but never what a link
+    // names: the link stays.
+    fs::create_symlink("/dev/full", dir + "/full-link");
+    EXPECT_FALSE(svGlobal::exportFrame(0, (dir + "/full-link").c_str()));
+    EXPECT_TRUE(fs::is_symlink(dir + "/full-link"));
+
+    // Code 8 builds the export camera only: no file, and the Plug empty.
+    EXPECT_TRUE(svGlobal::exportFrame(8, (dir + "/nothing").c_str()));
+    EXPECT_FALSE(fs::exists(dir + "/nothing"));
+    EXPECT_EQ(SD_global->plug->child_count, 0);
+}
+
+} // namespace
