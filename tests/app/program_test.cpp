@@ -3,7 +3,9 @@
 #include "app/application_window.h"
 
 #include "facade/sv_global.h"
+#include "tests/export/obj_check.h"
 #include "tests/export/rib_structure.h"
+#include "tests/export/scene_text_check.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
@@ -258,6 +260,19 @@ TEST(Program, BatchConversionWithoutADisplay)
         const export_test::RibReport seen = export_test::RibChecker(rib).run();
         EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
         EXPECT_EQ(seen.triangles, face_lines(dir + "/" + model + ".obj"));
+    }
+
+    // RayShade: every file a scene the structural reader accepts.
+    r = run_sylvo({"-shade", QString::fromStdString(dir + "/*.svr")}, false);
+    EXPECT_NE(r.exit_code, -1) << "the program finished";
+    EXPECT_FALSE(fs::exists(dir + "/broken.svr.shade"));
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::string shade = dir + "/" + model + ".shade";
+        ASSERT_TRUE(fs::exists(shade)) << r.err;
+        const export_test::SceneCheck c = export_test::rayshade_check(export_test::slurp(shade));
+        EXPECT_EQ(c.error, "");
+        EXPECT_TRUE(c.names.count("Model"));
     }
 
     // The same bytes under a decimal-comma locale.

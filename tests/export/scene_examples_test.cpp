@@ -1,0 +1,78 @@
+// Every example (models and animations), built and exported through the
+// scene entry points: RayShade and KORU pass their structural readers,
+// and povray renders the POV-Ray file of both matrix styles.
+#include "export/export_entry.h"
+
+#include "export/pov_writer.h"
+#include "tests/export/obj_check.h"
+#include "tests/export/povray_render.h"
+#include "tests/export/scene_text_check.h"
+#include "tests/generate/generate_fixture.h"
+#include "tests/support/example_files.h"
+#include "tests/support/paths.h"
+#include "view/tube_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using export_test::slurp;
+
+class SceneExamples : public testing::TestWithParam<std::string> {};
+
+std::string write(const std::string& path, int (*entry)(FILE*))
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return std::string();
+    EXPECT_EQ(entry(f), 1);
+    EXPECT_EQ(std::fclose(f), 0);
+    return slurp(path);
+}
+
+TEST_P(SceneExamples, ReadersAcceptEveryFormat)
+{
+    sylvo_test::generate_start();
+    sylvo_test::LoadedExample example(GetParam());
+    ASSERT_NE(example.scene(), nullptr);
+    SD_mark_changed();
+    SD_frame_run();
+    DrawTree(SD_global->start);
+    const std::string dir = sylvo_test::scratch_dir();
+
+    testing::internal::CaptureStderr();
+    const std::string ray = write(dir + "/example.ray", [](FILE* f) { return SD_export_rayshade(f, 100, 100); });
+    const std::string koru = write(dir + "/example.koru", [](FILE* f) { return SD_export_koru(f); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "") << "no scene of an example is left out";
+    const export_test::SceneCheck r = export_test::rayshade_check(ray);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(r.names.count("Model"));
+    EXPECT_EQ(export_test::koru_check(koru).error, "");
+
+    for (int code : {1, 2}) {
+        PovSetMatrixStyle(code == 1 ? 2 : 3);
+        const std::string name = "example" + std::to_string(code) + ".pov";
+        write(dir + "/" + name, [](FILE* f) { return SD_export_pov(f, 100, 100); });
+        PovSetMatrixStyle(3);
+        const export_test::PovRender seen = export_test::povray_render(dir, name);
+        EXPECT_TRUE(seen.ok) << code << "\n" << seen.output;
+    }
+}
+
+std::string example_name(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SceneExamples, testing::ValuesIn(sylvo_test::example_files()), example_name);
+
+} // namespace
