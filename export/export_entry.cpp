@@ -7,7 +7,7 @@
 #include "export/rayshade_writer.h"
 #include "generate/export_camera.h"
 #include "runtime/object.h"
-#include "view/tree_stats.h"
+#include "geometry/tree_stats.h"
 
 namespace {
 

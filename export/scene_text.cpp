@@ -2,6 +2,7 @@
 
 #include "export/export_run.h"
 #include "export/text_line.h"
+#include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
@@ -9,7 +10,6 @@
 #include "runtime/primitive.h"
 #include "runtime/scene_registry.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -297,7 +297,7 @@ void SceneText_definitions_write(cro_object* root, SceneTextWritten& written,
         }
         for (cro_object* d : left) {
             const char* name = scene_of(d)->name;
-            std::fprintf(stderr, "scene %s left out: it uses itself or a scene that does !!!\n", name ? name : "");
+            Report_err("scene %s left out: it uses itself or a scene that does !!!\n", name ? name : "");
         }
     }
 }

@@ -13,7 +13,7 @@
 // one allocated.
 #include "runtime/object.h"
 #include "runtime/tube.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include <algorithm>
 #include <functional>

@@ -10,7 +10,6 @@
 #include "runtime/memory.h"
 #include "runtime/node_transform.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -262,7 +261,7 @@ int camera_run(cro_class_fn cls, SD_Camera* record, int width, int height, SD_Ex
     if (!cls || SD_export_camera_begin_with(cls, record, width, height))
         result = body(SD_global->start, data);
     else
-        std::printf("can't create kamera !!!\n");
+        Report_out("can't create kamera !!!\n");
     SD_export_camera_end();
     return result;
 }

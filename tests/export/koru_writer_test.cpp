@@ -8,8 +8,9 @@
 #include "tests/export/scene_fixture.h"
 #include "tests/export/scene_text_check.h"
 #include "tests/support/paths.h"
-#include "tests/view/ring_forest.h"
-#include "view/tube_geometry.h"
+#include "tests/geometry/ring_forest.h"
+#include "tests/runtime/plain_objects.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(KoruWriter, TrianglesAreTheObjExportsToFiveDigits)
 {
     cro_object* forest = ring_forest::build(2, 4, 7);
     DrawTree(forest);
-    view_test::attach(root, forest);
+    plain_objects::attach(root, forest);
     const SceneCheck ours = koru_check(text());
     const std::string obj = sylvo_test::stream_text([&](FILE* f) { ObjWriteFile(root, f, nullptr); });
     std::string why;

@@ -11,7 +11,7 @@
 #include "tests/export/scene_fixture.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/paths.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,10 @@
 #include "tests/export/scene_fixture.h"
 #include "tests/export/scene_text_check.h"
 #include "tests/support/paths.h"
-#include "tests/view/ring_forest.h"
-#include "view/tube_geometry.h"
+#include "tests/support/report_capture.h"
+#include "tests/geometry/ring_forest.h"
+#include "tests/runtime/plain_objects.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +173,12 @@ TEST_F(RayShadeWriter, ScenesThatNeverBecomeReadyAreNamedAndLeftOut)
     cro_object* nested = scene(c);
     SceneGet(nested)->reg_flags = REG_REGISTRY;
     RegistrationSetReference(scene(root), kA);
-    testing::internal::CaptureStderr();
-    const std::string t = text(); // ends, and names nothing undefined
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string t, err;
+    {
+        sylvo_test::ReportCapture report;
+        t = text(); // ends, and names nothing undefined
+        err = report.err();
+    }
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(has(err, std::string("scene ") + name + " left out")) << err;
     EXPECT_FALSE(has(t, "name A list")) << t;
@@ -197,7 +202,7 @@ TEST_F(RayShadeWriter, TrianglesAreTheObjExportsToFourDigits)
 {
     cro_object* forest = ring_forest::build(2, 4, 7);
     DrawTree(forest);
-    view_test::attach(root, forest);
+    plain_objects::attach(root, forest);
     const SceneCheck ours = rayshade_check(text());
     const std::string obj = sylvo_test::stream_text([&](FILE* f) { ObjWriteFile(root, f, nullptr); });
     std::string why;

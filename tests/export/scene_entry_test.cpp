@@ -11,7 +11,7 @@
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/decimal_comma.h"
 #include "tests/support/stream_text.h"
-#include "view/tube_geometry.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,10 @@
 #include "tests/export/scene_text_check.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/example_files.h"
+#include "tests/support/loaded_example.h"
 #include "tests/support/paths.h"
-#include "view/tube_geometry.h"
+#include "tests/support/report_capture.h"
+#include "geometry/tube_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +46,13 @@ TEST_P(SceneExamples, ReadersAcceptEveryFormat)
     DrawTree(SD_global->start);
     const std::string dir = sylvo_test::scratch_dir();
 
-    testing::internal::CaptureStderr();
-    const std::string ray = write(dir + "/example.ray", [](FILE* f) { return SD_export_rayshade(f, 100, 100); });
-    const std::string koru = write(dir + "/example.koru", [](FILE* f) { return SD_export_koru(f); });
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "") << "no scene of an example is left out";
+    std::string ray, koru;
+    {
+        sylvo_test::ReportCapture report;
+        ray = write(dir + "/example.ray", [](FILE* f) { return SD_export_rayshade(f, 100, 100); });
+        koru = write(dir + "/example.koru", [](FILE* f) { return SD_export_koru(f); });
+        EXPECT_EQ(report.all(), "") << "no scene of an example is left out";
+    }
     const export_test::SceneCheck r = export_test::rayshade_check(ray);
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(r.names.count("Model"));
