@@ -27,35 +27,28 @@ int obj(cro_object* start, FILE* stream, FILE* mtl_stream)
     return ok ? 1 : 0;
 }
 
-int rayshade(cro_object* start, FILE* stream)
-{
-    CorrectNormals(start);
-    RayShadeDefinePrimitives(start);
-    cro_number(start, 1);
-    RayShadeWriteModel(start, stream);
-    const bool ok = stream_ok(stream);
-    RayShadeReleasePrimitives(start);
-    return ok ? 1 : 0;
-}
+// A node-walking scene writer: its primitive definitions live for the
+// one write over the numbered tree.
+struct SceneWriter {
+    bool correct_normals;
+    void (*define)(cro_object*);
+    void (*write)(cro_object*, FILE*);
+    void (*release)(cro_object*);
+};
 
-int pov(cro_object* start, FILE* stream)
-{
-    CorrectNormals(start);
-    PovDefinePrimitives(start);
-    cro_number(start, 1);
-    PovWriteModel(start, stream);
-    const bool ok = stream_ok(stream);
-    PovReleasePrimitives(start);
-    return ok ? 1 : 0;
-}
+const SceneWriter kRayShade = {true, RayShadeDefinePrimitives, RayShadeWriteModel, RayShadeReleasePrimitives};
+const SceneWriter kPov = {true, PovDefinePrimitives, PovWriteModel, PovReleasePrimitives};
+const SceneWriter kKoru = {false, KoruDefinePrimitives, KoruWriteScene, KoruReleasePrimitives};
 
-int koru(cro_object* start, FILE* stream)
+int scene(cro_object* start, FILE* stream, const SceneWriter& w)
 {
-    KoruDefinePrimitives(start);
+    if (w.correct_normals)
+        CorrectNormals(start);
+    w.define(start);
     cro_number(start, 1);
-    KoruWriteScene(start, stream);
+    w.write(start, stream);
     const bool ok = stream_ok(stream);
-    KoruReleasePrimitives(start);
+    w.release(start);
     return ok ? 1 : 0;
 }
 
@@ -78,40 +71,40 @@ int SD_export_obj_view(FILE* stream, FILE* mtl_stream, int width, int height)
 int SD_export_rayshade(FILE* stream, int width, int height)
 {
     return stream ? SD_export_root_camera_run(RayShadeKamera, width, height,
-                                              [&](cro_object* start) { return rayshade(start, stream); })
+                                              [&](cro_object* start) { return scene(start, stream, kRayShade); })
                   : 0;
 }
 
 int SD_export_rayshade_view(FILE* stream, int width, int height)
 {
     return stream ? SD_export_view_camera_run(RayShadeKamera, width, height,
-                                              [&](cro_object* start) { return rayshade(start, stream); })
+                                              [&](cro_object* start) { return scene(start, stream, kRayShade); })
                   : 0;
 }
 
 int SD_export_pov(FILE* stream, int width, int height)
 {
     return stream ? SD_export_root_camera_run(PovRayKamera, width, height,
-                                              [&](cro_object* start) { return pov(start, stream); })
+                                              [&](cro_object* start) { return scene(start, stream, kPov); })
                   : 0;
 }
 
 int SD_export_pov_view(FILE* stream, int width, int height)
 {
     return stream ? SD_export_view_camera_run(PovRayKamera, width, height,
-                                              [&](cro_object* start) { return pov(start, stream); })
+                                              [&](cro_object* start) { return scene(start, stream, kPov); })
                   : 0;
 }
 
 int SD_export_koru(FILE* stream)
 {
-    return stream ? SD_export_root_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return koru(start, stream); })
+    return stream ? SD_export_root_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return scene(start, stream, kKoru); })
                   : 0;
 }
 
 int SD_export_koru_view(FILE* stream)
 {
-    return stream ? SD_export_view_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return koru(start, stream); })
+    return stream ? SD_export_view_camera_run(KORUKamera, 0, 0, [&](cro_object* start) { return scene(start, stream, kKoru); })
                   : 0;
 }
 

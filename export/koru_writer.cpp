@@ -108,20 +108,9 @@ void write_primitive_scene(const cro_object* node)
 void write_triangles(cro_object* o)
 {
     SceneText_each_triangle(o, [&](TubeRing*, int, const TubePoint* p, const TubeTriangle& tri) {
-        const TubePoint* corner[3] = {p, tri.b, tri.c};
-        float face[3];
-        SceneText_face_normal(face, p, tri.b, tri.c);
-        const float* pos[3];
-        const float* nrm[3];
-        bool all_flat = true;
-        for (int i = 0; i < 3; ++i) {
-            const bool flat = corner[i]->shade_flags & TUBE_POINT_FLAT;
-            all_flat = all_flat && flat;
-            pos[i] = corner[i]->world;
-            nrm[i] = flat ? face : corner[i]->normal;
-        }
-        const float* none[3] = {nullptr, nullptr, nullptr};
-        KoruWriteTriangle(g_out, pos, all_flat ? none : nrm);
+        SceneTextCorners c;
+        SceneText_corners(&c, p, tri);
+        KoruWriteTriangle(g_out, c.position, c.normal);
     });
 }
 

@@ -193,20 +193,9 @@ void write_triangles(cro_object* o)
         ++g.items;
         if (!g.out)
             return;
-        const TubePoint* corner[3] = {p, tri.b, tri.c};
-        float face[3];
-        SceneText_face_normal(face, p, tri.b, tri.c);
-        const float* pos[3];
-        const float* nrm[3];
-        bool all_flat = true;
-        for (int i = 0; i < 3; ++i) {
-            const bool flat = corner[i]->shade_flags & TUBE_POINT_FLAT;
-            all_flat = all_flat && flat;
-            pos[i] = corner[i]->world;
-            nrm[i] = flat ? face : corner[i]->normal;
-        }
-        const float* none[3] = {nullptr, nullptr, nullptr};
-        PovWriteTriangle(g.out, pos, all_flat ? none : nrm, g.texture);
+        SceneTextCorners c;
+        SceneText_corners(&c, p, tri);
+        PovWriteTriangle(g.out, c.position, c.normal, g.texture);
     });
 }
 
@@ -360,18 +349,11 @@ void write_definition(cro_object* definition, cro_object* content)
 
 void write_cameras(cro_object* root)
 {
-    cro_walk(
-        root,
-        [](cro_object* o) {
-            const Kamera* k = KameraGet(o);
-            if (k && !(k->flags & KAMERA_DUMP)) {
-                if (cro_is_a(o, "POVKamera"))
-                    write_camera(o);
-                put("\n");
-            }
-            return true;
-        },
-        [](cro_object*) {});
+    SceneText_each_camera(root, [](cro_object* camera) {
+        if (cro_is_a(camera, "POVKamera"))
+            write_camera(camera);
+        put("\n");
+    });
 }
 
 } // namespace

@@ -352,17 +352,10 @@ void write_objects(cro_object* node, const float* m)
 
 void write_cameras(cro_object* root)
 {
-    cro_walk(
-        root,
-        [](cro_object* o) {
-            const Kamera* k = KameraGet(o);
-            if (k && !(k->flags & KAMERA_DUMP)) {
-                write_camera(o);
-                put("\n");
-            }
-            return true;
-        },
-        [](cro_object*) {});
+    SceneText_each_camera(root, [](cro_object* camera) {
+        write_camera(camera);
+        put("\n");
+    });
 }
 
 void write_definition_list(cro_object* definition, cro_object* content)

@@ -2,6 +2,7 @@
 
 #include "export/export_run.h"
 #include "export/text_line.h"
+#include "generate/export_camera.h"
 #include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
@@ -260,6 +261,33 @@ void SceneText_face_normal(float* out, const TubePoint* p, const TubePoint* a, c
     V3_sub(v, b->world, p->world);
     V3_cross(out, u, v);
     V3_normalize(out);
+}
+
+void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTriangle& t)
+{
+    const TubePoint* corner[3] = {p, t.b, t.c};
+    SceneText_face_normal(out->face, p, t.b, t.c);
+    bool all_flat = true;
+    for (int i = 0; i < 3; ++i) {
+        const bool flat = corner[i]->shade_flags & TUBE_POINT_FLAT;
+        all_flat = all_flat && flat;
+        out->position[i] = corner[i]->world;
+        out->normal[i] = flat ? out->face : corner[i]->normal;
+    }
+    if (all_flat)
+        out->normal[0] = out->normal[1] = out->normal[2] = nullptr;
+}
+
+void SceneText_each_camera(cro_object* root, const std::function<void(cro_object* camera)>& fn)
+{
+    cro_walk(
+        root,
+        [&](cro_object* o) {
+            if (const Kamera* k = KameraGet(o); k && !(k->flags & KAMERA_DUMP))
+                fn(o);
+            return true;
+        },
+        [](cro_object*) {});
 }
 
 void SceneText_definitions_write(cro_object* root, SceneTextWritten& written,

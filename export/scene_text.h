@@ -74,6 +74,20 @@ void SceneText_release_primitives(cro_object* root);
 // (a - p) x (b - p) of world positions.
 void SceneText_face_normal(float* out, const TubePoint* p, const TubePoint* a, const TubePoint* b);
 
+// A triangle as the POV-Ray and KORU writers take it, corners P, A, B:
+// world positions, and normals each the point's own unless it is flat,
+// then the face normal; no normals at all (NULLs) when all three are flat.
+struct SceneTextCorners {
+    const float* position[3];
+    const float* normal[3];
+    float face[3];
+};
+void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTriangle& t);
+
+// Calls fn(camera) for every exporter camera of root's subtree, in
+// pre-order, that is not a dump camera.
+void SceneText_each_camera(cro_object* root, const std::function<void(cro_object* camera)>& fn);
+
 // Calls fn(ring, j, point, triangle) for every triangle stored at a ring
 // point of a Points node, ring by ring (every ring of a PointArray), where
 // both other corners exist.
