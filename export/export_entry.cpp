@@ -3,11 +3,12 @@
 #include "export/koru_writer.h"
 #include "export/obj_writer.h"
 #include "export/pov_writer.h"
-#include "export/rib_export.h"
 #include "export/rayshade_writer.h"
+#include "export/rib_export.h"
 #include "generate/export_camera.h"
-#include "runtime/object.h"
+#include "generate/state.h"
 #include "geometry/tree_stats.h"
+#include "runtime/object.h"
 
 namespace {
 
