@@ -1,13 +1,12 @@
 #include "export/obj_writer.h"
 
 #include "export/creator_notice.h"
+#include "export/export_header.h"
 #include "export/export_run.h"
 #include "export/text_line.h"
 #include "geometry/tree_stats.h"
 
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@ constexpr size_t kGroupNameSize = 511;
 
 int g_format = 0;
 char g_mtl_path[kMtlPathSize] = "";
-ExportClockFn g_clock = nullptr;
 
 // The streams of the running call.
 FILE* g_obj = nullptr;
@@ -109,24 +107,11 @@ void colour_line(TextLine& line, const char* key, const float* c)
     line.str(key).g(c[0]).str(" ").g(c[1]).str(" ").g(c[2]).str("\n");
 }
 
-// "%a, %d %b %Y %X" of the local time, in the "C" locale's names.
-std::string date_text(time_t now)
-{
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    struct tm local {};
-    localtime_r(&now, &local);
-    char text[300] = "";
-    if (c_locale)
-        strftime_l(text, sizeof text, "%a, %d %b %Y %X", &local, c_locale);
-    return text;
-}
-
 void write_header(cro_object* root)
 {
-    const time_t now = g_clock ? g_clock() : std::time(nullptr);
     TextLine line;
     line.str("# ").str(ExportCreatorNotice()).str("\n");
-    line.str("# \"date: ").str(date_text(now).c_str()).str("\"\n\n");
+    line.str("# \"date: ").str(Export_date_text(Export_now()).c_str()).str("\"\n\n");
     obj_line(line);
     if (g_mtl_path[0]) {
         const char* name = g_mtl_path;
@@ -168,11 +153,6 @@ int ExportOBJ_mtl_path_set(const char* path)
 const char* ExportOBJ_mtl_path_get()
 {
     return g_mtl_path;
-}
-
-void ExportOBJ_clock_set(ExportClockFn clock)
-{
-    g_clock = clock;
 }
 
 ExportDesc* ExportOBJ_desc_new(ExportFn vertex, ExportFn texcoord, ExportFn face, ExportFn group_begin,

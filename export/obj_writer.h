@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "export/export_header.h"
 #include "export/export_run.h"
 
 struct cro_object;
@@ -20,10 +21,6 @@ int ExportOBJ_mtl_format_get();
 // NULL empties it). Returns the stored length with its terminator, 0 for NULL.
 int ExportOBJ_mtl_path_set(const char* path);
 const char* ExportOBJ_mtl_path_get();
-
-// Where the date line takes its time from (NULL: the system clock).
-typedef time_t (*ExportClockFn)();
-void ExportOBJ_clock_set(ExportClockFn clock);
 
 // Writes root's tree to obj (nothing when obj is NULL) and the used
 // materials to mtl (none when mtl is NULL).
