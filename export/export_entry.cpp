@@ -1,14 +1,17 @@
 #include "export/export_entry.h"
 
+#include "export/dxf_writer.h"
 #include "export/koru_writer.h"
 #include "export/obj_writer.h"
 #include "export/pov_writer.h"
 #include "export/rayshade_writer.h"
 #include "export/rib_export.h"
+#include "export/vrml_writer.h"
 #include "generate/export_camera.h"
 #include "generate/state.h"
 #include "geometry/tree_stats.h"
 #include "runtime/object.h"
+#include "view/view_bridge.h"
 
 namespace {
 
@@ -51,6 +54,19 @@ int scene(cro_object* start, FILE* stream, const SceneWriter& w)
     const bool ok = stream_ok(stream);
     w.release(start);
     return ok ? 1 : 0;
+}
+
+int vrml(cro_object* start, FILE* stream)
+{
+    const GLKamera* view = SD_global ? SD_global->view : nullptr;
+    ExportVRML_write(start, stream, view ? static_cast<int>(GLView_display_flags_get(view) & 0x200200u) : 0);
+    return stream_ok(stream) ? 1 : 0;
+}
+
+int dxf(cro_object* start, FILE* stream)
+{
+    const int written = ExportDXF_write(start, stream);
+    return stream_ok(stream) && written ? 1 : 0;
 }
 
 } // namespace
@@ -136,4 +152,30 @@ int SD_export_rib_view(const char* path, int width, int height)
     if (!path)
         return 0;
     return SD_export_view_camera_run(nullptr, width, height, [path](cro_object* start) { return rib_steps(start, path); });
+int SD_export_vrml(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_root_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return vrml(start, stream); })
+                  : 0;
+}
+
+int SD_export_vrml_view(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_view_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return vrml(start, stream); })
+                  : 0;
+}
+
+int SD_export_dxf(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_root_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return dxf(start, stream); })
+                  : 0;
+}
+
+int SD_export_dxf_view(FILE* stream, int width, int height)
+{
+    return stream ? SD_export_view_camera_run(ShadeKamera, width, height,
+                                              [&](cro_object* start) { return dxf(start, stream); })
+                  : 0;
 }

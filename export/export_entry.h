@@ -28,3 +28,9 @@ int SD_export_rib(const char* path, int width, int height);
 // The same within the second family of entry points, which take the view's
 // camera: the RIB export writes no camera, so the file is the same.
 int SD_export_rib_view(const char* path, int width, int height);
+
+// The VRML export passes the view's display flags it keeps (0x200200).
+int SD_export_vrml(FILE* stream, int width, int height);
+int SD_export_vrml_view(FILE* stream, int width, int height);
+int SD_export_dxf(FILE* stream, int width, int height);
+int SD_export_dxf_view(FILE* stream, int width, int height);

@@ -486,6 +486,8 @@ void restore(const ShadeState& saved)
         what |= SHADE_CHANGED_TEXTURE;
     if (saved.material != g.state.material)
         what |= SHADE_CHANGED_MATERIAL;
+    if (!SceneText_same(saved.group, g.state.group))
+        what |= SHADE_CHANGED_GROUP;
     g.state = saved;
     changed(what);
 }
@@ -544,13 +546,16 @@ void triangle_walk(cro_object* root, int a, int b)
                 const GFX_ext* x = GFX_get(o);
                 if (x->render_flags & 0x0001)
                     g.shadow = true;
-                if (const char* group = named(x->group))
+                unsigned what = 0;
+                if (const char* group = named(x->group); group && !SceneText_same(group, g.state.group)) {
                     g.state.group = group;
+                    what |= SHADE_CHANGED_GROUP;
+                }
                 if (x->render_flags & GFX_CULL_BACK)
                     g.face_flags |= SHADE_FACE_ONE_SIDED;
                 if (x->render_flags & GFX_CULL_NONE)
                     g.face_flags &= ~SHADE_FACE_ONE_SIDED;
-                changed(take_names(o));
+                changed(what | take_names(o));
                 if (ExportIsPrune(o))
                     return false;
                 if (const Mesh* mesh = mesh_of(o))

@@ -42,7 +42,12 @@ enum : unsigned {
 enum ShadeNameKind { SHADE_SURFACE, SHADE_TEXTURE, SHADE_TEXTURE_FILE, SHADE_MATERIAL };
 enum ShadeSceneEvent { SHADE_SCENE_BEGIN, SHADE_SCENE_END, SHADE_SCENE_USE };
 // What changed in the state (a new node's or a restoration after a child).
-enum : unsigned { SHADE_CHANGED_SURFACE = 0x1, SHADE_CHANGED_TEXTURE = 0x2, SHADE_CHANGED_MATERIAL = 0x4 };
+enum : unsigned {
+    SHADE_CHANGED_SURFACE = 0x1,
+    SHADE_CHANGED_TEXTURE = 0x2,
+    SHADE_CHANGED_MATERIAL = 0x4,
+    SHADE_CHANGED_GROUP = 0x8,
+};
 
 struct ShadeVertex {
     float position[3];

@@ -628,7 +628,9 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
     case 3:
         return SD_export_obj(file, second, 100, 100) != 0;
     case 5:
+        return SD_export_dxf(file, 100, 100) != 0;
     case 6:
+        return SD_export_vrml(file, 100, 100) != 0;
     case 7:
         if (!g_file_writer)
             return export_unavailable(code);

@@ -24,8 +24,8 @@ struct SD_Key;
 SD_Key* const SV_PREVIEW_INTERPOLATED = reinterpret_cast<SD_Key*>(static_cast<intptr_t>(-1));
 
 // Exporters not yet built in (connected by the writers' folders): a writer
-// over the open files (codes 5 to 7), or one that opens its own (4, 9 to
-// 11). Codes 0 to 3 and 8 are built in.
+// over the open files (code 7), or one that opens its own (4, 9 to 11).
+// Codes 0 to 3, 5, 6 and 8 are built in.
 typedef int (*svExportFileWriter)(int code, FILE* model, FILE* second);
 typedef int (*svExportPathWriter)(int code, const char* path);
 

@@ -293,7 +293,7 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
     testing::internal::CaptureStderr();
-    for (int code : {5, 11}) {
+    for (int code : {11}) {
         const std::string path = dir + "/out" + std::to_string(code) + ".obj";
         EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
         EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";

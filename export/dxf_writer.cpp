@@ -1,0 +1,118 @@
+#include "export/dxf_writer.h"
+
+#include "export/shade_walk.h"
+#include "export/text_line.h"
+#include "geometry/tree_stats.h"
+#include "report/report.h"
+#include "runtime/memory.h"
+
+namespace {
+
+// The vertex positions of one write, three floats each.
+struct Positions {
+    float* xyz = nullptr;
+    int count = 0;
+    int capacity = 0;
+    bool failed = false;
+};
+
+bool grow(Positions& p, int capacity)
+{
+    auto* bigger = static_cast<float*>(Mem_realloc(p.xyz, sizeof(float) * 3 * static_cast<size_t>(capacity)));
+    if (!bigger)
+        return false;
+    p.xyz = bigger;
+    p.capacity = capacity;
+    return true;
+}
+
+int reserve(void* data, int count)
+{
+    auto& p = *static_cast<Positions*>(data);
+    return grow(p, count > 0 ? count : 1) ? 1 : 0;
+}
+
+void vertex(void* data, const ShadeVertex* v)
+{
+    auto& p = *static_cast<Positions*>(data);
+    if (p.failed)
+        return;
+    if (p.count == p.capacity && !grow(p, p.capacity + (p.capacity > 1000 ? p.capacity : 1000))) {
+        Report_err("can't alloc vertex-list for %d vertices !!!\n", p.count + 1);
+        p.failed = true;
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        p.xyz[3 * p.count + k] = v->position[k];
+    ++p.count;
+}
+
+void corner(TextLine& t, int code, const float* p)
+{
+    t.d(code).str("\n").g(p[0]).str("\n").d(code + 10).str("\n").g(p[1]).str("\n");
+    t.d(code + 20).str("\n").g(p[2]).str("\n");
+}
+
+struct FaceSink {
+    Positions* positions;
+    FILE* out;
+};
+
+void face(void* data, const ShadeFace* f, const ShadeState* s)
+{
+    auto& sink = *static_cast<FaceSink*>(data);
+    const Positions& p = *sink.positions;
+    for (int k = 0; k < 3; ++k)
+        if (f->v[k] < 0 || f->v[k] >= p.count)
+            return;
+    TextLine t;
+    t.str("0\n3DFACE\n8\n").str(s->surface && s->surface[0] ? s->surface : "Default").str("\n");
+    corner(t, 10, &p.xyz[3 * f->v[0]]);
+    corner(t, 11, &p.xyz[3 * f->v[1]]);
+    corner(t, 12, &p.xyz[3 * f->v[2]]);
+    corner(t, 13, &p.xyz[3 * f->v[2]]);
+    t.write(sink.out);
+}
+
+} // namespace
+
+void ExportDXF_header_write(cro_object* root, FILE* file)
+{
+    float min[3], max[3];
+    TreeBounds(cro_root_get(root), min, max);
+    const float origin[3] = {0, 0, 0};
+    TextLine t;
+    t.str("999\nDXF created from sylvo\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1006\n9\n$INSBASE\n");
+    corner(t, 10, origin);
+    t.str("9\n$EXTMIN\n");
+    corner(t, 10, min);
+    t.str("9\n$EXTMAX\n");
+    corner(t, 10, max);
+    t.str("0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
+    t.write(file);
+}
+
+int ExportDXF_write(cro_object* root, FILE* file)
+{
+    ExportDXF_header_write(root, file);
+    int points = 0, triangles = 0;
+    TreeCountTriangles(cro_root_get(root), &points, &triangles);
+    Positions positions;
+    ShadeTarget target{};
+    target.data = &positions;
+    target.options = SHADE_TEXTURE_BY_NAME;
+    target.reserve = reserve;
+    target.vertex = vertex;
+    int ok = Shade_vertices_traverse(root, &target, points);
+    if (ok && !positions.failed) {
+        FaceSink sink{&positions, file};
+        target.data = &sink;
+        target.face = face;
+        Shade_triangles_traverse(root, &target);
+    } else {
+        ok = 0;
+    }
+    std::fputs("0\nENDSEC\n0\nEOF\n\n", file);
+    Mem_free(positions.xyz);
+    return ok;
+}
