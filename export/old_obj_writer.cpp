@@ -185,7 +185,16 @@ void changed(void*, unsigned what, const ShadeState* s)
 {
     if (!in_filter(s))
         return;
-    if (what & (SHADE_CHANGED_SURFACE | SHADE_CHANGED_GROUP | SHADE_CHANGED_MATERIAL))
+    // Entering a group names its material and map; a restoration names
+    // only a surface or texture that is there again.
+    if (what & SHADE_CHANGED_BACK) {
+        if ((what & (SHADE_CHANGED_SURFACE | SHADE_CHANGED_MATERIAL)) && s->surface)
+            usemtl(s);
+        if (what & SHADE_CHANGED_TEXTURE)
+            usemap(s);
+        return;
+    }
+    if (what & (SHADE_CHANGED_SURFACE | SHADE_CHANGED_MATERIAL | SHADE_CHANGED_GROUP))
         usemtl(s);
     if (what & (SHADE_CHANGED_TEXTURE | SHADE_CHANGED_GROUP))
         usemap(s);

@@ -489,7 +489,8 @@ void restore(const ShadeState& saved)
     if (!SceneText_same(saved.group, g.state.group))
         what |= SHADE_CHANGED_GROUP;
     g.state = saved;
-    changed(what);
+    if (what)
+        changed(what | SHADE_CHANGED_BACK);
 }
 
 void expand_triangles(cro_object* use)

@@ -47,6 +47,7 @@ enum : unsigned {
     SHADE_CHANGED_TEXTURE = 0x2,
     SHADE_CHANGED_MATERIAL = 0x4,
     SHADE_CHANGED_GROUP = 0x8,
+    SHADE_CHANGED_BACK = 0x10, // a restoration after a node's subtree
 };
 
 struct ShadeVertex {
