@@ -1,0 +1,136 @@
+// Every example (models and animations), built and exported as DXF, VRML
+// 1.0 and old OBJ: ezdxf finds the faces of each surface on its layer and
+// the extents of the tree, Coin counts every triangle with the instances
+// applied, view3dscene reads the VRML without complaint, assimp reads the
+// DXF and the OBJ with the same face totals.
+#include "export/export_entry.h"
+
+#include "export/old_obj_writer.h"
+#include "export/shade_walk.h"
+#include "geometry/tree_stats.h"
+#include "runtime/mesh_import.h"
+#include "tests/export/export_graph.h"
+#include "tests/export/obj_check.h"
+#include "tests/export/python_readers.h"
+#include "tests/generate/generate_fixture.h"
+#include "tests/support/assimp_info.h"
+#include "tests/support/example_files.h"
+#include "tests/support/loaded_example.h"
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+using export_test::slurp;
+
+// Faces per surface name ("Default" without one), as the layers take them.
+std::map<std::string, int> faces_per_surface(cro_object* root)
+{
+    std::map<std::string, int> counts;
+    ShadeTarget t{};
+    t.data = &counts;
+    t.options = SHADE_TEXTURE_BY_NAME;
+    t.face = [](void* d, const ShadeFace*, const ShadeState* s) {
+        ++(*static_cast<std::map<std::string, int>*>(d))[s->surface && s->surface[0] ? s->surface : "Default"];
+    };
+    EXPECT_EQ(Shade_vertices_traverse(root, &t, 0), 1);
+    Shade_triangles_traverse(root, &t);
+    return counts;
+}
+
+// Ring triangles (references expanded, Prune left out) and mesh faces.
+int triangles_shown(cro_object* root)
+{
+    int meshes = 0;
+    SceneTreeWalk(
+        root, SceneTargetInRoot,
+        [&](cro_object* o) {
+            if (ExportIsPrune(o))
+                return false;
+            if ((o->kind & CRO_KIND_IMPORT) && Import_has_mesh(o))
+                meshes += Import_face_count(reinterpret_cast<ImportObject*>(o));
+            return true;
+        },
+        [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
+    return export_test::ring_triangles(root) + meshes;
+}
+
+std::string write(const std::string& path, int (*entry)(FILE*))
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return std::string();
+    EXPECT_EQ(entry(f), 1);
+    EXPECT_EQ(std::fclose(f), 0);
+    return slurp(path);
+}
+
+class ShadeExamples : public testing::TestWithParam<std::string> {};
+
+TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
+{
+    sylvo_test::generate_start();
+    sylvo_test::LoadedExample example(GetParam());
+    ASSERT_NE(example.scene(), nullptr);
+    SD_mark_changed();
+    SD_frame_run();
+    DrawTree(SD_global->start);
+    cro_object* start = SD_global->start;
+    const std::map<std::string, int> per_surface = faces_per_surface(start);
+    int total = 0;
+    for (const auto& [name, n] : per_surface)
+        total += n;
+    EXPECT_EQ(total, triangles_shown(start));
+    const std::string dir = sylvo_test::scratch_dir();
+
+    const std::string dxf = write(dir + "/example.dxf", [](FILE* f) { return SD_export_dxf(f, 100, 100); });
+    EXPECT_EQ(dxf.find("nan"), std::string::npos);
+    const export_test::DxfSeen seen = export_test::ezdxf_read(dir + "/example.dxf");
+    ASSERT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
+    EXPECT_EQ(seen.layers, per_surface);
+    float min[3], max[3];
+    TreeBounds(start, min, max);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(seen.min[k], min[k], 1e-4 * (1 + std::fabs(min[k]))) << k;
+        EXPECT_NEAR(seen.max[k], max[k], 1e-4 * (1 + std::fabs(max[k]))) << k;
+    }
+
+    const std::string wrl = write(dir + "/example.wrl", [](FILE* f) { return SD_export_vrml(f, 100, 100); });
+    const export_test::VrmlSeen coin = export_test::pivy_read(dir + "/example.wrl");
+    ASSERT_TRUE(coin.run.ok) << coin.run.out << coin.run.err;
+    EXPECT_EQ(coin.triangles, total);
+    EXPECT_EQ(export_test::tovrmlx3d_complaints(dir + "/example.wrl"), "");
+
+    const std::string obj = dir + "/example.obj";
+    FILE* f = std::fopen(obj.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ExportOBJ_write_old(start, f, nullptr), 1);
+    std::fclose(f);
+    if (total > 0) {
+        const sylvo_test::AssimpReport dxf_seen = sylvo_test::assimp_info(dir + "/example.dxf");
+        ASSERT_TRUE(dxf_seen.ok) << dxf_seen.output;
+        EXPECT_EQ(dxf_seen.faces, total);
+        const sylvo_test::AssimpReport obj_seen = sylvo_test::assimp_info(obj);
+        ASSERT_TRUE(obj_seen.ok) << obj_seen.output;
+        EXPECT_EQ(obj_seen.faces, total);
+    }
+}
+
+std::string example_name(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ShadeExamples, testing::ValuesIn(sylvo_test::example_files()), example_name);
+
+} // namespace
