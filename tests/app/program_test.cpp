@@ -4,6 +4,7 @@
 
 #include "facade/sv_global.h"
 #include "tests/export/obj_check.h"
+#include "tests/export/python_readers.h"
 #include "tests/export/rib_structure.h"
 #include "tests/export/scene_text_check.h"
 #include "tests/support/assimp_info.h"
@@ -273,6 +274,25 @@ TEST(Program, BatchConversionWithoutADisplay)
         const export_test::SceneCheck c = export_test::rayshade_check(export_test::slurp(shade));
         EXPECT_EQ(c.error, "");
         EXPECT_TRUE(c.names.count("Model"));
+    }
+
+    // DXF and VRML: every file one the independent readers take.
+    for (const char* option : {"-dxf", "-wrl"}) {
+        r = run_sylvo({option, QString::fromStdString(dir + "/*.svr")}, false);
+        EXPECT_NE(r.exit_code, -1) << "the program finished";
+        for (const std::string& model : models) {
+            SCOPED_TRACE(model + " " + option);
+            const std::string path = dir + "/" + model + "." + (option + 1);
+            ASSERT_TRUE(fs::exists(path)) << r.err;
+            if (std::string(option) == "-dxf") {
+                const export_test::DxfSeen seen = export_test::ezdxf_read(path);
+                EXPECT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
+            } else {
+                const export_test::VrmlSeen seen = export_test::pivy_read(path);
+                EXPECT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
+                EXPECT_EQ(export_test::tovrmlx3d_complaints(path), "");
+            }
+        }
     }
 
     // The same bytes under a decimal-comma locale.

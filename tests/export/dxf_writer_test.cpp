@@ -9,6 +9,7 @@
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/stream_text.h"
@@ -77,6 +78,17 @@ TEST_F(DxfWriter, FacesRepeatTheirThirdCornerOnTheLayerOfTheirSurface)
     const sylvo_test::AssimpReport assimp = sylvo_test::assimp_info(file(t));
     EXPECT_TRUE(assimp.ok) << assimp.output;
     EXPECT_EQ(assimp.faces, 2) << assimp.output;
+}
+
+TEST_F(DxfWriter, TheSameBytesUnderADecimalComma)
+{
+    cro_object* r = ring(root, {{0.5f, 0.25f, 0}, {1.5f, 0, 0}, {0, 1.25f, 0}});
+    tri(pt(r, 0), pt(r, 1), pt(r, 2));
+    const std::string point = text();
+    std::string comma;
+    if (!sylvo_test::in_decimal_comma_locale([&] { comma = text(); }))
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(comma, point);
 }
 
 TEST_F(DxfWriter, AFailedReservationWritesNoFaceAndFails)
