@@ -7,6 +7,7 @@
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,11 @@ TEST_F(OldObjWriter, GoldenFilesInBothStylesAndAnIndependentReader)
             EXPECT_EQ(seen.faces, 6);
         }
     }
+    const std::string point = slurp(write(0).obj);
+    std::string comma;
+    if (!sylvo_test::in_decimal_comma_locale([&] { comma = slurp(write(0).obj); }))
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(comma, point);
 }
 
 } // namespace
