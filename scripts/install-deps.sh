@@ -12,6 +12,7 @@ packages=(
   gzip assimp-utils
   python3
   povray povray-includes
+  python3-ezdxf python3-pivy view3dscene
   locales
   x11-common
 )
