@@ -152,6 +152,8 @@ int SD_export_rib_view(const char* path, int width, int height)
     if (!path)
         return 0;
     return SD_export_view_camera_run(nullptr, width, height, [path](cro_object* start) { return rib_steps(start, path); });
+}
+
 int SD_export_vrml(FILE* stream, int width, int height)
 {
     return stream ? SD_export_root_camera_run(ShadeKamera, width, height,

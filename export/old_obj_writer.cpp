@@ -1,5 +1,6 @@
 #include "export/old_obj_writer.h"
 
+#include "export/creator_notice.h"
 #include "export/export_header.h"
 #include "export/export_material.h"
 #include "export/obj_writer.h"
@@ -252,7 +253,7 @@ int ExportOBJ_write_old(cro_object* root, FILE* file, FILE* material_file)
     g.out = file;
     g.mtl = material_file;
     TextLine t;
-    t.str("# Creator ").str(Export_creator_text()).str("\n");
+    t.str("# ").str(ExportCreatorNotice()).str("\n");
     t.str("# \"date: ").str(Export_date_text(Export_now()).c_str()).str("\"\n\n");
     if (const char* mtl = ExportOBJ_mtl_path_get(); mtl && mtl[0])
         t.str("mtllib ").str(mtl).str("\n\n");

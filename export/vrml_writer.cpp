@@ -1,5 +1,6 @@
 #include "export/vrml_writer.h"
 
+#include "export/creator_notice.h"
 #include "export/export_header.h"
 #include "export/shade_walk.h"
 #include "export/text_line.h"
@@ -152,7 +153,7 @@ int ExportVRML_write(cro_object* root, FILE* file, int)
     int points = 0, triangles = 0;
     TreeCountTriangles(cro_root_get(root), &points, &triangles);
     TextLine t;
-    t.str("#VRML V1.0 ascii\n\nInfo {\n  string \"").str(Export_creator_text()).str("\"\n");
+    t.str("#VRML V1.0 ascii\n\nInfo {\n  string \"").str(ExportCreatorNotice()).str("\"\n");
     t.str("  string \"date: ").str(Export_date_text(now).c_str()).str("\"\n}\nSeparator {\n");
     t.write(file);
     list(root, file, points, "Coordinate3 {\n  point [ ", vertex_position, "]\n}\n");
