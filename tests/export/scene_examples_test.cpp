@@ -7,9 +7,7 @@
 #include "tests/export/obj_check.h"
 #include "tests/export/povray_render.h"
 #include "tests/export/scene_text_check.h"
-#include "tests/generate/generate_fixture.h"
-#include "tests/support/example_files.h"
-#include "tests/support/loaded_example.h"
+#include "tests/export/built_example.h"
 #include "tests/support/paths.h"
 #include "tests/support/report_capture.h"
 #include "geometry/tube_geometry.h"
@@ -23,34 +21,18 @@ namespace {
 
 using export_test::slurp;
 
-class SceneExamples : public testing::TestWithParam<std::string> {};
-
-std::string write(const std::string& path, int (*entry)(FILE*))
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return std::string();
-    EXPECT_EQ(entry(f), 1);
-    EXPECT_EQ(std::fclose(f), 0);
-    return slurp(path);
-}
+class SceneExamples : public export_test::BuiltExample {};
 
 TEST_P(SceneExamples, ReadersAcceptEveryFormat)
 {
-    sylvo_test::generate_start();
-    sylvo_test::LoadedExample example(GetParam());
-    ASSERT_NE(example.scene(), nullptr);
-    SD_mark_changed();
-    SD_frame_run();
-    DrawTree(SD_global->start);
     const std::string dir = sylvo_test::scratch_dir();
 
     std::string ray, koru;
     {
         sylvo_test::ReportCapture report;
-        ray = write(dir + "/example.ray", [](FILE* f) { return SD_export_rayshade(f, 100, 100); });
-        koru = write(dir + "/example.koru", [](FILE* f) { return SD_export_koru(f); });
+        ray = export_test::write_through(dir + "/example.ray",
+                                         [](FILE* f) { return SD_export_rayshade(f, 100, 100); });
+        koru = export_test::write_through(dir + "/example.koru", [](FILE* f) { return SD_export_koru(f); });
         EXPECT_EQ(report.all(), "") << "no scene of an example is left out";
     }
     const export_test::SceneCheck r = export_test::rayshade_check(ray);
@@ -61,22 +43,14 @@ TEST_P(SceneExamples, ReadersAcceptEveryFormat)
     for (int code : {1, 2}) {
         PovSetMatrixStyle(code == 1 ? 2 : 3);
         const std::string name = "example" + std::to_string(code) + ".pov";
-        write(dir + "/" + name, [](FILE* f) { return SD_export_pov(f, 100, 100); });
+        export_test::write_through(dir + "/" + name, [](FILE* f) { return SD_export_pov(f, 100, 100); });
         PovSetMatrixStyle(3);
         const export_test::PovRender seen = export_test::povray_render(dir, name);
         EXPECT_TRUE(seen.ok) << code << "\n" << seen.output;
     }
 }
 
-std::string example_name(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::filesystem::path(info.param).stem().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Examples, SceneExamples, testing::ValuesIn(sylvo_test::example_files()), example_name);
+INSTANTIATE_TEST_SUITE_P(Examples, SceneExamples, testing::ValuesIn(sylvo_test::example_files()),
+                         export_test::example_name);
 
 } // namespace

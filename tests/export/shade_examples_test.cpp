@@ -12,10 +12,8 @@
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
-#include "tests/generate/generate_fixture.h"
+#include "tests/export/built_example.h"
 #include "tests/support/assimp_info.h"
-#include "tests/support/example_files.h"
-#include "tests/support/loaded_example.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -60,27 +58,10 @@ int triangles_shown(cro_object* root)
     return export_test::ring_triangles(root) + meshes;
 }
 
-std::string write(const std::string& path, int (*entry)(FILE*))
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return std::string();
-    EXPECT_EQ(entry(f), 1);
-    EXPECT_EQ(std::fclose(f), 0);
-    return slurp(path);
-}
-
-class ShadeExamples : public testing::TestWithParam<std::string> {};
+class ShadeExamples : public export_test::BuiltExample {};
 
 TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
 {
-    sylvo_test::generate_start();
-    sylvo_test::LoadedExample example(GetParam());
-    ASSERT_NE(example.scene(), nullptr);
-    SD_mark_changed();
-    SD_frame_run();
-    DrawTree(SD_global->start);
     cro_object* start = SD_global->start;
     const std::map<std::string, int> per_surface = faces_per_surface(start);
     int total = 0;
@@ -89,7 +70,8 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
     EXPECT_EQ(total, triangles_shown(start));
     const std::string dir = sylvo_test::scratch_dir();
 
-    const std::string dxf = write(dir + "/example.dxf", [](FILE* f) { return SD_export_dxf(f, 100, 100); });
+    const std::string dxf =
+        export_test::write_through(dir + "/example.dxf", [](FILE* f) { return SD_export_dxf(f, 100, 100); });
     EXPECT_EQ(dxf.find("nan"), std::string::npos);
     const export_test::DxfSeen seen = export_test::ezdxf_read(dir + "/example.dxf");
     ASSERT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
@@ -101,7 +83,7 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
         EXPECT_NEAR(seen.max[k], max[k], 1e-4 * (1 + std::fabs(max[k]))) << k;
     }
 
-    const std::string wrl = write(dir + "/example.wrl", [](FILE* f) { return SD_export_vrml(f, 100, 100); });
+    export_test::write_through(dir + "/example.wrl", [](FILE* f) { return SD_export_vrml(f, 100, 100); });
     const export_test::VrmlSeen coin = export_test::pivy_read(dir + "/example.wrl");
     ASSERT_TRUE(coin.run.ok) << coin.run.out << coin.run.err;
     EXPECT_EQ(coin.triangles, total);
@@ -122,15 +104,7 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
     }
 }
 
-std::string example_name(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::filesystem::path(info.param).stem().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Examples, ShadeExamples, testing::ValuesIn(sylvo_test::example_files()), example_name);
+INSTANTIATE_TEST_SUITE_P(Examples, ShadeExamples, testing::ValuesIn(sylvo_test::example_files()),
+                         export_test::example_name);
 
 } // namespace
