@@ -1,0 +1,32 @@
+#include "installation/text_numbers.h"
+
+#include "runtime/text_reader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+bool out_of_range()
+{
+    std::fprintf(stderr, "Line %d: number out of range\n", Text_line_number());
+    return false;
+}
+
+} // namespace
+
+bool Text_finite_get(float* out)
+{
+    const float v = Text_float_item_get();
+    *out = std::isfinite(v) ? v : 0.0f;
+    return std::isfinite(v) || out_of_range();
+}
+
+bool Text_int16_get(int* out)
+{
+    const int v = Text_int_item_get();
+    const bool fits = v >= INT16_MIN && v <= INT16_MAX;
+    *out = fits ? v : 0;
+    return fits || out_of_range();
+}
