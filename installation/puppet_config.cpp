@@ -166,11 +166,12 @@ int config_read(const char* path, Line line)
 // A matrix of sixteen finite numbers in the layout Text_matrix_write writes.
 bool matrix_read(float* m)
 {
+    const int line = Text_line_number();
     float read[16];
     Text_matrix_get(read);
     for (float v : read)
         if (!std::isfinite(v)) {
-            std::fprintf(stderr, "Line %d: number out of range\n", Text_line_number());
+            std::fprintf(stderr, "Line %d: number out of range\n", line);
             return false;
         }
     M4_copy(m, read);

@@ -8,9 +8,9 @@
 
 namespace {
 
-bool out_of_range()
+bool out_of_range(int line)
 {
-    std::fprintf(stderr, "Line %d: number out of range\n", Text_line_number());
+    std::fprintf(stderr, "Line %d: number out of range\n", line);
     return false;
 }
 
@@ -18,15 +18,17 @@ bool out_of_range()
 
 bool Text_finite_get(float* out)
 {
+    const int line = Text_line_number(); // the number's own line: reading moves on
     const float v = Text_float_item_get();
     *out = std::isfinite(v) ? v : 0.0f;
-    return std::isfinite(v) || out_of_range();
+    return std::isfinite(v) || out_of_range(line);
 }
 
 bool Text_int16_get(int* out)
 {
+    const int line = Text_line_number();
     const int v = Text_int_item_get();
     const bool fits = v >= INT16_MIN && v <= INT16_MAX;
     *out = fits ? v : 0;
-    return fits || out_of_range();
+    return fits || out_of_range(line);
 }
