@@ -4,7 +4,9 @@
 #include "installation/figure_internal.h"
 #include "installation/figure_key.h"
 #include "installation/figure_walk.h"
+#include "installation/file_write.h"
 #include "installation/text_numbers.h"
+#include "report/report.h"
 
 #include "model/keyword_block.h"
 #include "runtime/text_reader.h"
@@ -123,7 +125,7 @@ struct NodeRead {
 
 void name_too_long(NodeRead* r)
 {
-    std::fprintf(stderr, "Line %d: name too long\n", Text_line_number());
+    Report_err("Line %d: name too long\n", Text_line_number());
     r->bad = true;
 }
 
@@ -349,9 +351,9 @@ void node_place(FileRead& f, FIG_Node* node)
     } else if (node->parent_name[0]) {
         FIG_Node* parent = FIG_find_by_name(f.root, node->parent_name);
         if (!parent)
-            std::fprintf(stderr, "can't find node '%s'\n", node->parent_name);
+            Report_err("can't find node '%s'\n", node->parent_name);
         else if (!FIG_node_add_child(parent, node))
-            std::fprintf(stderr, "can't attach node '%s'\n", node->name);
+            Report_err("can't attach node '%s'\n", node->name);
         if (!node->parent)
             FIG_node_delete(node);
     } else {
@@ -373,23 +375,16 @@ int SD_figure_write(FIG_Node* node, const char* path)
 {
     if (!node || !path)
         return 0;
-    FILE* f = std::fopen(path, "w");
-    if (!f) {
-        std::fprintf(stderr, "can't open file '%s'\n", path);
+    FILE* f = FIG_file_create(path);
+    if (!f)
         return 0;
-    }
     {
         CNumericScope c_numbers;
         std::fprintf(f, "\n");
         write_tree(f, node);
         std::fprintf(f, "\n\n\n");
     }
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) {
-        std::fprintf(stderr, "can't write file '%s'\n", path);
-        return 0;
-    }
-    return 1;
+    return FIG_file_close(f, path);
 }
 
 FIG_Node* SD_figure_load(const char* path)

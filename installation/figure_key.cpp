@@ -3,6 +3,7 @@
 #include "installation/figure_internal.h"
 #include "installation/figure_walk.h"
 #include "installation/key_resample.h"
+#include "report/report.h"
 
 #include "runtime/memory.h"
 
@@ -307,7 +308,7 @@ int SD_figure_joint_values(FIG_Node* seq)
         for (int k = 0; k < n; ++k) {
             const FIG_JointBlock* j = FIG_joint_of(FIG_find_by_name(figures[k], joint->name));
             if (!j) {
-                std::fprintf(stderr, "can't find node '%s' in frame %d\n", joint->name, k);
+                Report_err("can't find node '%s' in frame %d\n", joint->name, k);
                 return true;
             }
             values[k] = j->value;

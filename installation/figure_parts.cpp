@@ -2,6 +2,7 @@
 // figure clock.
 #include "installation/figure_internal.h"
 #include "installation/figure_walk.h"
+#include "report/report.h"
 
 #include "runtime/clock.h"
 #include "runtime/mesh_import.h"
@@ -47,7 +48,7 @@ int FIG_geom_open(FIG_Node* node, const char* path)
     Import_destroy(g->mesh);
     g->mesh = nullptr;
     if (!path || !FIG_name_copy(g->file, path, FIG_FILE_SIZE)) {
-        std::fprintf(stderr, "can't open file '%s'\n", path ? path : "(null)");
+        Report_err("can't open file '%s'\n", path ? path : "(null)");
         return 0;
     }
     g->mesh = Mesh_import_open(g->file);

@@ -2,6 +2,7 @@
 // walks that hand each node's world down to its children.
 #include "installation/figure_internal.h"
 #include "installation/figure_walk.h"
+#include "report/report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 
 void copy_error(const FIG_Node* node)
 {
-    std::fprintf(stderr, "error copying %s-node '%s' !!!\n", FIG_node_kind_name(node), node->name);
+    Report_err("error copying %s-node '%s' !!!\n", FIG_node_kind_name(node), node->name);
 }
 
 int copyable(const FIG_Node* node)

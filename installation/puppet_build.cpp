@@ -5,6 +5,7 @@
 
 #include "installation/figure_key.h"
 #include "installation/puppet_settings.h"
+#include "report/report.h"
 
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
@@ -262,7 +263,7 @@ void meshes_adjust(FIG_Node* tree, int type)
 
 [[noreturn]] void keyseq_fatal(const char* message)
 {
-    std::fputs(message, stderr);
+    Report_text(REPORT_ERR, message);
     cro_fatal(2);
 }
 

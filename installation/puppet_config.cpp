@@ -5,8 +5,10 @@
 #include "installation/c_numeric.h"
 #include "installation/compute_settings.h"
 #include "installation/figure_walk.h"
+#include "installation/file_write.h"
 #include "installation/puppet_settings.h"
 #include "installation/text_numbers.h"
+#include "report/report.h"
 
 #include "runtime/text_reader.h"
 
@@ -86,11 +88,11 @@ int joint_line(FIG_Node* root)
     } else if (word == "Off") {
         Text_word_get();
         enabled = 0;
-        std::printf("NODE: %s set Off\n", name.c_str());
+        Report_out("NODE: %s set Off\n", name.c_str());
     }
     FIG_Node* joint = FIG_find_by_name(root, name.c_str());
     if (FIG_node_type(joint) != FIG_JOINT) {
-        std::printf("undefined joint: '%s'\n", name.c_str());
+        Report_out("undefined joint: '%s'\n", name.c_str());
         return 0;
     }
     FIG_joint_raw_low_set(joint, range[0]);
@@ -110,7 +112,7 @@ int tracker_line(FIG_Node* root)
     const unsigned char letter = static_cast<unsigned char>(Text_string_get()[0]);
     FIG_Node* tracker = FIG_find_by_name(root, name.c_str());
     if (FIG_node_type(tracker) != FIG_TRACKER) {
-        std::printf("undefined tracker: '%s'\n", name.c_str());
+        Report_out("undefined tracker: '%s'\n", name.c_str());
         return 0;
     }
     FIG_tracker_id_set(tracker, letter);
@@ -171,7 +173,7 @@ bool matrix_read(float* m)
     Text_matrix_get(read);
     for (float v : read)
         if (!std::isfinite(v)) {
-            std::fprintf(stderr, "Line %d: number out of range\n", line);
+            Report_err("Line %d: number out of range\n", line);
             return false;
         }
     M4_copy(m, read);
@@ -281,34 +283,25 @@ int SD_puppet_read_tracker_config(FIG_Node* root, const char* path)
 
 int SD_puppet_write_joint_config(FIG_Node* root, const char* path)
 {
-    FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f) {
-        std::fprintf(stderr, "can't open file '%s'\n", path ? path : "(null)");
+    FILE* f = FIG_file_create(path);
+    if (!f)
         return 0;
-    }
     std::fprintf(f, "\n");
     FIG_walk(root, [&](FIG_Node* node) {
         if (node->kind == FIG_JOINT)
             std::fprintf(f, "JOINT \"%s\" \t%d %d\n", node->name, FIG_joint_raw_low(node), FIG_joint_raw_high(node));
     });
     std::fprintf(f, "\n\n\n");
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) {
-        std::fprintf(stderr, "can't write file '%s'\n", path);
-        return 0;
-    }
-    return 1;
+    return FIG_file_close(f, path);
 }
 
 // -------------------------------------------------------------- calibration
 
 int puppet_write_tracker_calibration(const char* path)
 {
-    FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f) {
-        std::fprintf(stderr, "can't open file '%s'\n", path ? path : "(null)");
+    FILE* f = FIG_file_create(path);
+    if (!f)
         return 0;
-    }
     {
         CNumericScope c_numbers;
         std::fprintf(f, "\nREF_MATRIX\n");
@@ -327,12 +320,7 @@ int puppet_write_tracker_calibration(const char* path)
         std::fprintf(f, "INIT_TRANSLATION_R_SHOULDER %g\n", settings.init_translation_r_shoulder);
         std::fprintf(f, "\n\n\n");
     }
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) {
-        std::fprintf(stderr, "can't write file '%s'\n", path);
-        return 0;
-    }
-    return 1;
+    return FIG_file_close(f, path);
 }
 
 int puppet_parse_tracker_calibration(const char* path)

@@ -5,6 +5,7 @@
 #include "installation/figure_walk.h"
 #include "installation/puppet_settings.h"
 #include "installation/tracker_store.h"
+#include "report/report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -234,7 +235,7 @@ int FIG_pack_joint_list_set(const FIG_PackJointList* list, FIG_Node* figure)
         if (FIG_node_type(node) == FIG_JOINT)
             FIG_joint_value_set(node, list->entries[i].value);
         else
-            std::printf("FIG_pack_joint_list_set: can't access joint id %d\n", list->entries[i].id);
+            Report_out("FIG_pack_joint_list_set: can't access joint id %d\n", list->entries[i].id);
     }
     return list->count;
 }

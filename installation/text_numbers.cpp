@@ -1,5 +1,6 @@
 #include "installation/text_numbers.h"
 
+#include "report/report.h"
 #include "runtime/text_reader.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace {
 
 bool out_of_range(int line)
 {
-    std::fprintf(stderr, "Line %d: number out of range\n", line);
+    Report_err("Line %d: number out of range\n", line);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "installation/tracker_store.h"
 
+#include "report/report.h"
 #include "runtime/memory.h"
 #include "runtime/object.h"
 
@@ -79,12 +80,12 @@ int puppet_store_reset()
 int SD_tracker_frame_write(const SD_TrackerSample* samples, int count)
 {
     if (!store || count < 0 || (count > 0 && !samples)) {
-        std::fprintf(stderr, "can't write tracker frame !!!\n");
+        Report_err("can't write tracker frame !!!\n");
         return 0;
     }
     for (int i = 0; i < count; ++i)
         if (!sample_finite(samples[i])) {
-            std::fprintf(stderr, "tracker sample %d is not a number !!!\n", i);
+            Report_err("tracker sample %d is not a number !!!\n", i);
             return 0;
         }
     SD_TrackerSample* copy = nullptr;
