@@ -73,7 +73,7 @@ inline int figure_file_fuzz_one(const uint8_t* data, size_t size)
         check_result(node);
         check(SD_figure_write(node, out.c_str()) == 1);
         FIG_Node* back = SD_figure_load(out.c_str());
-        check(back != nullptr);
+        check(back != nullptr || FIG_node_type(node) == FIG_CAMERA); // a camera writes no block
         FIG_node_delete(back);
         FIG_node_delete(node);
         std::remove(out.c_str());
