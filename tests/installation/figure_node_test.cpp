@@ -5,6 +5,7 @@
 #include "runtime/memory.h"
 
 #include "tests/installation/figure_fixture.h"
+#include "tests/installation/matrix_by_hand.h"
 
 #include <gtest/gtest.h>
 
@@ -13,48 +14,14 @@
 
 namespace {
 
+using figure_test::identity;
+using figure_test::Mat;
+using figure_test::mul;
 using figure_test::named;
+using figure_test::rot;
 using figure_test::TreeOwner;
 
 constexpr float kPi = 3.14159265358979323846f;
-
-// ------------------------------------------------------ matrices by hand
-
-struct Mat {
-    double m[16];
-};
-
-Mat identity()
-{
-    Mat r {};
-    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1;
-    return r;
-}
-
-// Row-vector convention: the product a.b applies a first.
-Mat mul(const Mat& a, const Mat& b)
-{
-    Mat r {};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k)
-                r.m[4 * i + j] += a.m[4 * i + k] * b.m[4 * k + j];
-    return r;
-}
-
-// About axis 0, 1, 2: the element layout of the joint and rest rotations.
-Mat rot(int axis, double a)
-{
-    Mat r = identity();
-    const double c = std::cos(a), s = std::sin(a);
-    const int i = axis == 0 ? 1 : 0;
-    const int j = axis == 2 ? 1 : 2;
-    r.m[4 * i + i] = c;
-    r.m[4 * i + j] = -s;
-    r.m[4 * j + i] = s;
-    r.m[4 * j + j] = c;
-    return r;
-}
 
 // Rest: z, then y, then x rotation in degrees, then the length along z.
 Mat rest(double x, double y, double z, double length)

@@ -5,6 +5,7 @@
 #include "installation/tracker_store.h"
 
 #include "tests/installation/figure_fixture.h"
+#include "tests/installation/matrix_by_hand.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 namespace {
 
 using figure_test::InScratch;
+using figure_test::mat;
+using figure_test::Mat;
+using figure_test::mul;
+using figure_test::rot;
 using figure_test::TreeOwner;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -146,42 +151,6 @@ TEST_F(PuppetPose, SensorsComeFromTheSamplesOfTheirTrackers)
 }
 
 // --------------------------------------------------- pose from trackers
-
-// Row-vector 4x4 matrices in double: a.b applies a first.
-struct Mat {
-    double m[16];
-};
-
-Mat mat(const float* f)
-{
-    Mat r;
-    for (int k = 0; k < 16; ++k)
-        r.m[k] = f[k];
-    return r;
-}
-
-Mat mul(const Mat& a, const Mat& b)
-{
-    Mat r {};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k)
-                r.m[4 * i + j] += a.m[4 * i + k] * b.m[4 * k + j];
-    return r;
-}
-
-Mat rot(int axis, double a)
-{
-    Mat r {};
-    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1;
-    const int i = axis == 0 ? 1 : 0;
-    const int j = axis == 2 ? 1 : 2;
-    r.m[4 * i + i] = std::cos(a);
-    r.m[4 * i + j] = -std::sin(a);
-    r.m[4 * j + i] = std::sin(a);
-    r.m[4 * j + j] = std::cos(a);
-    return r;
-}
 
 // The sample of tracker id whose sensor matrix (with the reference frame
 // the identity) is d: the sensor is rotate_xyz(S, a0, a1, -a2), that is
