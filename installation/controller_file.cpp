@@ -1,5 +1,4 @@
 // Controller files: "<dir><name>.ctrl", one "key value" line per field.
-#include "installation/c_numeric.h"
 #include "installation/controller.h"
 #include "installation/file_write.h"
 #include "report/report.h"
@@ -174,11 +173,7 @@ int controller_write_file(const char* dir, const char* name, const FIG_Controlle
     const std::string path = controller_file_path(dir, name);
     if (path.empty() || !c)
         return 0;
-    FILE* f = FIG_file_create(path.c_str());
-    if (!f)
-        return 0;
-    {
-        CNumericScope c_numbers;
+    return FIG_file_write(path.c_str(), [&](FILE* f) {
         write_text(f, "name", c->name);
         write_text(f, "abbreviation", c->abbreviation);
         write_int(f, "id", c->id);
@@ -195,6 +190,5 @@ int controller_write_file(const char* dir, const char* name, const FIG_Controlle
         write_int(f, "speed_limit", c->speed_limit);
         write_int(f, "midi_channel", c->midi_channel);
         write_int(f, "midi_note", c->midi_note);
-    }
-    return FIG_file_close(f, path.c_str());
+    });
 }

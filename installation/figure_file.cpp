@@ -1,6 +1,5 @@
 #include "installation/figure_file.h"
 
-#include "installation/c_numeric.h"
 #include "installation/figure_internal.h"
 #include "installation/figure_key.h"
 #include "installation/figure_walk.h"
@@ -375,16 +374,11 @@ int SD_figure_write(FIG_Node* node, const char* path)
 {
     if (!node || !path)
         return 0;
-    FILE* f = FIG_file_create(path);
-    if (!f)
-        return 0;
-    {
-        CNumericScope c_numbers;
+    return FIG_file_write(path, [&](FILE* f) {
         std::fprintf(f, "\n");
         write_tree(f, node);
         std::fprintf(f, "\n\n\n");
-    }
-    return FIG_file_close(f, path);
+    });
 }
 
 FIG_Node* SD_figure_load(const char* path)

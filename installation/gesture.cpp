@@ -1,6 +1,5 @@
 #include "installation/gesture.h"
 
-#include "installation/c_numeric.h"
 #include "installation/figure_walk.h"
 #include "installation/file_write.h"
 #include "installation/text_numbers.h"
@@ -41,21 +40,6 @@ bool room_for_one(T**& items, int32_t count, int32_t& capacity)
     return true;
 }
 
-// Sixteen finite numbers; false after the message.
-bool matrix_read(float* m)
-{
-    const int line = Text_line_number();
-    float read[16];
-    Text_matrix_get(read);
-    for (float v : read)
-        if (!std::isfinite(v)) {
-            Report_err("Line %d: number out of range\n", line);
-            return false;
-        }
-    M4_copy(m, read);
-    return true;
-}
-
 // The keys of one GESTURE_NODE block; false for a number it cannot hold.
 bool node_keys_read(FIG_GestureNode* n)
 {
@@ -89,7 +73,7 @@ bool node_keys_read(FIG_GestureNode* n)
                 n->type = FIG_GESTURE_CONE;
         } else if (word == "DIR" || word == "LOCAL_DIR") {
             Text_word_get();
-            if (!matrix_read(m))
+            if (!Text_finite_matrix_get(m))
                 return false;
             if (word == "DIR")
                 FIG_gesture_node_dir_set(n, m);
@@ -444,18 +428,13 @@ int gesture_write_file(const FIG_Gesture* gesture, const char* path)
 {
     if (!gesture)
         return 0;
-    FILE* f = FIG_file_create(path);
-    if (!f)
-        return 0;
-    {
-        CNumericScope c_numbers;
+    return FIG_file_write(path, [&](FILE* f) {
         std::fprintf(f, "\n");
         std::fprintf(f, "TestType %d\n\n", gesture->test_type);
         for (int32_t i = 0; i < gesture->count; ++i)
             gesture_write_node(gesture->nodes[i], f);
         std::fprintf(f, "\n\n\n");
-    }
-    return FIG_file_close(f, path);
+    });
 }
 
 // ------------------------------------------------------------------ lists

@@ -119,12 +119,10 @@ int FIG_mask_write(const char* path, const int32_t* mask)
 {
     if (!mask)
         return 0;
-    FILE* f = FIG_file_create(path);
-    if (!f)
-        return 0;
-    for (int j = 1; j < FIG_POSTURE; ++j)
-        std::fprintf(f, "%d\n", mask[j]);
-    return FIG_file_close(f, path);
+    return FIG_file_write(path, [&](FILE* f) {
+        for (int j = 1; j < FIG_POSTURE; ++j)
+            std::fprintf(f, "%d\n", mask[j]);
+    });
 }
 
 // --------------------------------------------------------------- movements

@@ -2,7 +2,6 @@
 // configurations and the tracker calibration.
 #include "installation/puppet.h"
 
-#include "installation/c_numeric.h"
 #include "installation/compute_settings.h"
 #include "installation/figure_walk.h"
 #include "installation/file_write.h"
@@ -165,21 +164,6 @@ int config_read(const char* path, Line line)
     return Text_failed() ? 0 : 1;
 }
 
-// A matrix of sixteen finite numbers in the layout Text_matrix_write writes.
-bool matrix_read(float* m)
-{
-    const int line = Text_line_number();
-    float read[16];
-    Text_matrix_get(read);
-    for (float v : read)
-        if (!std::isfinite(v)) {
-            Report_err("Line %d: number out of range\n", line);
-            return false;
-        }
-    M4_copy(m, read);
-    return true;
-}
-
 struct CalibrationEntry {
     const char* keyword;
     float* matrix; // or
@@ -283,27 +267,21 @@ int SD_puppet_read_tracker_config(FIG_Node* root, const char* path)
 
 int SD_puppet_write_joint_config(FIG_Node* root, const char* path)
 {
-    FILE* f = FIG_file_create(path);
-    if (!f)
-        return 0;
-    std::fprintf(f, "\n");
-    FIG_walk(root, [&](FIG_Node* node) {
-        if (node->kind == FIG_JOINT)
-            std::fprintf(f, "JOINT \"%s\" \t%d %d\n", node->name, FIG_joint_raw_low(node), FIG_joint_raw_high(node));
+    return FIG_file_write(path, [&](FILE* f) {
+        std::fprintf(f, "\n");
+        FIG_walk(root, [&](FIG_Node* node) {
+            if (node->kind == FIG_JOINT)
+                std::fprintf(f, "JOINT \"%s\" \t%d %d\n", node->name, FIG_joint_raw_low(node), FIG_joint_raw_high(node));
+        });
+        std::fprintf(f, "\n\n\n");
     });
-    std::fprintf(f, "\n\n\n");
-    return FIG_file_close(f, path);
 }
 
 // -------------------------------------------------------------- calibration
 
 int puppet_write_tracker_calibration(const char* path)
 {
-    FILE* f = FIG_file_create(path);
-    if (!f)
-        return 0;
-    {
-        CNumericScope c_numbers;
+    return FIG_file_write(path, [&](FILE* f) {
         std::fprintf(f, "\nREF_MATRIX\n");
         Text_matrix_write(settings.ref_matrix, f);
         std::fprintf(f, "\nWRIST_MATRIX\n");
@@ -319,8 +297,7 @@ int puppet_write_tracker_calibration(const char* path)
         std::fprintf(f, "INIT_TRANSLATION_L_SHOULDER %g\n", settings.init_translation_l_shoulder);
         std::fprintf(f, "INIT_TRANSLATION_R_SHOULDER %g\n", settings.init_translation_r_shoulder);
         std::fprintf(f, "\n\n\n");
-    }
-    return FIG_file_close(f, path);
+    });
 }
 
 int puppet_parse_tracker_calibration(const char* path)
@@ -349,7 +326,7 @@ int puppet_parse_tracker_calibration(const char* path)
             if (std::strcmp(Text_word_peek(), e.keyword) != 0)
                 continue;
             Text_word_get();
-            if (e.matrix ? !matrix_read(e.matrix) : !Text_finite_get(e.value))
+            if (e.matrix ? !Text_finite_matrix_get(e.matrix) : !Text_finite_get(e.value))
                 return 0;
         }
         if (Text_failed())

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,4 +33,16 @@ bool Text_int16_get(int* out)
     const bool fits = v >= INT16_MIN && v <= INT16_MAX;
     *out = fits ? v : 0;
     return fits || out_of_range(line);
+}
+
+bool Text_finite_matrix_get(float* m)
+{
+    const int line = Text_line_number();
+    float read[16];
+    Text_matrix_get(read);
+    for (float v : read)
+        if (!std::isfinite(v))
+            return out_of_range(line);
+    std::memcpy(m, read, sizeof read);
+    return true;
 }

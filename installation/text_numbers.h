@@ -6,3 +6,6 @@
 // error stream when the number does not fit; *out is 0 then.
 bool Text_finite_get(float* out);
 bool Text_int16_get(int* out);
+// Sixteen finite numbers in the layout Text_matrix_write writes; m is left
+// as it was when one does not fit (the message names the matrix's line).
+bool Text_finite_matrix_get(float* m);
