@@ -281,10 +281,9 @@ TEST_F(ControllerTest, RecordsShareTheirTablesWithCopies)
     FIG_Controller* missing = made(301, "missing");
     missing->gesture_filename = "none.gst";
     missing->mask_filename = "none.mask";
-    testing::internal::CaptureStderr(); // the tokenizer's own "can't open"
     controller_reset(missing);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(capture.err(), "MASK none.mask NOT FOUND\n");
+    EXPECT_NE(capture.err().find("can't open 'none.gst'"), std::string::npos) << capture.err();
+    EXPECT_NE(capture.err().find("MASK none.mask NOT FOUND\n"), std::string::npos);
     EXPECT_EQ(controller_gesture(missing), nullptr);
     EXPECT_EQ(missing->compute(missing, subworld), 0.0f);
     for (int i = 0; i < FIG_POSTURE; ++i)
