@@ -256,6 +256,17 @@ TEST_F(GestureFiles, WhatTheReaderTakesAndRefuses)
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(capture.err(), c.err);
     }
+    // A file without GESTURE_NODE: a gesture without nodes, 0 and all matched.
+    file("bare.gst", "TestType 1\n");
+    FIG_Gesture* bare = gesture_read_file("bare.gst");
+    GestureOwner own_bare {bare};
+    ASSERT_NE(bare, nullptr);
+    FIG_Node* joint = FIG_joint_new();
+    FIG_gesture_bind(bare, joint);
+    EXPECT_EQ(FIG_gesture_match(bare), 0.0f);
+    EXPECT_EQ(FIG_gesture_all_matched(bare), 1);
+    FIG_node_delete(joint);
+
     file("plain.gst", "GESTURE_NODE { BALL 1 2 3 }\n");
     file("commas.gst", "GESTURE_NODE { BALL 1, 2 3 }\n");
     FIG_Gesture* plain = gesture_read_file("plain.gst");
