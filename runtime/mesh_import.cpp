@@ -260,6 +260,18 @@ void Import_normals_scale(ImportObject* obj, double factor)
         Mesh_normals_scale(obj->mesh, factor);
 }
 
+void Import_mesh_translate(ImportObject* obj, double factor)
+{
+    if (obj)
+        Mesh_translate(obj->mesh, factor, factor, factor);
+}
+
+void Import_mesh_unweld(ImportObject* obj, double)
+{
+    if (obj)
+        Mesh_unweld(obj->mesh);
+}
+
 void Import_draw(ImportObject* obj)
 {
     if (obj)

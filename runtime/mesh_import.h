@@ -35,6 +35,11 @@ void Import_destroy(ImportObject* obj);
 void Import_positions_scale(ImportObject* obj, double factor);
 void Import_texcoords_scale(ImportObject* obj, double factor);
 void Import_normals_scale(ImportObject* obj, double factor);
+// The installation's one-number mesh edits: factor on every axis of every
+// position; a fresh vertex entry for each distinct face corner (the number
+// is not used). A null object is ignored.
+void Import_mesh_translate(ImportObject* obj, double factor);
+void Import_mesh_unweld(ImportObject* obj, double factor);
 
 void Import_draw(ImportObject* obj);
 int Import_face_count(const ImportObject* obj);

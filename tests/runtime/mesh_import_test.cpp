@@ -137,6 +137,25 @@ TEST(MeshImport, OpenSharesTheCachedMeshAndReportsFailures)
     EXPECT_NE(err.find("can't open file '" + dir + "/none.obj'"), std::string::npos) << err;
 }
 
+TEST(MeshImport, OneNumberEditsMoveEveryAxisAndKeepTheFaces)
+{
+    ImportObject* a = open_mesh(kBox);
+    ASSERT_NE(a, nullptr);
+    const MeshVertex& corner = a->mesh->vertices->items[a->mesh->faces->items[0].vertex[0]];
+    const float before[3] = {corner.position[0], corner.position[1], corner.position[2]};
+    const int vertices = Mesh_vertex_count(a->mesh);
+    Import_mesh_translate(a, 0.25);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(a->mesh->vertices->items[a->mesh->faces->items[0].vertex[0]].position[k], before[k] + 0.25f);
+    // A read mesh is unwelded already: a second pass changes no count.
+    Import_mesh_unweld(a, 7);
+    EXPECT_EQ(Mesh_vertex_count(a->mesh), vertices);
+    EXPECT_EQ(Import_face_count(a), 12);
+    Import_mesh_translate(nullptr, 1);
+    Import_mesh_unweld(nullptr, 1);
+    Import_destroy(a);
+}
+
 TEST(MeshSlices, ClosedBoxGivesOneClosedChainWrittenAsObj)
 {
     const struct {
