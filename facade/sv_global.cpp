@@ -16,6 +16,7 @@
 #include "model/node.h"
 #include "model/scene_history.h"
 #include "model/start_tables.h"
+#include "model/type_record.h"
 #include "model/unit.h"
 #include "report/report.h"
 #include "runtime/formula.h"
@@ -57,9 +58,13 @@ int frames_at_least_two()
     return q < 2 ? 2 : q;
 }
 
+// A file may make "Root" a node of another kind; the view then keeps its
+// own camera.
 SD_Camera* root_camera(SD_Struct* root)
 {
-    return root && root->type_record ? static_cast<SD_Camera*>(root->type_record) : nullptr;
+    if (!root || root->type_code != SD_TYPE_CAMERA)
+        return nullptr;
+    return static_cast<SD_Camera*>(root->type_record);
 }
 
 bool first_entity_current()
