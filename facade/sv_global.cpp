@@ -1,6 +1,7 @@
 #include "facade/sv_global.h"
 
 #include "export/export_entry.h"
+#include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
 
@@ -614,6 +615,7 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
     if (!file)
         return false;
     ViewClearStatusText();
+    ExportFaceCountReset();
     switch (code) {
     case 3:
         // The exporters take the image size 100 by 100.
@@ -633,6 +635,8 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
 }
 
 const char* svGlobal::exportMessage() { return ViewGetStatusText(); }
+
+long long svGlobal::exportFaceCount() { return ExportFaceCount(); }
 
 void svGlobal::flushTextures()
 {

@@ -50,6 +50,9 @@ int g_nesting_reported = 0;
 int g_stack_reported = 0;
 // Nodes refused by this rebuild, each told once.
 std::unordered_set<const SD_Struct*> g_refused;
+// The triangle budget and what this rebuild has planned of it.
+long long g_triangle_budget = SD_TRIANGLE_BUDGET_DEFAULT;
+double g_triangles_planned = 0;
 
 // What a node's own build (its generators, segment chains and scripts) may
 // still need below the deepest node build: an eighth of the thread's stack,
@@ -367,6 +370,27 @@ void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...)
     va_start(args, format);
     Report_vprint(REPORT_ERR, format, args);
     va_end(args);
+}
+
+void SD_triangle_budget_set(long long triangles)
+{
+    g_triangle_budget = triangles;
+}
+
+long long SD_triangle_budget()
+{
+    return g_triangle_budget;
+}
+
+bool SD_triangles_plan(const SD_Struct* node, double triangles)
+{
+    if (g_triangles_planned + triangles <= static_cast<double>(g_triangle_budget)) {
+        g_triangles_planned += triangles;
+        return true;
+    }
+    SD_rebuild_refuse(node, "'%s': about %.0f more triangles would pass the scene's limit of %lld, not built !!!\n",
+                      node ? node->name : "", triangles, g_triangle_budget);
+    return false;
 }
 
 bool SD_children_fit(cro_object* obj, const SD_Struct* node, const char* kind, double n)
@@ -951,6 +975,7 @@ void SD_graph_begin(cro_object* rootBase)
     g_nesting_reported = 0;
     g_stack_reported = 0;
     g_refused.clear();
+    g_triangles_planned = 0;
     if (SD_frame_timing)
         SD_frame_start = static_cast<int>(SD_clock_centis());
 }

@@ -100,6 +100,15 @@ cro_object* SD_child_add(cro_object* parent, cro_class_fn cls, void* param, int 
 // Prints the message (a printf format and its values, naming the node and
 // the limit) on the error stream, once per node and rebuild.
 void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Triangle budget of one rebuild: a setting (triangles of the whole scene,
+// SD_TRIANGLE_BUDGET_DEFAULT until set) and what the rebuild has planned so
+// far. SD_triangles_plan adds the estimate of a node's shape before it is
+// built; past the budget the shape is refused (false, one message naming
+// the node and the limit) and nothing is added to the plan.
+constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 50000000;
+void SD_triangle_budget_set(long long triangles);
+long long SD_triangle_budget();
+bool SD_triangles_plan(const SD_Struct* node, double triangles);
 // Whether n more children fit below obj; refuses node with a message that
 // names it and the limit when they do not. n is a double so that a count
 // read as a float is checked before it is converted (NaN does not fit).
