@@ -80,17 +80,6 @@ void unknown_word()
     Report_err("Line %d: unknown command:  %s\n", Text_line_number(), Text_position());
 }
 
-// Text after what a file read: ignored, as it always was, but no longer
-// without a word (a brace too many closes the model early).
-void tell_trailing_text()
-{
-    Text_token_seek();
-    if (!Text_eof() && !Text_failed()) {
-        const char* rest = Text_position();
-        Report_err("Line %d: text after the end ignored: %s\n", Text_line_number(), rest ? rest : "");
-    }
-}
-
 bool close_brace()
 {
     if (!Text_failed() && Text_char_peek() == '}') {
@@ -380,7 +369,7 @@ SD_UnitList* queue_read(const char* path)
     }
     ok = ok && !Text_failed() && !Text_refused();
     if (ok)
-        tell_trailing_text();
+        model_read_tell_trailing_text();
     Text_close();
     if (!ok)
         return nullptr;
@@ -400,7 +389,7 @@ SD_KeySequence* keyseq_read_file(const char* path)
         seq = nullptr;
     }
     if (seq)
-        tell_trailing_text();
+        model_read_tell_trailing_text();
     Text_close();
     if (seq) {
         SD_keyseq_compile_rules(seq);
@@ -420,7 +409,7 @@ SD_Unit* unit_read_file(const char* path)
         unit = nullptr;
     }
     if (unit)
-        tell_trailing_text();
+        model_read_tell_trailing_text();
     Text_close();
     if (unit) {
         SD_unit_compile_rules(unit);

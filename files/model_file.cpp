@@ -325,6 +325,8 @@ int read_open_input(SD_Scene* scene, bool file)
     model_read_version();
     model_read_background();
     const int ok = check_not_cut_short(model_read_model(scene));
+    if (ok)
+        model_read_tell_trailing_text();
     if (file)
         Text_close();
     else
@@ -576,6 +578,16 @@ int model_read(SD_Scene* scene, const char* path)
     if (!scene || !open_file(path))
         return 0;
     return read_open_input(scene, true);
+}
+
+void model_read_tell_trailing_text()
+{
+    // A brace too many closes the model early: what follows is not read.
+    Text_token_seek();
+    if (!Text_eof() && !Text_failed()) {
+        const char* rest = Text_position();
+        Report_err("Line %d: text after the end ignored: %s\n", Text_line_number(), rest ? rest : "");
+    }
 }
 
 SD_Scene* model_read_file(const char* path) { return read_new_scene(true, path); }
