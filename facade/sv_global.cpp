@@ -557,6 +557,7 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
     if (!path)
         return false;
     ViewClearStatusText();
+    ExportFaceCountReset();
     switch (code) {
     case 0:
     case 1:
