@@ -2,6 +2,7 @@
 
 #include "app/application_window.h"
 #include "app/gui_helpers.h"
+#include "facade/sv_global.h"
 #include "report/report.h"
 
 #include <glob.h>
@@ -93,6 +94,9 @@ int runBatchConversion(ApplicationWindow* window, const char* option, const char
             replaceExtension(second, row->companion);
             if (row->companion && exists(second))
                 Report_err("wrote %s\n", second.c_str());
+            // Written, but empty: a model that built nothing should not pass unnoticed.
+            if (svGlobal::exportFaceCount() == 0)
+                Report_err("no face written to %s\n", output.c_str());
         } else {
             Report_err("can't write %s\n", output.c_str());
             exit_code = 1;

@@ -11,6 +11,7 @@
 #include "geometry/scene_walk.h"
 #include "geometry/tube_geometry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -53,9 +54,16 @@ struct Run {
     bool seam_mode = false;
     std::unordered_map<const TubePoint*, PointIndex> points;
     std::unordered_map<const cro_object*, SceneIndex> scenes;
+    // Vertices and texture coordinates of this vertex pass that held a
+    // number out of range (written as zeros), and the triangles left out
+    // for touching one.
+    std::vector<uint8_t> bad_vertex;
+    std::vector<uint8_t> bad_tex;
+    long long dropped = 0;
 };
 
 Run g_run;
+long long g_faces_sent = -1;
 
 // A group callback when one is set.
 void call_group(ExportFn fn, ExportGroup* g)
@@ -71,8 +79,58 @@ bool grouped()
 
 // ------------------------------------------------------------ adapters
 
-void send_vertex(int index, const float* position, const float* normal, const float* tex, const float* seam)
+// A writer never prints a number out of range (an overflowed transform, a
+// normal of nothing): such a value goes out as 0 and is marked, and every
+// triangle that uses it is left out.
+bool finite(const float* v, int n)
 {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+void mark(std::vector<uint8_t>& marks, int index)
+{
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= marks.size())
+        marks.resize(static_cast<size_t>(index) + 1, 0);
+    marks[static_cast<size_t>(index)] = 1;
+}
+
+bool marked(const std::vector<uint8_t>& marks, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)];
+}
+
+// Zeros the values out of range, marking the vertex (or coordinate) index.
+void clean(float* v, int n, std::vector<uint8_t>& marks, int index)
+{
+    if (finite(v, n))
+        return;
+    for (int i = 0; i < n; ++i)
+        v[i] = 0.0f;
+    mark(marks, index);
+}
+
+void send_vertex(int index, const float* in_position, const float* in_normal, const float* in_tex,
+                 const float* in_seam)
+{
+    float position[3] = {in_position[0], in_position[1], in_position[2]};
+    float normal[3] = {in_normal[0], in_normal[1], in_normal[2]};
+    float tex[2] = {in_tex[0], in_tex[1]};
+    float seam_value[2] = {0, 0};
+    clean(position, 3, g_run.bad_vertex, index);
+    clean(normal, 3, g_run.bad_vertex, index);
+    clean(tex, 2, g_run.bad_vertex, index);
+    const float* seam = nullptr;
+    if (in_seam) {
+        seam_value[0] = in_seam[0];
+        seam_value[1] = in_seam[1];
+        clean(seam_value, 2, g_run.bad_vertex, index);
+        seam = seam_value;
+    }
     ExportFn fn = g_run.d->vertex_cb;
     switch (g_run.vshape) {
     case VShape::INDEX_SEAM:
@@ -93,10 +151,12 @@ void send_vertex(int index, const float* position, const float* normal, const fl
     }
 }
 
-void send_texcoord(int index, const float* tex)
+void send_texcoord(int index, const float* in_tex)
 {
     if (!g_run.texcoord_on)
         return;
+    float tex[2] = {in_tex[0], in_tex[1]};
+    clean(tex, 2, g_run.bad_tex, index);
     if (g_run.d->texcoord_flags & EXPORT_T_INDEX)
         reinterpret_cast<ExportTexIndexFn>(g_run.d->texcoord_cb)(index, tex);
     else
@@ -106,6 +166,8 @@ void send_texcoord(int index, const float* tex)
 void send_face(const int* v, const int* t, int first_seam, int last_seam)
 {
     ExportFn fn = g_run.d->face_cb;
+    if (g_run.fshape != FShape::NONE)
+        ++g_faces_sent;
     switch (g_run.fshape) {
     case FShape::FULL:
         reinterpret_cast<ExportFaceFullFn>(fn)(v, v, t);
@@ -281,6 +343,8 @@ void vertex_pass()
     reset_marks(g_run.root);
     g_run.vertices = 0;
     g_run.texcoords = 0;
+    g_run.bad_vertex.clear();
+    g_run.bad_tex.clear();
     g_run.instance = nullptr;
     g_run.inside = false;
     std::vector<TexState> stack;
@@ -378,6 +442,18 @@ void switch_group(const char* name)
     g_run.changed = false;
 }
 
+// Whether a triangle touches a vertex or coordinate written as zeros for a
+// number out of range; such a triangle is counted and left out.
+bool out_of_range(const int* v, const int* t, bool separate)
+{
+    for (int j = 0; j < 3; ++j)
+        if (marked(g_run.bad_vertex, v[j]) || (separate && marked(g_run.bad_tex, t[j]))) {
+            ++g_run.dropped;
+            return true;
+        }
+    return false;
+}
+
 void emit_triangles(TubeRing* ring, const FaceState& s)
 {
     const int n = ring->count;
@@ -426,11 +502,13 @@ void emit_triangles(TubeRing* ring, const FaceState& s)
                 }
                 if (third_next && closing)
                     seam_copy(2);
-                send_face(v, t, 0, 0);
+                if (!out_of_range(v, t, separate))
+                    send_face(v, t, 0, 0);
             } else {
                 const int first_seam = seam2 && i == 0 && n > 1;
                 const int last_seam = (seam2 && !third_next) || (third_next && closing);
-                send_face(v, t, first_seam, last_seam);
+                if (!out_of_range(v, t, false))
+                    send_face(v, t, first_seam, last_seam);
             }
         }
     }
@@ -600,6 +678,7 @@ int ExportRun(ExportDesc* desc, cro_object* node)
     g_run.root = root;
     prepare(desc);
     g_run.changed = false;
+    g_run.dropped = 0;
     g_run.report = desc->mode & EXPORT_G_REPORT;
     g_run.groups = ExportGroupListNew();
     const bool collected = root && g_run.materials && g_run.groups &&
@@ -621,9 +700,13 @@ int ExportRun(ExportDesc* desc, cro_object* node)
             for (int i = 0; i < g_run.groups->count; ++i)
                 if (g_run.groups->items[i]->used)
                     call_group(desc->per_group_cb, g_run.groups->items[i]);
+        if ((desc->face_flags & EXPORT_F_ANY) && g_faces_sent < 0)
+            g_faces_sent = 0;
         if ((desc->vertex_flags & EXPORT_V_ANY) || (desc->face_flags & EXPORT_F_ANY))
             run_passes();
     }
+    if (g_run.dropped > 0)
+        Report_err("%lld triangles with a number out of range left out of the export !!!\n", g_run.dropped);
     ExportGroupListFree(g_run.groups);
     g_run.groups = nullptr;
     ExportMaterialListFree(g_run.materials);
@@ -651,4 +734,14 @@ int ExportSceneFirstVertex(const cro_object* scene)
 int ExportIsPrune(const cro_object* o)
 {
     return (o->kind & CRO_KIND_IMPORT) && o->path && std::strstr(o->path, "Prune") ? 1 : 0;
+}
+
+void ExportFaceCountReset()
+{
+    g_faces_sent = -1;
+}
+
+long long ExportFaceCount()
+{
+    return g_faces_sent;
 }

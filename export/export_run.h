@@ -113,6 +113,10 @@ ExportFn ExportCallback(Fn fn)
 }
 // Runs desc over the whole tree containing node; 0 for a NULL descriptor.
 int ExportRun(ExportDesc* desc, cro_object* node);
+// Faces the runs since the last reset handed to their writers; -1 when no
+// run asked for faces since then (a writer of its own counts none).
+void ExportFaceCountReset();
+long long ExportFaceCount();
 
 // A Prune import (Import kind, "Prune" in the class path): every export
 // leaves its children out.

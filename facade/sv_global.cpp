@@ -1,6 +1,7 @@
 #include "facade/sv_global.h"
 
 #include "export/export_entry.h"
+#include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "export/pov_writer.h"
 #include "export/rib_export.h"
@@ -18,6 +19,7 @@
 #include "model/node.h"
 #include "model/scene_history.h"
 #include "model/start_tables.h"
+#include "model/type_record.h"
 #include "model/unit.h"
 #include "report/report.h"
 #include "runtime/formula.h"
@@ -61,9 +63,13 @@ int frames_at_least_two()
     return q < 2 ? 2 : q;
 }
 
+// A file may make "Root" a node of another kind; the view then keeps its
+// own camera.
 SD_Camera* root_camera(SD_Struct* root)
 {
-    return root && root->type_record ? static_cast<SD_Camera*>(root->type_record) : nullptr;
+    if (!root || root->type_code != SD_TYPE_CAMERA)
+        return nullptr;
+    return static_cast<SD_Camera*>(root->type_record);
 }
 
 bool first_entity_current()
@@ -558,6 +564,7 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
     if (!path)
         return false;
     ViewClearStatusText();
+    ExportFaceCountReset();
     switch (code) {
     case 0:
     case 1:
@@ -617,6 +624,7 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
     if (!file)
         return false;
     ViewClearStatusText();
+    ExportFaceCountReset();
     switch (code) {
     // The exporters take the image size 100 by 100.
     case 0:
@@ -641,6 +649,8 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
 }
 
 const char* svGlobal::exportMessage() { return ViewGetStatusText(); }
+
+long long svGlobal::exportFaceCount() { return ExportFaceCount(); }
 
 void svGlobal::flushTextures()
 {

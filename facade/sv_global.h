@@ -75,6 +75,8 @@ public:
     static bool exportFrame(int code, const char* path, const char* ignored = nullptr);
     static bool exportModel(int code, FILE* file, FILE* second);
     static const char* exportMessage();
+    // Faces the last export wrote; -1 when its writer does not count them.
+    static long long exportFaceCount();
     static void setExportWriters(svExportFileWriter files, svExportPathWriter paths);
     static void flushTextures();
     static void setShowTextures(bool on);

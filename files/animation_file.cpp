@@ -113,7 +113,7 @@ bool open_input(const char* path)
 SD_Scene* read_scene()
 {
     ScenePtr scene(SD_scene_new());
-    if (!scene || !model_read_model(scene.get()) || Text_failed())
+    if (!scene || !model_read_model(scene.get()) || Text_failed() || Text_refused())
         return nullptr;
     return scene.release();
 }
@@ -136,7 +136,7 @@ int keyframe_item(void* context, const char* keyword)
     }
     if (std::strcmp(keyword, "Time") == 0) {
         Text_word_get();
-        r->key->time = Text_float_get();
+        r->key->time = Text_float_finite_get(r->key->time);
         return SD_ITEM_READ;
     }
     if (!model_is_top_keyword(keyword))
@@ -295,8 +295,8 @@ SD_Unit* unit_read()
     }
     if (next_is("Time")) {
         Text_word_get();
-        unit->start = Text_float_item_get();
-        unit->end = Text_float_item_get();
+        unit->start = Text_float_finite_item_get(unit->start);
+        unit->end = Text_float_finite_item_get(unit->end);
     }
     const struct {
         const char* keyword;
@@ -367,7 +367,9 @@ SD_UnitList* queue_read(const char* path)
     } else {
         unknown_word();
     }
-    ok = ok && !Text_failed();
+    ok = ok && !Text_failed() && !Text_refused();
+    if (ok)
+        model_read_tell_trailing_text();
     Text_close();
     if (!ok)
         return nullptr;
@@ -382,10 +384,12 @@ SD_KeySequence* keyseq_read_file(const char* path)
     if (!open_input(path))
         return nullptr;
     SD_KeySequence* seq = keyseq_read();
-    if (seq && Text_failed()) {
+    if (seq && (Text_failed() || Text_refused())) {
         SD_keyseq_free(seq);
         seq = nullptr;
     }
+    if (seq)
+        model_read_tell_trailing_text();
     Text_close();
     if (seq) {
         SD_keyseq_compile_rules(seq);
@@ -400,10 +404,12 @@ SD_Unit* unit_read_file(const char* path)
     if (!open_input(path))
         return nullptr;
     SD_Unit* unit = unit_read();
-    if (unit && Text_failed()) {
+    if (unit && (Text_failed() || Text_refused())) {
         SD_unit_free(unit);
         unit = nullptr;
     }
+    if (unit)
+        model_read_tell_trailing_text();
     Text_close();
     if (unit) {
         SD_unit_compile_rules(unit);
@@ -680,11 +686,11 @@ PointList* read_curve_file(const char* path, const char* keyword)
     PointList* list = nullptr;
     if (next_is(keyword)) {
         Text_word_get();
-        list = Points_read();
+        list = Points_read(true);
     } else {
         Report_err("missing keyword  <%s> !!!\n", keyword);
     }
-    if (list && Text_failed()) {
+    if (list && (Text_failed() || Text_refused())) {
         Points_free(list);
         list = nullptr;
     }

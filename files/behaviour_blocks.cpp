@@ -54,7 +54,7 @@ int mutinfo_keyword(SD_MutInfo* m, const char* keyword)
     }
     if (same(keyword, "Acceleration")) {
         Text_word_get();
-        m->step = Text_float_get();
+        m->step = Text_float_finite_get(m->step);
         return 1;
     }
     return 0;
@@ -104,7 +104,7 @@ int filter_keyword(SD_Filter* fi, const char* keyword)
     for (const Float& fl : floats)
         if (same(keyword, fl.keyword)) {
             Text_word_get();
-            *fl.field = Text_float_get();
+            *fl.field = Text_float_finite_get(*fl.field);
             return 1;
         }
     for (const Text& t : texts)
@@ -131,7 +131,7 @@ int filter_keyword(SD_Filter* fi, const char* keyword)
     }
     if (same(keyword, "Spline")) {
         Text_word_get();
-        PointList* list = Points_read();
+        PointList* list = Points_read(true);
         if (!list)
             return 0;
         Points_free(fi->Spline);
@@ -244,12 +244,12 @@ int read_goal(QualityContext* c)
         return fail_at_line();
     if (Text_char_peek() == ',') {
         Text_char_get();
-        g.end_follower.home = g.end_follower.base = g.extra[0] = Text_float_get();
+        g.end_follower.home = g.end_follower.base = g.extra[0] = Text_float_finite_get(g.extra[0]);
     }
     if (model_read_version_number >= 91) {
         if (Text_char_peek() == ',')
             Text_char_get();
-        g.end_follower.stored_offset = g.extra[1] = Text_float_get();
+        g.end_follower.stored_offset = g.extra[1] = Text_float_finite_get(g.extra[1]);
     }
     SD_Quality* q = c->quality;
     if (!q->goals && !(q->goals = SD_goallist_new()))
@@ -407,7 +407,7 @@ int dynamics_keyword(SD_Scene* scene, const char* keyword)
     if (triple) {
         Text_word_get();
         for (int i = 0; i < 3; ++i)
-            triple[i].value = Text_float_item_get();
+            triple[i].value = Text_float_finite_item_get(triple[i].value);
         return 1;
     }
     FValue* single = same(keyword, "TimeDiff") ? &scene->time_diff
@@ -415,7 +415,7 @@ int dynamics_keyword(SD_Scene* scene, const char* keyword)
                                                   : nullptr;
     if (single) {
         Text_word_get();
-        single->value = Text_float_get();
+        single->value = Text_float_finite_get(single->value);
         return 1;
     }
     if (same(keyword, "Passes")) {

@@ -114,7 +114,7 @@ bool take(const char* keyword, const char* name)
 
 int read_control_points(SD_ControlPoints* set, IValue* count)
 {
-    if (!Points_install_with_rest(Points_read(), &set->points, &set->rest))
+    if (!Points_install_with_rest(Points_read(true), &set->points, &set->rest))
         return 0;
     count->value = set->points->count;
     return 1;
@@ -137,7 +137,7 @@ int replace(L** slot, L* read, void (*release)(L*))
 
 int read_point_list(PointList** slot)
 {
-    return replace(slot, Points_read(), Points_free);
+    return replace(slot, Points_read(true), Points_free);
 }
 
 int read_name_list(SD_NameList** slot)
@@ -154,7 +154,7 @@ int write_spline(const SD_ControlPoints* knots, FILE* f)
 int read_spline(const char* keyword, SD_ControlPoints* knots, IValue* count)
 {
     if (take(keyword, "Characteristic")) {
-        knots->curve.value = Text_float_get();
+        knots->curve.value = Text_float_finite_get(knots->curve.value);
         return 1;
     }
     if (take(keyword, "Knots"))

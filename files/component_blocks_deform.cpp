@@ -122,7 +122,7 @@ int model_read_hpatch_keyword(SD_HyperPatch* r, const char* keyword)
     if (read_truth<int16_t>(keyword, {{"Deform_Points", &r->deform_points}, {"Separator", &r->separator}}))
         return 1;
     if (take(keyword, "Patch_Points")) {
-        PointList* list = Points_read();
+        PointList* list = Points_read(true);
         if (!list)
             return 0;
         // The offsets follow the lattice: one per point, all cleared.

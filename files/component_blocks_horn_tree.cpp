@@ -144,7 +144,7 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
     if (take(keyword, "ShapeKnots"))
         return read_control_points(&r->shape_knots, &r->shape_knot_count[0]);
     if (take(keyword, "HeightField")) {
-        PointLists* lists = PointLists_read();
+        PointLists* lists = PointLists_read(true);
         if (!lists)
             return 0;
         PointLists_free(r->height_field);
@@ -156,7 +156,7 @@ int model_read_horn_keyword(SD_Horn* r, const char* keyword)
         return 1;
     }
     if (take(keyword, "MoveScale")) {
-        r->move_scale.value = Text_float_get();
+        r->move_scale.value = Text_float_finite_get(r->move_scale.value);
         return 1;
     }
     return 0;

@@ -64,7 +64,7 @@ int model_read_leaf_keyword(SD_Leaf* r, const char* keyword)
     if (read_truth<int16_t>(keyword, {{"Top", &r->top}}))
         return 1;
     if (take(keyword, "MoveScale")) {
-        r->move_scale.value = Text_float_get();
+        r->move_scale.value = Text_float_finite_get(r->move_scale.value);
         return 1;
     }
     if (take(keyword, "ApplyShape")) {

@@ -49,9 +49,9 @@ void write_vector(const char* written, const SD_FVec3& v, FILE* f)
 
 void read_vector(SD_FVec3& v)
 {
-    v.x.value = Text_float_item_get();
-    v.y.value = Text_float_item_get();
-    v.z.value = Text_float_item_get();
+    v.x.value = Text_float_finite_item_get(v.x.value);
+    v.y.value = Text_float_finite_item_get(v.y.value);
+    v.z.value = Text_float_finite_item_get(v.z.value);
 }
 
 struct CameraVector {
@@ -192,11 +192,11 @@ int model_read_camera(SD_Camera* r, const char* keyword)
         (read = read_value_line(r, kCameraSlices, keyword)) >= 0)
         return read;
     if (take(keyword, "Zoom") || take(keyword, "Brennweite")) {
-        r->zoom[0].value = Text_float_get();
+        r->zoom[0].value = Text_float_finite_get(r->zoom[0].value);
         return 1;
     }
     if (take(keyword, "Ratio")) {
-        r->ratio[0].value = Text_float_get();
+        r->ratio[0].value = Text_float_finite_get(r->ratio[0].value);
         return 1;
     }
     if (take(keyword, "Near") || take(keyword, "Far")) {

@@ -16,6 +16,7 @@
 #include "model/node_table.h"
 #include "model/param_follow.h"
 #include "model/primitive.h"
+#include "model/type_record.h"
 #include "model/value_line.h"
 #include "report/report.h"
 #include "runtime/text_reader.h"
@@ -26,12 +27,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 SD_Background g_background = {0, 0, 0, 255};
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// What the reader of one Struct block notes for the messages that can only
+// be given once the whole body is read: whether the block named its node,
+// and every Children and Leafs entry with its line.
+struct NameLink {
+    std::string name;
+    int line;
+};
+struct StructNotes {
+    bool named = false;
+    std::vector<NameLink> links;
+};
+StructNotes* g_struct_notes = nullptr;
 
 // --------------------------------------------------------------- model body
 
@@ -50,11 +65,11 @@ int read_model_setting(SD_StructTable* model, const std::string& word)
         return 1;
     }
     if (word == "TransitionTime")
-        return model->transition_time = Text_float_get(), 1;
+        return model->transition_time = Text_float_finite_get(model->transition_time), 1;
     if (word == "MutationSpeed")
-        return model->mutation_speed = Text_float_get(), 1;
+        return model->mutation_speed = Text_float_finite_get(model->mutation_speed), 1;
     if (word == "MutationAbsSpeed")
-        return model->mutation_abs_speed = Text_float_get(), 1;
+        return model->mutation_abs_speed = Text_float_finite_get(model->mutation_abs_speed), 1;
     if (word == "MutationAbs")
         return model->mutation_abs = 1;
     if (word == "PuppetVisible")
@@ -79,21 +94,40 @@ int read_sub_trigger(SD_StructTable* model)
     return 1;
 }
 
-// Adds a node read from the body by the Root rules; 0 when it cannot be kept
-// for want of memory.
-int add_read_node(SD_Scene* scene, SD_Struct* node)
+// Adds a node read from the body (its Struct began at line) by the Root
+// rules; 0 when it cannot be kept, with a message when the model is full.
+// Whether the node was kept is left in *kept.
+int add_read_node(SD_Scene* scene, SD_Struct* node, int line, bool* kept)
 {
+    *kept = false;
     if (same(node->name, "Root")) {
         if (same(node->type_name, "Simple")) {
             SD_node_free(node);
             return 1;
         }
+        if (node->type_code != SD_TYPE_CAMERA)
+            Report_err("Line %d: Root is a %s, not a Camera: the view keeps its own camera\n", line,
+                       node->type_name);
         SD_scene_remove_node(scene, "Root");
     }
     const int added = SD_scene_add_node(scene, node);
+    if (added == 2)
+        Report_err("Line %d: a node named %s comes earlier, this one is left out\n", line, node->name);
+    else if (added == 0 && scene->model->count >= SD_NODES_MAX_SLOTS)
+        Report_err("Line %d: a model holds at most %d nodes !!!\n", line, SD_NODES_MAX_SLOTS);
     if (added != 1)
         SD_node_free(node); // a name taken already: the model keeps the first
+    *kept = added == 1;
     return added != 0;
+}
+
+// Children and Leafs entries that name no node of the body: the rebuild
+// passes them by, so the user is told where they stand.
+void tell_missing_links(const SD_Scene* scene, const std::vector<NameLink>& links)
+{
+    for (const NameLink& link : links)
+        if (!SD_scene_find_node(scene, link.name.c_str()))
+            Report_err("Line %d: no node named %s\n", link.line, link.name.c_str());
 }
 
 // ------------------------------------------------------------------- Struct
@@ -105,10 +139,11 @@ int read_name(SD_Struct* node, bool group)
     const std::string text = model_read_string();
     if (!group && text.empty())
         return 1;
-    if (group)
+    if (group) {
         SD_node_set_group_name(node, text.c_str());
-    else
-        SD_node_set_name(node, text.c_str());
+    } else if (SD_node_set_name(node, text.c_str()) && g_struct_notes) {
+        g_struct_notes->named = true;
+    }
     return 1;
 }
 
@@ -164,7 +199,7 @@ int read_disappear(SD_Struct* node)
     if (!node->mutation && !(node->mutation = SD_mutinfo_new()))
         return 0;
     node->mutation->state = 4;
-    node->mutation->level = Text_float_get();
+    node->mutation->level = Text_float_finite_get(node->mutation->level);
     return 1;
 }
 
@@ -196,9 +231,16 @@ int read_primitive(SD_Struct* node)
 
 int read_namelist(SD_Struct* node, bool leafs)
 {
-    SD_NameList* list = model_read_namelist();
+    std::vector<int> lines;
+    SD_NameList* list = model_read_namelist(&lines);
     if (!list)
         return 0;
+    if (g_struct_notes) {
+        size_t k = 0;
+        for (int i = 0; i < list->used && k < lines.size(); ++i)
+            if (const SD_NameEntry* e = list->slots[i])
+                g_struct_notes->links.push_back({e->name, lines[k++]});
+    }
     return leafs ? SD_node_set_leafs(node, list) : SD_node_set_children(node, list);
 }
 
@@ -265,14 +307,15 @@ int close_written(FILE* f, int ok)
     return ok;
 }
 
-// A line the tokenizer could not hold cuts the input short: the read fails.
+// A line the tokenizer could not hold cuts the input short: the read fails,
+// as it does when a reader refused part of it (with its own message).
 int check_not_cut_short(int ok)
 {
     if (Text_failed()) {
         Report_out("Line %d: line too long !!!\n", Text_line_number());
         return 0;
     }
-    return ok;
+    return Text_refused() ? 0 : ok;
 }
 
 // Steps 2 to 4 of every file read on the open input; closes it.
@@ -282,6 +325,8 @@ int read_open_input(SD_Scene* scene, bool file)
     model_read_version();
     model_read_background();
     const int ok = check_not_cut_short(model_read_model(scene));
+    if (ok)
+        model_read_tell_trailing_text();
     if (file)
         Text_close();
     else
@@ -395,6 +440,7 @@ int model_read_body(SD_Scene* scene)
     if (!scene)
         return 0;
     SD_StructTable* model = scene->model;
+    std::vector<NameLink> links; // of the nodes kept
     while (!Text_eof()) {
         const std::string word = Text_word_peek();
         if (word.empty() || !model_is_top_keyword(word.c_str()))
@@ -416,12 +462,23 @@ int model_read_body(SD_Scene* scene)
             read_model_setting(model, word);
             continue;
         }
+        const int line = Text_line_number();
+        StructNotes notes;
+        StructNotes* outer = g_struct_notes;
+        g_struct_notes = &notes;
         SD_Struct* node = model_read_struct_block();
-        if (!node || !add_read_node(scene, node))
+        g_struct_notes = outer;
+        bool kept = false;
+        if (node && !notes.named)
+            Report_err("Line %d: Struct without Name, read as %s\n", line, node->name);
+        if (!node || !add_read_node(scene, node, line, &kept))
             return 0;
+        if (kept)
+            links.insert(links.end(), notes.links.begin(), notes.links.end());
     }
     if (!SD_scene_find_node(scene, "Root") && !SD_scene_add_root(scene))
         return 0;
+    tell_missing_links(scene, links);
     return 1;
 }
 
@@ -454,7 +511,10 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         Reader read;
     };
     static const Reader flag = [](SD_Struct* n, const char* k) { return read_flag(n, k) ? 1 : 0; };
-    static const Reader dynamics = [](SD_Struct* n, const char* k) { return dynamics_value(n, k)->value = Text_float_get(), 1; };
+    static const Reader dynamics = [](SD_Struct* n, const char* k) {
+        FValue* v = dynamics_value(n, k);
+        return v->value = Text_float_finite_get(v->value), 1;
+    };
     static const Reader name = [](SD_Struct* n, const char* k) { return read_name(n, same(k, "Export_GroupName")); };
     static const Reader text = [](SD_Struct* n, const char* k) { return read_text(n, same(k, "Script")); };
     static const Reader names = [](SD_Struct* n, const char* k) { return read_namelist(n, same(k, "Leafs")); };
@@ -478,10 +538,10 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         {"Photo_Mode", [](SD_Struct* n, const char*) { return read_choice(&n->photo_mode, kPhotoMode, 2); }},
         {"CullRadius", [](SD_Struct* n, const char*) { return model_read_fvalue(&n->cull_radius[0]), 1; }},
         {"CullPos", [](SD_Struct* n, const char*) { return model_read_fvec3_saved(&n->cull_pos[0]), 1; }},
-        {"MR_Resolution", [](SD_Struct* n, const char*) { return n->mr_resolution = Text_float_get(), 1; }},
-        {"KeyTime", [](SD_Struct* n, const char*) { return n->key_time = Text_float_get(), 1; }},
+        {"MR_Resolution", [](SD_Struct* n, const char*) { return n->mr_resolution = Text_float_finite_get(n->mr_resolution), 1; }},
+        {"KeyTime", [](SD_Struct* n, const char*) { return n->key_time = Text_float_finite_get(n->key_time), 1; }},
         {"Quant", [](SD_Struct* n, const char*) { return n->quant.value = Text_int_get(), 1; }},
-        {"Quantisation", [](SD_Struct* n, const char*) { return n->quantisation = Text_float_get(), 1; }},
+        {"Quantisation", [](SD_Struct* n, const char*) { return n->quantisation = Text_float_finite_get(n->quantisation), 1; }},
         {"Comment", text},
         {"Script", text},
         {"Bounding_Volume", [](SD_Struct* n, const char*) { return read_bounds(n); }},
@@ -518,6 +578,16 @@ int model_read(SD_Scene* scene, const char* path)
     if (!scene || !open_file(path))
         return 0;
     return read_open_input(scene, true);
+}
+
+void model_read_tell_trailing_text()
+{
+    // A brace too many closes the model early: what follows is not read.
+    Text_token_seek();
+    if (!Text_eof() && !Text_failed()) {
+        const char* rest = Text_position();
+        Report_err("Line %d: text after the end ignored: %s\n", Text_line_number(), rest ? rest : "");
+    }
 }
 
 SD_Scene* model_read_file(const char* path) { return read_new_scene(true, path); }

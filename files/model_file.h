@@ -30,6 +30,9 @@ void model_read_preamble();
 bool model_is_top_keyword(const char* word);
 int model_read_model(SD_Scene* scene);
 int model_read_body(SD_Scene* scene);
+// After a whole read: text left behind it is ignored, as it always was, but
+// said with its line ("Line %d: text after the end ignored: %s").
+void model_read_tell_trailing_text();
 SD_Struct* model_read_struct_block();
 // The Struct block's keyword handler: 0 for a keyword it does not know.
 int model_read_struct(SD_Struct* node, const char* keyword);

@@ -8,8 +8,11 @@
 #include "model/primitive.h"
 #include "model/start_tables.h"
 #include "model/value_line.h"
+#include "report/report.h"
 #include "runtime/point_list.h"
+#include "runtime/primitive.h"
 #include "runtime/text_reader.h"
+#include "runtime/tube.h"
 
 #include <cstring>
 #include <string>
@@ -253,7 +256,7 @@ int read_material(SD_Primitive* p)
 
 int read_profile(SD_Primitive* p)
 {
-    if (!Points_install_with_rest(Points_read(), &p->profile, &p->profile_rest))
+    if (!Points_install_with_rest(Points_read(true), &p->profile, &p->profile_rest))
         return 0;
     return SD_primitive_alloc_point_buffers(p);
 }
@@ -285,11 +288,30 @@ int read_transform(SD_Primitive* p)
     return t && SD_primitive_set_transform(p, t);
 }
 
+// The value stays as written (the file reads back the same); what the
+// shapes and rings build with is said here, where the line is known.
+void tell_clamped(const char* keyword, double value, double limit, int line)
+{
+    if (value > limit)
+        Report_err("Line %d: %s %g is more than %g, built with %g !!!\n", line, keyword, value, limit, limit);
+}
+
+int read_points(SD_Primitive* p)
+{
+    const int line = Text_line_number();
+    model_read_ivalue(&p->points[0]);
+    tell_clamped("Points", p->points[0].value, TUBE_RING_MAX, line);
+    return 1;
+}
+
 int primitive_keyword(SD_Primitive* p, const char* keyword)
 {
     if (FValue* v = primitive_fvalue(p, keyword)) {
+        const int line = Text_line_number();
         Text_word_get();
         model_read_fvalue(v);
+        if (v == &p->resolution[0])
+            tell_clamped("Resolution", v->value, PRIM_RES_MAX, line);
         return 1;
     }
     if (primitive_switch(p, keyword)) {
@@ -303,7 +325,7 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         Reader read;
     } static const entries[] = {
         {"Type", [](SD_Primitive* q) { return SD_primitive_set_type(q, model_read_string().c_str()), 1; }},
-        {"Points", [](SD_Primitive* q) { return model_read_ivalue(&q->points[0]), 1; }},
+        {"Points", read_points},
         {"Separator", [](SD_Primitive* q) { return q->separator = static_cast<uint8_t>(Text_bool_get()), 1; }},
         {"Deformable", [](SD_Primitive* q) { return q->deformable = static_cast<uint8_t>(Text_bool_get()), 1; }},
         {"Use_Color_Spline",

@@ -103,8 +103,10 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
     const int saved_rec = static_cast<int>(SF_rec);
     SF_chdrn = h->number[0].value;
     double n = h->number[0].value;
-    if (n < 1)
+    if (!(n >= 1)) // NaN as well
         n = 1.0;
+    if (!SD_children_fit(obj, node, "Hydra", std::floor(n)))
+        return;
     const int copies = static_cast<int>(std::floor(n));
     const Range& fan_r = h->fan[0];
     const Range& twist_r = h->twist[0];
@@ -121,6 +123,7 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
     const double d_flap = (flap_r.end - flap_r.begin) / n;
     const double d_twist = (twist_r.end - twist_r.begin) / n + twist_r.begin;
     const double d_spin = (spin_r.end - spin_r.begin) / n + spin_r.begin;
+    ClassChildRow row = ClassChildRowBegin(obj, copies);
     for (int i = 0; i < copies; ++i) {
         SF_iter = saved_iter;
         SF_rec = saved_rec;
@@ -132,7 +135,8 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
             const double sp = range_apply(spin_r, spin);
             const double tw = range_apply(twist_r, twist);
             const double fa = range_apply(fan_r, fan);
-            SD_child_add(obj, HydraChild, ClassParamCopy(HydraBlock{node, fa, tw, sp, s, di, fl, i + 1, frame}));
+            ClassChildRowAdd(&row, {HydraChild, 2, nullptr,
+                                    ClassParamCopy(HydraBlock{node, fa, tw, sp, s, di, fl, i + 1, frame})});
         }
         twist_acc += d_twist;
         spin_acc += d_spin;
@@ -143,6 +147,7 @@ void hydra_distribute(cro_object* obj, SD_Struct* node, int frame)
         twist += twist_acc;
         spin += spin_acc;
     }
+    ClassChildRowEnd(&row);
 }
 
 void wreath_distribute(cro_object* obj, SD_Struct* node, int frame)
@@ -152,13 +157,18 @@ void wreath_distribute(cro_object* obj, SD_Struct* node, int frame)
         return;
     const double number = w->number[0].value;
     SF_chdrn = number;
+    // Below 1 (NaN too) there are no copies.
+    if (!(number >= 1) || !SD_children_fit(obj, node, "Wreath", std::floor(number)))
+        return;
     const int copies = static_cast<int>(std::floor(number));
     const double step = 6.2831854820251465 / number;
     double angle = 0;
+    ClassChildRow row = ClassChildRowBegin(obj, copies);
     for (int i = 1; i <= copies; ++i) {
-        SD_child_add(obj, WreathChild, ClassParamCopy(WreathBlock{node, angle, i, frame}));
+        ClassChildRowAdd(&row, {WreathChild, 2, nullptr, ClassParamCopy(WreathBlock{node, angle, i, frame})});
         angle += step;
     }
+    ClassChildRowEnd(&row);
 }
 
 int HydraBase(cro_object* obj, int value, cro_object* parent, void* param)

@@ -73,7 +73,8 @@ struct Walk {
     {
         r0 = static_cast<int>(std::floor(SF_rec));
         const double number = r->number[0].value;
-        n = static_cast<int>(std::floor(number));
+        // The distributors refuse a count past the children an object holds.
+        n = number >= 0 && number <= CRO_MAX_CHILDREN ? static_cast<int>(std::floor(number)) : 0;
         big_n = number > 1.05 ? number : 1.05;
         const Range& scale = r->scale[0];
         const Range& trans = r->trans[0];
@@ -105,13 +106,21 @@ struct Walk {
         a += da;
         turn();
     }
-    void child(cro_object* base, double elevation, double d, double h, int number,
-               void (*post)(cro_object*) = nullptr) const
+    // The copies' slots, made in one step; closed by the destructor.
+    ClassChildRow row{};
+    ~Walk()
     {
-        SD_child_add(base, PhiBallChild,
-                     phiball_child_params_new(node, elevation, phi, range_apply(r->scale[0], s),
-                                              range_apply(r->trans[0], t), d, h, number, frame),
-                     2, post);
+        if (row.obj)
+            ClassChildRowEnd(&row);
+    }
+    void child(cro_object* base, double elevation, double d, double h, int number,
+               void (*post)(cro_object*) = nullptr)
+    {
+        if (!row.obj)
+            row = ClassChildRowBegin(base, n > 1 ? n : 1);
+        ClassChildRowAdd(&row, {PhiBallChild, 2, post,
+                                phiball_child_params_new(node, elevation, phi, range_apply(r->scale[0], s),
+                                                         range_apply(r->trans[0], t), d, h, number, frame)});
     }
 };
 
@@ -138,7 +147,7 @@ void phiball_distribute(cro_object* base, SD_Struct* node, int frame)
     if (!r)
         return;
     SF_chdrn = r->number[0].value;
-    if (r->number[0].value < 1)
+    if (!(r->number[0].value >= 1) || !SD_children_fit(base, node, "PhiBall", std::floor(r->number[0].value)))
         return;
     Walk w(node, frame);
     SF_chdrn = r->number[0].value;

@@ -101,12 +101,37 @@ const ShapeKind* shape_of_class(cro_class_fn cls)
     return nullptr;
 }
 
-// Adds one shape below obj for the node's primitive; a Deformable one gets
-// its enable word.
-void add_shape(cro_object* obj, SD_Struct* node, cro_class_fn shape, void* param, bool deformable)
+// Triangles a shape makes at a resolution, estimated from above: its grids
+// and rings grow with the square of the resolution the class builds with.
+double shape_triangles(cro_class_fn shape, double res)
 {
+    struct Row {
+        cro_class_fn shape;
+        double squared, linear, fixed;
+    };
+    static const Row rows[] = {
+        {Square, 2, 0, 2},          {Circle, 2, 0, 8},        {Box, 12, 0, 12},    {Sphere, 3, 0, 24},
+        {MapSphere, 2, 0, 24},      {Torus, 3, 0, 64},        {Cylinder, 4, 0, 32}, {Cone, 4, 0, 32},
+        {SquareDiscMorph, 2, 0, 16}, {SimpleCircle, 0, 1, 10}, {SimpleBox, 0, 0, 12}, {OpenBox, 0, 0, 8},
+        {Triangle1, 0, 0, 1},       {Triangle2, 0, 0, 1},
+    };
+    const double r = PrimResolutionClamp(res) + 2;
+    for (const Row& row : rows)
+        if (row.shape == shape)
+            return row.squared * r * r + row.linear * r + row.fixed;
+    return 0;
+}
+
+// Adds one shape below obj for the node's primitive at the resolution, made
+// by params, unless its triangles would pass the scene's budget; a
+// Deformable one gets its enable word.
+template <typename Params>
+void add_shape(cro_object* obj, SD_Struct* node, cro_class_fn shape, double res, Params&& params, bool deformable)
+{
+    if (!SD_triangles_plan(node, shape_triangles(shape, res)))
+        return;
     const bool enable = deformable && node->primitive->deformable;
-    SD_child_add(obj, shape, param, 2, enable ? enable_shape : nullptr);
+    SD_child_add(obj, shape, params(res), 2, enable ? enable_shape : nullptr);
 }
 
 short shape_node_expand(cro_object* obj)
@@ -117,7 +142,8 @@ short shape_node_expand(cro_object* obj)
         if (!k || !node || !node->primitive)
             return;
         const SD_Primitive* p = node->primitive;
-        add_shape(obj, node, k->shape_class, k->params(p, SD_primitive_shape_resolution(p)), k->deformable);
+        add_shape(obj, node, k->shape_class, SD_primitive_shape_resolution(p),
+                  [k, p](double res) { return k->params(p, res); }, k->deformable);
     });
 }
 
@@ -165,7 +191,7 @@ short leaf_expand(cro_object* obj)
         SD_Struct* node = rec(obj)->node;
         if (!k || !node || !node->primitive)
             return;
-        add_shape(obj, node, k->shape, k->params(SD_primitive_shape_resolution(node->primitive)), true);
+        add_shape(obj, node, k->shape, SD_primitive_shape_resolution(node->primitive), k->params, true);
     });
 }
 

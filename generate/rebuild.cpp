@@ -29,19 +29,65 @@
 #include "runtime/tube.h"
 #include "view/view_record.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 // Node builds nested right now, and whether this rebuild has reported
-// passing the limit.
+// passing the limit or running short of stack.
 int g_nesting = 0;
 int g_nesting_reported = 0;
+int g_stack_reported = 0;
+// Nodes refused by this rebuild, each told once.
+std::unordered_set<const SD_Struct*> g_refused;
+// The triangle budget and what this rebuild has planned of it.
+long long g_triangle_budget = SD_TRIANGLE_BUDGET_DEFAULT;
+double g_triangles_planned = 0;
+
+// What a node's own build (its generators, segment chains and scripts) may
+// still need below the deepest node build: an eighth of the thread's stack,
+// at least 1 MB.
+constexpr uintptr_t kStackReserveMin = uintptr_t(1) << 20;
+
+struct StackBounds {
+    uintptr_t floor = 0;
+    uintptr_t reserve = kStackReserveMin;
+};
+
+StackBounds thread_stack()
+{
+    StackBounds b;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return b;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+        b.floor = reinterpret_cast<uintptr_t>(low);
+        b.reserve = std::max<uintptr_t>(kStackReserveMin, size / 8);
+    }
+    pthread_attr_destroy(&attr);
+    return b;
+}
+
+// Whether a further node build would eat into the reserve. The frame
+// address is the real stack even where locals live elsewhere.
+bool stack_short()
+{
+    static thread_local const StackBounds bounds = thread_stack();
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return bounds.floor && here > bounds.floor && here - bounds.floor < bounds.reserve;
+}
 
 svGlobalState* state()
 {
@@ -316,9 +362,60 @@ SD_NodeObject* SD_node_object(cro_object* obj)
     return obj && (obj->kind & CRO_KIND_SD) ? node_object(obj) : nullptr;
 }
 
+void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...)
+{
+    if (!g_refused.insert(node).second)
+        return;
+    va_list args;
+    va_start(args, format);
+    Report_vprint(REPORT_ERR, format, args);
+    va_end(args);
+}
+
+void SD_triangle_budget_set(long long triangles)
+{
+    g_triangle_budget = triangles;
+}
+
+long long SD_triangle_budget()
+{
+    return g_triangle_budget;
+}
+
+bool SD_triangles_plan(const SD_Struct* node, double triangles)
+{
+    if (g_triangles_planned + triangles <= static_cast<double>(g_triangle_budget)) {
+        g_triangles_planned += triangles;
+        return true;
+    }
+    SD_rebuild_refuse(node, "'%s': about %.0f more triangles would pass the scene's limit of %lld, not built !!!\n",
+                      node ? node->name : "", triangles, g_triangle_budget);
+    return false;
+}
+
+bool SD_children_fit(cro_object* obj, const SD_Struct* node, const char* kind, double n)
+{
+    const int room = CRO_MAX_CHILDREN - obj->child_count;
+    if (n <= room)
+        return true;
+    SD_rebuild_refuse(node, "%s '%s': %g copies, more than %d, not built !!!\n", kind, node ? node->name : "",
+                      n, room);
+    return false;
+}
+
 cro_object* SD_child_add(cro_object* parent, cro_class_fn cls, void* param, int value,
                          void (*post_create)(cro_object*))
 {
+    if (parent->child_count >= CRO_MAX_CHILDREN) {
+        SD_NodeObject* owner = nullptr;
+        for (cro_object* a = parent; a && !owner; a = a->parent)
+            owner = SD_node_object(a);
+        const SD_Struct* node = owner ? owner->node : nullptr;
+        SD_rebuild_refuse(node, "'%s': more than %d objects below one, the rest not built !!!\n",
+                          node ? node->name : "", CRO_MAX_CHILDREN);
+        Mem_free(param);
+        return nullptr;
+    }
     const ClassChildSpec spec = {cls, value, post_create, param};
     const int index = parent->child_count;
     ClassChildrenCreate(parent, &spec, 1);
@@ -332,11 +429,22 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
     svGlobalState* s = state();
     if (!node || !SD_node_exists(parent, node, value))
         return 0;
-    if (g_nesting >= SD_REBUILD_NESTING_LIMIT) {
+    // Past the limit only a node already on the path (one whose Leafs lead
+    // back to it) is refused; an acyclic hierarchy goes as deep as the
+    // stack allows. A node still below its Recursion value is bounded by it.
+    if (g_nesting >= SD_REBUILD_NESTING_LIMIT && node->object_count > 0 &&
+        node->object_count >= node->recursion[0].value) {
         if (!g_nesting_reported)
             Report_out("SD::Rebuild(): nodes nested deeper than %d, '%s' not built !!!\n",
                         SD_REBUILD_NESTING_LIMIT, node->name);
         g_nesting_reported = 1;
+        return 0;
+    }
+    if (stack_short()) {
+        if (!g_stack_reported)
+            Report_err("SD::Rebuild(): nodes nested %d deep fill the stack, '%s' and its subtree not built !!!\n",
+                       g_nesting, node->name);
+        g_stack_reported = 1;
         return 0;
     }
     if (flags & (SD_REBUILD_REFERENCE | SD_REBUILD_DYNREF)) {
@@ -865,6 +973,9 @@ void SD_graph_begin(cro_object* rootBase)
     s->worldPresent = s->treePass = s->instancePresent = s->boundingVolumes = 0;
     s->lightsPresent = s->transparencyPresent = s->brushConstant = 0;
     g_nesting_reported = 0;
+    g_stack_reported = 0;
+    g_refused.clear();
+    g_triangles_planned = 0;
     if (SD_frame_timing)
         SD_frame_start = static_cast<int>(SD_clock_centis());
 }

@@ -24,9 +24,16 @@
 // the object and increments it; SD_obj_leave decrements it when the node's
 // class returned, so between rebuilds every counter is 0 again.
 //
-// Nesting limit: node builds nest at most SD_REBUILD_NESTING_LIMIT deep; a
-// node below that is not built and the rebuild prints one message, so that
-// a node whose Leafs lead back to itself cannot exhaust the stack.
+// Nesting: past SD_REBUILD_NESTING_LIMIT levels a node that is already on
+// the path being built (past its Recursion value: its Leafs lead back to
+// it) is not built and the rebuild prints one message, so that such a cycle
+// ends. An acyclic hierarchy is built as deep as the thread's stack allows;
+// a node below that depth is refused with one message.
+//
+// Refusals: a node whose request passes a hard limit (more copies than an
+// object holds children, the scene's triangle budget spent) is not built,
+// with one message per node and rebuild (SD_rebuild_refuse); the rest of
+// the model builds, and nothing in generation ends the program over it.
 #include "runtime/cull_sphere.h"
 #include "runtime/object.h"
 
@@ -85,8 +92,27 @@ constexpr uint32_t SD_NODE_KIND = CRO_KIND_GFX | CRO_KIND_CULL | CRO_KIND_SD;
 SD_NodeObject* SD_node_object(cro_object* obj);
 
 // Adds one child of class cls with the block and creates it; the child.
+// A parent that holds CRO_MAX_CHILDREN children already takes no more: the
+// block is freed, the node is refused and the result is null.
 cro_object* SD_child_add(cro_object* parent, cro_class_fn cls, void* param, int value = 2,
                          void (*post_create)(cro_object*) = nullptr);
+
+// Prints the message (a printf format and its values, naming the node and
+// the limit) on the error stream, once per node and rebuild.
+void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Triangle budget of one rebuild: a setting (triangles of the whole scene,
+// SD_TRIANGLE_BUDGET_DEFAULT until set) and what the rebuild has planned so
+// far. SD_triangles_plan adds the estimate of a node's shape before it is
+// built; past the budget the shape is refused (false, one message naming
+// the node and the limit) and nothing is added to the plan.
+constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 50000000;
+void SD_triangle_budget_set(long long triangles);
+long long SD_triangle_budget();
+bool SD_triangles_plan(const SD_Struct* node, double triangles);
+// Whether n more children fit below obj; refuses node with a message that
+// names it and the limit when they do not. n is a double so that a count
+// read as a float is checked before it is converted (NaN does not fit).
+bool SD_children_fit(cro_object* obj, const SD_Struct* node, const char* kind, double n);
 
 namespace SD {
 // Builds the object of node under parent; 0 when the node does not exist

@@ -81,26 +81,25 @@ short base_expand(cro_object* obj)
     auto* o = reinterpret_cast<BaseObject*>(obj);
     if (obj->value > 1 && o->p.node && !o->expanded) {
         o->expanded = 1;
-        if (o->knots >= 2) {
+        // Each ring hangs below the one before; the chain is made here in a
+        // loop, not by each segment adding the next, so that a shape of any
+        // number of knots leaves the stack as it found it.
+        cro_object* tail = obj;
+        for (int k = 1; k < o->knots && tail; ++k) {
             auto* b = ClassParamNew<SegBlock>();
             *b = {o->p.node, o->knots};
-            SD_child_add(obj, RevoSeg, b, o->knots - 1);
+            tail = SD_child_add(tail, RevoSeg, b, o->knots - k);
         }
         SD_child_add(obj, RevoChildren, SD_build_params_new(o->p.node, o->p.value, o->p.frame));
     }
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
 
+// The next segment is added by the base (base_expand).
 short seg_expand(cro_object* obj)
 {
     obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-    auto* o = reinterpret_cast<SegObject*>(obj);
-    if (obj->value > 1 && o->p.node && !o->expanded) {
-        o->expanded = 1;
-        auto* b = ClassParamNew<SegBlock>();
-        *b = o->p;
-        SD_child_add(obj, RevoSeg, b, obj->value - 1);
-    }
+    reinterpret_cast<SegObject*>(obj)->expanded = 1;
     return static_cast<short>(obj->flags & CRO_FLAG_PENDING);
 }
 

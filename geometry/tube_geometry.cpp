@@ -9,6 +9,7 @@
 #include "geometry/scene_walk.h"
 #include "geometry/triangle_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,10 @@ constexpr float kPrimitiveAxisScale = 0.8660255f;
 constexpr double kComponentAxisScale = 1.4142135623730951;
 constexpr double kTwistBetter = 0.9999999999;
 constexpr int kTriangleCapacityMax = 65534; // 16-bit count, grown by 2
+// Twist search: rings whose point counts multiply to at most this try
+// every offset; larger ones the offsets within kTwistWindow of the start.
+constexpr long long kTwistFullSearch = 1LL << 20;
+constexpr int kTwistWindow = 8;
 
 bool g_register_placements = false;
 
@@ -85,11 +90,35 @@ double cost_of(const TubeRing* big, const TubeRing* small, int o)
     return sum;
 }
 
+// small's point nearest to big's first point: where an untwisted join
+// starts.
+int nearest_to_first(const TubeRing* big, const TubeRing* small)
+{
+    int best = 0;
+    double d = distance(at(big, 0), at(small, 0));
+    for (int j = 1; j < small->count; ++j) {
+        const double e = distance(at(big, 0), at(small, j));
+        if (e < d) {
+            d = e;
+            best = j;
+        }
+    }
+    return best;
+}
+
 int twist_offset(const TubeRing* big, const TubeRing* small)
 {
-    int best_offset = 0;
-    double best = cost_of(big, small, 0);
-    for (int o = 1; o < small->count; ++o) {
+    // Every offset costs a walk of big: rings of many points search only
+    // a window around where the join starts untwisted, so that a pair of
+    // rings costs linear time rather than quadratic.
+    const bool full = static_cast<long long>(big->count) * small->count <= kTwistFullSearch;
+    const int first = full ? 0 : nearest_to_first(big, small) - kTwistWindow;
+    const int tries = full ? small->count : std::min(small->count, 2 * kTwistWindow + 1);
+    const int start = (first % small->count + small->count) % small->count;
+    int best_offset = start;
+    double best = cost_of(big, small, start);
+    for (int k = 1; k < tries; ++k) {
+        const int o = (start + k) % small->count;
         const double c = cost_of(big, small, o);
         if (c < kTwistBetter * best) {
             best = c;

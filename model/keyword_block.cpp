@@ -49,7 +49,7 @@ int SD_keyword_block_read(int (*item)(void* context, const char* keyword), void*
 
 void SD_keyword_read3(float* dst)
 {
-    dst[0] = Text_float_item_get();
-    dst[1] = Text_float_item_get();
-    dst[2] = Text_float_item_get();
+    dst[0] = Text_float_finite_item_get(dst[0]);
+    dst[1] = Text_float_finite_item_get(dst[1]);
+    dst[2] = Text_float_finite_item_get(dst[2]);
 }

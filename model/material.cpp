@@ -201,7 +201,7 @@ int SD_material_read_item(SD_Material* material, const char* keyword)
         at = MAT_SPECULAR;
     else if (std::strcmp(keyword, "ALPHA") == 0) {
         Text_word_get();
-        list[MAT_ALPHA] = Text_float_get();
+        list[MAT_ALPHA] = Text_float_finite_get(list[MAT_ALPHA]);
         return 1;
     } else
         return 0;

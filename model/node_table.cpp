@@ -802,7 +802,9 @@ int SD_scene_merge_under(SD_Scene* target, SD_Struct* parent, SD_Scene* source)
 
 SD_Scene* SD_scene_extract_subtree(SD_Scene* scene, const char* name)
 {
-    if (!scene || !name)
+    // A name the scene lacks has no subtree: copying it must not report
+    // success with nothing copied.
+    if (!scene || !name || !SD_nodes_find(scene->model, name))
         return nullptr;
     SD_Scene* out = SD_scene_new();
     if (!out)
@@ -815,8 +817,6 @@ SD_Scene* SD_scene_extract_subtree(SD_Scene* scene, const char* name)
         if (!n || !(n->marks & SD_MARK_SUBTREE))
             continue;
         SD_Struct* copy = SD_node_copy(n);
-        if (!copy)
-            Report_out("COPY: %d\n", n->link_id);
         if (!copy || SD_scene_add_node(out, copy) != 1) {
             SD_node_free(copy);
             SD_scene_free(out);

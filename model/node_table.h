@@ -146,5 +146,7 @@ int SD_scene_unique_name(const SD_Scene* target, const SD_Scene* source, const S
 int SD_scene_merge(SD_Scene* target, SD_Scene* source, const char* suffix, int rename_instances);
 int SD_scene_merge_plain(SD_Scene* target, SD_Scene* source);
 int SD_scene_merge_under(SD_Scene* target, SD_Struct* parent, SD_Scene* source);
+// The nodes below name (name included) copied into a new scene; null when
+// the scene has no node of that name or a copy fails.
 SD_Scene* SD_scene_extract_subtree(SD_Scene* scene, const char* name);
 int SD_scene_is_ancestor(const SD_Scene* scene, const SD_Struct* ancestor, const SD_Struct* node);

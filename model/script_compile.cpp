@@ -214,7 +214,7 @@ bool Compiler::arguments(SD_ScriptNode* node)
             const char* before = Text_position();
             int line = Text_line_number();
             child->type = SD_SN_NUMBER;
-            child->number = Text_float_get();
+            child->number = Text_float_finite_get(child->number);
             if (Text_position() == before && Text_line_number() == line)
                 return false; // nothing that reads as a number
             continue;

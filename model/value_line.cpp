@@ -70,10 +70,12 @@ void skip_comma()
 }
 
 // A number, after an optional comma; a trailing comma is left for the caller.
-float read_number()
+// One a float cannot hold is refused with its line: the field keeps what it
+// had (keep), so that no later step computes with an infinity.
+float read_number(float keep)
 {
     skip_comma();
-    return Text_float_get();
+    return Text_float_finite_get(keep);
 }
 
 // The text of a function reference: a quoted string at the position.
@@ -163,26 +165,26 @@ void write_extended(const SD_Follower* fo, FILE* f)
 
 void read_extended(SD_Follower* fo)
 {
-    fo->offset = read_number();
-    fo->length = read_number();
-    fo->progress = read_number();
-    fo->spare = read_number();
-    fo->direction = static_cast<int16_t>(model_int_from_float(read_number()));
+    fo->offset = read_number(fo->offset);
+    fo->length = read_number(fo->length);
+    fo->progress = read_number(fo->progress);
+    fo->spare = read_number(fo->spare);
+    fo->direction = static_cast<int16_t>(model_int_from_float(read_number(fo->direction)));
 }
 
 // Reads the rest of a float value after an opening brace was (or was not)
 // consumed; `closing` says whether the closing brace is required here.
 int read_fvalue_rest(FValue* v, bool closing)
 {
-    float value = Text_float_get();
+    float value = Text_float_finite_get(v->value);
     if (Text_char_peek() == '"' && read_function(v) == FuncRef::Failed)
         return 0;
     v->value = value;
     if (comma_follows()) {
-        v->min = read_number();
-        v->max = read_number();
+        v->min = read_number(v->min);
+        v->max = read_number(v->max);
         if (comma_follows())
-            v->weights[0] = read_number();
+            v->weights[0] = read_number(v->weights[0]);
     }
     SD_fvalue_normalise(v);
     model_read_mutation(&v->follower);
@@ -244,18 +246,18 @@ int model_read_mutation(SD_Follower* fo)
     if (std::strcmp(Text_word_peek(), "Mutation") != 0)
         return 0;
     Text_word_get();
-    float speed = read_number();
+    float speed = read_number(fo->nominal_speed);
     fo->nominal_speed = speed;
     fo->speed = speed;
-    fo->random = read_number();
-    fo->accel = read_number();
-    float home = read_number();
+    fo->random = read_number(fo->random);
+    fo->accel = read_number(fo->accel);
+    float home = read_number(fo->home);
     fo->home = home;
     fo->base = home;
     if (model_read_version_number >= 91) {
-        fo->stored_offset = read_number();
+        fo->stored_offset = read_number(fo->stored_offset);
         if (model_read_version_number > 91 && comma_follows())
-            fo->goal_speed = read_number();
+            fo->goal_speed = read_number(fo->goal_speed);
     }
     if (model_extended_mutation)
         read_extended(fo);
@@ -297,8 +299,8 @@ int model_read_parameter(Range* r)
 {
     if (!r)
         return 0;
-    float begin = read_number();
-    float end = read_number();
+    float begin = read_number(r->begin);
+    float end = read_number(r->end);
     bool comma = false;
     if (comma_follows()) {
         Text_char_get();
@@ -320,12 +322,12 @@ int model_read_parameter(Range* r)
             Text_char_get();
     }
     if (comma) {
-        float min = Text_float_get();
-        float max = read_number();
+        float min = Text_float_finite_get(r->begin_min);
+        float max = read_number(r->begin_max);
         r->begin_min = r->end_min = min;
         r->begin_max = r->end_max = max;
         if (comma_follows()) {
-            float w = read_number();
+            float w = read_number(r->default_weights[0]);
             r->default_weights[0] = r->begin_weights[0] = r->end_weights[0] = w;
         }
     }
@@ -352,12 +354,12 @@ int model_read_parameter(Range* r)
     b->spare = s->spare;
     b->direction = s->direction;
     if (comma_follows()) {
-        float home = read_number();
+        float home = read_number(e->home);
         e->home = home;
         e->base = home;
     }
     if (model_read_version_number >= 91 && comma_follows()) {
-        e->stored_offset = read_number();
+        e->stored_offset = read_number(e->stored_offset);
         // The extended values follow only when they were written.
         if (model_extended_mutation || comma_follows())
             read_extended(e);
@@ -423,12 +425,12 @@ int model_read_ivalue(IValue* v)
     if (!v)
         return 0;
     bool brace = take_open_brace();
-    v->value = model_int_from_float(Text_float_get());
+    v->value = model_int_from_float(Text_float_finite_get(static_cast<float>(v->value)));
     if (comma_follows()) {
-        v->min = model_int_from_float(read_number());
-        v->max = model_int_from_float(read_number());
+        v->min = model_int_from_float(read_number(static_cast<float>(v->min)));
+        v->max = model_int_from_float(read_number(static_cast<float>(v->max)));
         if (comma_follows())
-            v->weights[0] = read_number();
+            v->weights[0] = read_number(v->weights[0]);
     }
     SD_ivalue_normalise(v);
     model_read_mutation(&v->follower);
@@ -474,9 +476,9 @@ int model_read_fvec3(SD_FVec3* v)
             Text_char_get();
         return 1;
     }
-    v->x.value = read_number();
-    v->y.value = read_number();
-    v->z.value = read_number();
+    v->x.value = read_number(v->x.value);
+    v->y.value = read_number(v->y.value);
+    v->z.value = read_number(v->z.value);
     SD_fvalue_normalise(&v->x);
     SD_fvalue_normalise(&v->y);
     SD_fvalue_normalise(&v->z);
@@ -516,7 +518,7 @@ int model_write_namelist(SD_NameList* list, const char* keyword, FILE* f)
     return 1;
 }
 
-SD_NameList* model_read_namelist()
+SD_NameList* model_read_namelist(std::vector<int>* lines)
 {
     SD_NameList* list = SD_namelist_new();
     if (!list)
@@ -528,8 +530,11 @@ SD_NameList* model_read_namelist()
     }
     Text_char_get();
     while (!Text_eof() && Text_char_peek() == '"') {
+        const int line = Text_line_number();
         std::string name = Text_string_get();
         if (name != "Camera" && name != "Kamera") {
+            if (lines)
+                lines->push_back(line);
             // An overlong name is refused: the list fails rather than cut it.
             SD_NameEntry* entry = SD_nameentry_new(name.c_str());
             if (!entry || !SD_namelist_append(list, entry)) {

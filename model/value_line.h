@@ -5,6 +5,7 @@
 // texts with escapes. Readers work at the tokenizer's position.
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "model/param.h"
 
@@ -43,7 +44,8 @@ int model_write_mutation(const SD_Follower* fo, FILE* f);
 int model_read_mutation(SD_Follower* fo);
 
 int model_write_namelist(SD_NameList* list, const char* keyword, FILE* f);
-SD_NameList* model_read_namelist();
+// lines, when given, receives the line of every name kept, in list order.
+SD_NameList* model_read_namelist(std::vector<int>* lines = nullptr);
 
 // Quoted texts: the caller writes the surrounding quotes.
 void model_write_escaped(FILE* f, const char* text);

@@ -42,3 +42,39 @@ void ClassChildrenCreate(cro_object* obj, const ClassChildSpec* specs, int n)
             while (cro_child_update(&obj->children[i], obj)) {
             }
 }
+
+ClassChildRow ClassChildRowBegin(cro_object* obj, int n)
+{
+    const int first = obj->child_count;
+    if (n > 0)
+        cro_children_add(obj, n);
+    return {obj, first, first + (n > 0 ? n : 0)};
+}
+
+cro_object* ClassChildRowAdd(ClassChildRow* row, const ClassChildSpec& spec)
+{
+    if (row->next >= row->end) { // more than reserved: appended as usual
+        const int index = row->obj->child_count;
+        ClassChildrenCreate(row->obj, &spec, 1);
+        return row->obj->children[index].child;
+    }
+    const int i = row->next++;
+    // A child's creation may grow obj's array: the slot is found by index.
+    cro_child* slot = &row->obj->children[i];
+    slot->class_fn = spec.class_fn;
+    slot->value = spec.value;
+    slot->post_create = spec.post_create;
+    slot->param = spec.param;
+    if (cro_child_create(slot, row->obj))
+        while (cro_child_update(&row->obj->children[i], row->obj)) {
+        }
+    return row->obj->children[i].child;
+}
+
+void ClassChildRowEnd(ClassChildRow* row)
+{
+    // Slots appended behind the row meanwhile keep the empty ones in place.
+    if (row->obj->child_count == row->end)
+        row->obj->child_count = static_cast<uint16_t>(row->next);
+    row->end = row->next;
+}

@@ -54,3 +54,20 @@ struct ClassChildSpec {
 // Appends n slots to obj, fills them from specs and creates each child,
 // updating it while the runtime reports more work.
 void ClassChildrenCreate(cro_object* obj, const ClassChildSpec* specs, int n);
+
+// Children made one after the other in a fixed order, where each may read
+// what the one before left behind (random numbers, formula variables), but
+// whose slots are made in one step: room for up to n more children of obj
+// is reserved at once, so that a class adding thousands of children does
+// not grow the slot array child by child. ClassChildRowAdd fills the next
+// slot and creates its child; ClassChildRowEnd gives back the slots left
+// empty; a child past the reserved room is appended as ClassChildrenCreate
+// does. The caller keeps the count within CRO_MAX_CHILDREN.
+struct ClassChildRow {
+    cro_object* obj;
+    int next; // index of the next slot to fill
+    int end;  // one past the last reserved slot
+};
+ClassChildRow ClassChildRowBegin(cro_object* obj, int n);
+cro_object* ClassChildRowAdd(ClassChildRow* row, const ClassChildSpec& spec);
+void ClassChildRowEnd(ClassChildRow* row);

@@ -3,6 +3,7 @@
 #include "report/report.h"
 #include "runtime/memory.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,12 +172,20 @@ int cro_child_create(cro_child* slot, cro_object* parent)
     cro_object* child = record_alloc(size, kind);
     slot->child = child;
     matrix_identity_diagonal(child);
+    // The class may add slots to parent, which moves its slot array: the
+    // slot is found again by its index.
+    const bool in_parent = parent && parent->children && slot >= parent->children &&
+                           slot < parent->children + parent->child_count;
+    const ptrdiff_t index = in_parent ? slot - parent->children : 0;
+    void (*post_create)(cro_object*) = slot->post_create;
     cls(child, slot->value, parent, slot->param);
+    if (in_parent)
+        slot = &parent->children[index];
     slot->param = nullptr;
     if (child->expand)
         child->flags |= static_cast<uint16_t>(child->expand(child));
-    if (slot->post_create)
-        slot->post_create(child);
+    if (post_create)
+        post_create(child);
     child->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
     return 0;
 }

@@ -419,7 +419,7 @@ void Curve3_point_add(Curve3* curve, float t, const float* p)
     Points_insert_sorted(curve->z, pz);
 }
 
-PointList* Points_read()
+PointList* Points_read(bool full)
 {
     if (Text_char_peek() != '{') {
         Report_out("Line %d: missing '{' !!!\n", Text_line_number());
@@ -442,10 +442,17 @@ PointList* Points_read()
         Points_free(list);
         return nullptr;
     }
-    for (int j = 0; !Text_eof() && j < n && Text_char_peek() != '}'; ++j) {
-        list->points[j][0] = Text_float_item_get();
-        list->points[j][1] = Text_float_item_get();
-        list->points[j][2] = Text_float_item_get();
+    int given = 0;
+    for (; !Text_eof() && given < n && Text_char_peek() != '}'; ++given) {
+        float* p = list->points[given];
+        for (int k = 0; k < 3; ++k)
+            p[k] = Text_float_finite_item_get(p[k]);
+    }
+    // A Size its points do not fill would give a model points nobody wrote:
+    // the input is refused, and read on as before for what else it says.
+    if (full && given < n && Text_char_peek() == '}') {
+        Report_err("Line %d: Size %d, but %d points !!!\n", size_line, n, given);
+        Text_refuse();
     }
     if (Text_char_peek() == '}') {
         Text_char_get();
@@ -468,7 +475,7 @@ int Points_write(const PointList* list, const char* name, FILE* file)
     return 1;
 }
 
-PointLists* PointLists_read()
+PointLists* PointLists_read(bool full)
 {
     if (Text_char_peek() != '{') {
         Report_out("Line %d: missing '{' !!!\n", Text_line_number());
@@ -480,7 +487,7 @@ PointLists* PointLists_read()
         return nullptr;
     while (!Text_eof() && std::strcmp(Text_word_peek(), "List") == 0) {
         Text_word_get();
-        PointList* list = Points_read();
+        PointList* list = Points_read(full);
         if (!list || !PointLists_append(lists, list)) {
             Points_free(list);
             PointLists_free(lists);
@@ -509,14 +516,14 @@ int PointLists_write(const PointLists* lists, const char* name, FILE* file)
 int Curve3_points_read(Curve3* curve)
 {
     while (!Text_eof() && Text_is_number_char(Text_char_peek())) {
-        float t = Text_float_get();
+        float t = Text_float_finite_get(0.0f);
         char c = Text_char_peek();
         if (c == ':' || c == ',')
             Text_char_get();
         float p[3];
-        p[0] = Text_float_get();
-        p[1] = Text_float_get();
-        p[2] = Text_float_get();
+        p[0] = Text_float_finite_get(0.0f);
+        p[1] = Text_float_finite_get(0.0f);
+        p[2] = Text_float_finite_get(0.0f);
         if (Text_char_peek() == ',')
             Text_char_get();
         Curve3_point_add(curve, t, p);

@@ -67,9 +67,12 @@ int Curve3_save(const Curve3* curve);
 
 // Text blocks. The readers run on the open tokenizer, after the caller has
 // read the block's name, and leave it on the token after the closing brace.
-PointList* Points_read();
+// Points a block leaves out keep their placeholders; with full, a block whose
+// points do not fill its Size refuses the input as well ("Line %d: Size %d,
+// but %d points !!!" on the error stream, Text_refuse), as model files want.
+PointList* Points_read(bool full = false);
 int Points_write(const PointList* list, const char* name, FILE* file);
-PointLists* PointLists_read();
+PointLists* PointLists_read(bool full = false);
 int PointLists_write(const PointLists* lists, const char* name, FILE* file);
 int Curve3_points_read(Curve3* curve);
 int Curve3_points_write(const Curve3* curve, FILE* file);

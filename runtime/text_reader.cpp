@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@ TextReader g_first = {
     .hash_comments = 0,
     .ended = 1, // nothing open yet
     .failed = 0,
+    .refused = 0,
     .file = nullptr,
     .file_name = {},
     .text = nullptr,
@@ -346,6 +348,7 @@ int Text_open(const char* name)
     t->input_kind = 1;
     t->ended = 0;
     t->failed = 0;
+    t->refused = 0;
     Text_line_next();
     Text_token_seek();
     return 1;
@@ -375,6 +378,7 @@ int Text_string_open(const char* text)
     t->input_kind = 0;
     t->ended = 0;
     t->failed = 0;
+    t->refused = 0;
     Text_line_next();
     Text_token_seek();
     return 1;
@@ -693,6 +697,28 @@ float Text_float_get()
 }
 
 float Text_float_item_get() { return item_get(Text_float_get); }
+
+namespace {
+float finite_or(float value, float keep, int line)
+{
+    if (std::isfinite(value))
+        return value;
+    Report_err("Line %d: number out of range, ignored !!!\n", line);
+    return keep;
+}
+} // namespace
+
+float Text_float_finite_get(float keep)
+{
+    const int line = Text_line_number();
+    return finite_or(Text_float_get(), keep, line);
+}
+
+float Text_float_finite_item_get(float keep)
+{
+    const int line = Text_line_number();
+    return finite_or(Text_float_item_get(), keep, line);
+}
 
 int Text_bool_get()
 {

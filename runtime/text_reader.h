@@ -28,6 +28,7 @@ struct TextReader {
     int hash_comments; // 1: only '#' starts a comment; 0: '!', '#' and '%'
     int ended;         // the input has no more lines
     int failed;        // the input was cut short (an over-long line)
+    int refused;       // a reader refused what it read: the whole read fails
     FILE* file;
     char file_name[TEXT_NAME_MAX + 1];
     char* text;        // own copy of the string input
@@ -52,6 +53,11 @@ inline const char* Text_position() { return Text_reader->pos; }
 // 1 when the current input ended early because a line did not fit the line
 // buffer ("parser buffer overflow !!!"); a reader must then fail its read.
 inline int Text_failed() { return Text_reader->failed; }
+// A reader that finds its part of the input unusable, but can read on to
+// the end as before (so that later messages still come), refuses the input:
+// the file's reader then fails the whole read. Cleared by every open.
+inline void Text_refuse() { Text_reader->refused = 1; }
+inline int Text_refused() { return Text_reader->refused; }
 
 // Input and state. Files are read only when they are regular files (links
 // followed); Text_open refuses anything else with its can't-open message,
@@ -95,6 +101,12 @@ int Text_int_get();
 int Text_int_item_get();
 float Text_float_get();
 float Text_float_item_get();
+// The same numbers for readers that refuse one a float cannot hold (1e39,
+// a 400-digit number): it is read past, "Line %d: number out of range,
+// ignored !!!" goes to the error stream and keep is returned, so that the
+// field keeps what it had.
+float Text_float_finite_get(float keep);
+float Text_float_finite_item_get(float keep);
 int Text_bool_get();
 char* Text_string_get();
 char* Text_string_token_get();

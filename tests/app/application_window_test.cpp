@@ -466,3 +466,52 @@ TEST_F(MainWindowTest, PolygonCountsFollowTheModelAndTheResolution)
     EXPECT_GT(low_generated, 0);
     EXPECT_LT(low_generated, generated);
 }
+
+// A file whose Root is no camera (here a Hydra over a box) loads with one
+// message, is drawn through the view's own camera, and the view's camera
+// can be stored and the model saved and read again, all without a
+// sanitizer report.
+TEST_F(MainWindowTest, ARootThatIsNoCameraIsLoadedDrawnAndStored)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    const std::string path = dir + "/hydra_root.svr";
+    std::ofstream(path) << "Version 0.93\nBackground 20, 30, 40\nModel {\nStruct {\nName \"Root\"\nChildren {\n"
+                           "  \"rest\"\n}\nHydra {\nScale 1, 1,\"id\", 0, 5\n}\n}\nStruct {\nName \"rest\"\n"
+                           "Primitive {\nType \"Box\"\nColor \"Xred\"\n}\n}\n}\n";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->startTimers();
+    std::string cwd = std::filesystem::current_path().string();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->loadFile(path.c_str()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Line 4: Root is a Hydra, not a Camera: the view keeps its own camera"), std::string::npos)
+        << said;
+    svGlobal::cameraFit();
+    QTest::qWait(1500);
+    sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
+    ASSERT_NE(gl, nullptr);
+    const QImage frame = gl->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    const QColor background(20, 30, 40);
+    EXPECT_EQ(frame.pixelColor(2, 2), background);
+    int model_pixels = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+        for (int x = 0; x < frame.width(); x += 2)
+            model_pixels += frame.pixelColor(x, y) != background;
+    EXPECT_GT(model_pixels, 0) << "the box is drawn";
+
+    svGlobal::cameraStore();
+    const std::string saved = dir + "/saved.svr";
+    ASSERT_TRUE(window->saveFile(saved.c_str(), ".svr", false, SAVE_MODEL));
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Name \"Root\""), std::string::npos);
+    EXPECT_NE(text.find("Hydra {"), std::string::npos) << "the Root keeps its kind";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(window->loadFile(saved.c_str()));
+    testing::internal::GetCapturedStderr();
+    QTest::qWait(300);
+    std::filesystem::current_path(cwd);
+}
+

@@ -10,10 +10,9 @@
 #include "tests/support/assimp_info.h"
 #include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
+#include "tests/support/program_run.h"
 #include "tests/support/qt_app.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -26,39 +25,11 @@
 #include <string>
 #include <vector>
 
+using sylvo_test::face_lines;
+using sylvo_test::ProgramRun;
+using sylvo_test::run_sylvo;
+
 namespace {
-
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with an argument vector; `display` false removes
-// DISPLAY from its environment, as on a machine without an X server.
-ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd = {}, const char* locale = nullptr)
-{
-    ProgramRun r;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (locale)
-        env.insert("LC_ALL", locale);
-    if (!display) {
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-    }
-    p.setProcessEnvironment(env);
-    if (!cwd.empty())
-        p.setWorkingDirectory(QString::fromStdString(cwd));
-    p.start(QString::fromLatin1(SYLVO_BINARY_DIR "/sylvo"), args);
-    if (!p.waitForFinished(240000))
-        return r;
-    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 // The names in a folder.
 std::set<std::string> folder_listing(const std::string& dir)
@@ -202,20 +173,6 @@ TEST(Program, UnknownOptionInCapitalsConvertsNothing)
     EXPECT_FALSE(std::filesystem::exists(dir + "/simple.svr.obj"));
 }
 
-namespace {
-
-int face_lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    int faces = 0;
-    while (std::getline(in, line))
-        if (line.rfind("f ", 0) == 0)
-            ++faces;
-    return faces;
-}
-
-} // namespace
 
 TEST(Program, BatchConversionWithoutADisplay)
 {

@@ -154,6 +154,14 @@ TEST_F(KeySeqEditTest, SubtreeCopiesLinkTheirCopiesAndInstancesKeptByNameClash)
     expect_same_names(seq.get());
 }
 
+TEST_F(KeySeqEditTest, CopyingASubtreeNoKeyHoldsFails)
+{
+    Seq seq(make_seq({0, 1}, {"A"}));
+    EXPECT_EQ(SD_keyseq_copy_subtree(seq.get(), "Ghost", 0), 0);
+    EXPECT_EQ(node_in(seq.get(), 0, "Ghost_copy"), nullptr);
+    expect_same_names(seq.get());
+}
+
 struct PropagateCase {
     const char* what;
     int home;       // key holding the edited node

@@ -315,6 +315,21 @@ TEST_F(SceneTest, ExtractSubtreeKeepsNamesAndClearsMarks)
     SD_scene_free(part);
 }
 
+// A name the scene lacks has no subtree: extracting it fails quietly
+// instead of copying nothing and reporting success, and so does copying it
+// in every key.
+TEST_F(SceneTest, ExtractingAMissingNameFails)
+{
+    add_node(scene, "a");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SD_scene_extract_subtree(scene, "ghost"), nullptr);
+    EXPECT_EQ(SD_scene_extract_subtree(scene, ""), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(node_names(table()), Names{"a"});
+    for (int i = 0; i < table()->count; ++i)
+        EXPECT_EQ(table()->nodes[i]->marks, 0);
+}
+
 TEST_F(SceneTest, CopiedModelsDropThePuppetFlags)
 {
     add_node(scene, "a", {"b"});

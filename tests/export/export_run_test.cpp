@@ -2,10 +2,12 @@
 #include "export/export_run.h"
 
 #include "tests/export/export_graph.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,37 @@ TEST_F(ExportRunTest, DegenerateTrianglesAreDroppedOnlyWhenAsked)
         expected.insert(expected.end(), c.faces.begin(), c.faces.end());
         expected.push_back("ge sylvo");
         EXPECT_EQ(run(root, {EXPORT_V_NOTEX, 0, c.face, 0, 0}, c.epsilon), expected) << c.face << " " << c.epsilon;
+    }
+}
+
+// A vertex with a number out of range (an overflowed transform, a normal of
+// nothing) is written as zeros and every triangle that uses it is left out,
+// with one message that gives the count, in every vertex and face shape.
+TEST_F(ExportRunTest, TrianglesWithANumberOutOfRangeAreLeftOut)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    cro_object* r = ring(root, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {inf, 2, 0}});
+    pt(r, 3)->normal[0] = nan;
+    tri(pt(r, 0), pt(r, 1), pt(r, 2)); // kept
+    tri(pt(r, 1), pt(r, 3), pt(r, 2)); // a normal out of range
+    tri(pt(r, 2), pt(r, 3), pt(r, 4)); // a position too
+    const struct {
+        Shape shape;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{EXPORT_V_NOTEX, 0, EXPORT_F_VERTICES, 0, 0},
+         {"v 0 0 0 | 1 0", "v 1 0 0 | 2 0", "v 0 1 0 | 3 0", "v 1 1 0 | 4 0", "v 0 0 0 | 5 0", "gb sylvo 0 -",
+          "f 0 1 2", "ge sylvo"}},
+        {{EXPORT_V_INDEX, EXPORT_T_INDEX, EXPORT_F_FULL, 0, 0},
+         {"v0 0 0 0 | 1 0", "t0 1 0", "v1 1 0 0 | 2 0", "t1 2 0", "v2 0 1 0 | 3 0", "t2 3 0", "v3 1 1 0 | 4 0",
+          "t3 4 0", "v4 0 0 0 | 5 0", "t4 5 0", "gb sylvo 0 -", "f 0 1 2 / 0 1 2 / 0 1 2", "ge sylvo"}},
+    };
+    for (const auto& c : cases) {
+        sylvo_test::ReportCapture report;
+        const Stream seen = run(root, c.shape);
+        EXPECT_EQ(report.err(), "2 triangles with a number out of range left out of the export !!!\n");
+        EXPECT_EQ(seen, c.expected);
     }
 }
 

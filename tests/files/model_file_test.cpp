@@ -165,6 +165,73 @@ TEST_F(ModelFileTest, RootRules)
     }
 }
 
+// What a reader drops or cannot use is told with the line it stands on;
+// the model still reads, by the rules it always had.
+TEST_F(ModelFileTest, SilentDropsAreToldWithTheirLine)
+{
+    struct Case {
+        const char* name;
+        std::string body; // from line 4
+        std::string said;
+        std::vector<std::string> names;
+    } const cases[] = {
+        {"children and leafs naming no node",
+         "Struct {\nName \"a\"\nChildren {\n  \"ghost\"\n  \"b\"\n}\nLeafs {\n  \"nobody\"\n}\n}\n"
+         "Struct {\nName \"b\"\n}\n",
+         "Line 7: no node named ghost\nLine 11: no node named nobody\n", {"a", "b", "Root"}},
+        {"a duplicate, whose own links are not looked at",
+         "Struct {\nName \"a\"\n}\nStruct {\nName \"a\"\nChildren {\n  \"ghost\"\n}\n}\n",
+         "Line 7: a node named a comes earlier, this one is left out\n", {"a", "Root"}},
+        {"a Struct without Name", "Struct {\nAge 1\n}\n", "Line 4: Struct without Name, read as Default\n",
+         {"Default", "Root"}},
+        {"a Root of another kind", "Struct {\nName \"Root\"\nHorn {\n}\n}\n",
+         "Line 4: Root is a Horn, not a Camera: the view keeps its own camera\n", {"Root"}},
+        {"a Camera of another kind", "Struct {\nName \"Camera\"\nHydra {\n}\n}\n",
+         "Line 4: Root is a Hydra, not a Camera: the view keeps its own camera\n", {"Root"}},
+        {"text after the model", "Struct {\nName \"a\"\n}\n}\nStruct {\nName \"b\"\n",
+         "Line 8: text after the end ignored: Struct {\n", {"a", "Root"}},
+        {"a link to Root and a Simple Root: nothing to tell",
+         "Struct {\nName \"a\"\nChildren {\n  \"Root\"\n}\n}\nStruct {\nName \"Root\"\n}\n", "", {"a", "Root"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = read_text(model_of(c.body));
+        ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+        EXPECT_EQ(r.err, c.said);
+        EXPECT_EQ(node_names(r.scene.get()), c.names);
+    }
+}
+
+// A number a float cannot hold is refused where it stands: the value keeps
+// what it had, the rest of the line and the model read on.
+TEST_F(ModelFileTest, NumbersOutOfRangeKeepTheValue)
+{
+    const std::string huge(400, '9');
+    auto r = read_text(model_of("Struct {\nName \"a\"\nTransform {\nTranslation 1e39, 2, -1e300\nScale " + huge +
+                                ", 3, 4\n}\nCullRadius { 1e39, 0, 10 }\nRecursion { -" + huge +
+                                ", 0, 9 }\nPrimitive {\nType \"Cone\"\nTorusMinor { 0.25, 1e39, 2 }\n}\n}\n"));
+    ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+    EXPECT_EQ(r.err, "Line 7: number out of range, ignored !!!\nLine 7: number out of range, ignored !!!\n"
+                     "Line 8: number out of range, ignored !!!\nLine 10: number out of range, ignored !!!\n"
+                     "Line 11: number out of range, ignored !!!\nLine 14: number out of range, ignored !!!\n");
+    SD_Struct* a = SD_scene_find_node(r.scene.get(), "a");
+    ASSERT_NE(a, nullptr);
+    SD_Struct* fresh = SD_node_create("Simple", "fresh");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FLOAT_EQ(a->transform->translate.x.value, fresh->transform->translate.x.value);
+    EXPECT_FLOAT_EQ(a->transform->translate.y.value, 2);
+    EXPECT_FLOAT_EQ(a->transform->translate.z.value, fresh->transform->translate.z.value);
+    EXPECT_FLOAT_EQ(a->transform->scale.x.value, fresh->transform->scale.x.value);
+    EXPECT_FLOAT_EQ(a->transform->scale.y.value, 3);
+    EXPECT_FLOAT_EQ(a->cull_radius[0].value, fresh->cull_radius[0].value);
+    EXPECT_FLOAT_EQ(a->cull_radius[0].max, 10);
+    EXPECT_EQ(a->recursion[0].value, fresh->recursion[0].value);
+    EXPECT_EQ(a->recursion[0].max, 9);
+    EXPECT_FLOAT_EQ(a->primitive->torus_minor[0].min, fresh->primitive->torus_minor[0].min);
+    EXPECT_FLOAT_EQ(a->primitive->torus_minor[0].value, 0.25f);
+    SD_node_free(fresh);
+}
+
 TEST_F(ModelFileTest, CameraStructsReplaceTheRoot)
 {
     struct Case {

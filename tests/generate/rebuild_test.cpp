@@ -3,6 +3,7 @@
 // that add nothing.
 #include "generate_fixture.h"
 
+#include "../support/report_capture.h"
 #include "../support/stdout_capture.h"
 
 #include "model/param_follow.h"
@@ -304,6 +305,51 @@ TEST_F(RebuildTest, LeafsThatLeadBackStopAtTheNestingLimitWithOneMessage)
         EXPECT_EQ(text, "SD::Rebuild(): nodes nested deeper than " + std::to_string(SD_REBUILD_NESTING_LIMIT) +
                             ", 'A' not built !!!\n");
         EXPECT_EQ(first_chain(parent).size(), static_cast<size_t>(SD_REBUILD_NESTING_LIMIT));
+        EXPECT_EQ(a->object_count, 0);
+    }
+}
+
+// Depth alone is no cycle: a chain of distinct nodes far past the limit
+// against Leafs cycles is built whole and says nothing.
+TEST_F(RebuildTest, AnAcyclicChainPastTheNestingLimitBuildsWhole)
+{
+    constexpr int kLength = 2000;
+    std::vector<SD_Struct*> chain;
+    for (int i = 0; i < kLength; ++i) {
+        chain.push_back(add(("C" + std::to_string(i)).c_str()));
+        if (i > 0)
+            SD_node_add_child(chain[static_cast<size_t>(i - 1)], chain.back()->name);
+    }
+    SD_flag_rebuild = 1;
+    SD_graph_begin(rootBase());
+    sylvo_test::ReportCapture report;
+    StdoutCapture out;
+    EXPECT_NE(rebuild(chain[0]), 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(report.all(), "");
+    EXPECT_EQ(first_chain(parent).size(), static_cast<size_t>(kLength));
+}
+
+// Deeper than the stack holds (here one node nested in itself): the build
+// stops where the stack runs short, with one message, and every node's
+// recursion counter is back at 0.
+TEST_F(RebuildTest, NestingDeeperThanTheStackStopsWithOneMessage)
+{
+    SD_Struct* a = add("Deep");
+    SD_node_add_child(a, "Deep");
+    a->recursion[0].value = 1000000;
+    for (int round = 0; round < 2; ++round) {
+        SD_flag_rebuild = 1;
+        SD_graph_begin(rootBase());
+        cro_children_destroy(parent);
+        sylvo_test::ReportCapture report;
+        EXPECT_NE(rebuild(a), 0);
+        const std::string said = report.err();
+        EXPECT_NE(said.find(" deep fill the stack, 'Deep' and its subtree not built !!!\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one message";
+        const size_t depth = first_chain(parent).size();
+        EXPECT_GT(depth, static_cast<size_t>(SD_REBUILD_NESTING_LIMIT));
+        EXPECT_LT(depth, 1000000u);
         EXPECT_EQ(a->object_count, 0);
     }
 }

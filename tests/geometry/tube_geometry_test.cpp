@@ -400,6 +400,28 @@ TEST(TubeGeometryReference, RandomRingPairs)
     }
 }
 
+// Rings too large to try every offset are searched around where the join
+// starts untwisted: a ring turned by k points is still joined with offset k.
+TEST(TubeGeometryReference, LargeRingsFindTheirTurnNearTheUntwistedStart)
+{
+    struct Case {
+        int a, b, turn;
+    };
+    const Case cases[] = {{2000, 2000, 700}, {3000, 1500, 400}, {1500, 3000, 1000}, {32767, 32767, 12345}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " to " + std::to_string(c.b));
+        LooseRing A(c.a), B(c.b);
+        // The smaller ring is turned so that its point `turn` lies above the
+        // larger ring's point 0.
+        const bool b_small = c.a >= c.b;
+        const int small = b_small ? c.b : c.a;
+        const double phase = -2 * M_PI * c.turn / small;
+        circle(A, 1, 0, b_small ? 0 : phase);
+        circle(B, 1, 1, b_small ? phase : 0);
+        EXPECT_EQ(RingTwistOffset(&A.ring, &B.ring), c.turn);
+    }
+}
+
 } // namespace
 
 #include "tests/geometry/ring_forest.h"

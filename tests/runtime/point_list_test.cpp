@@ -288,6 +288,41 @@ TEST(PointListBlocks, PointBlocksReadOrReport)
     }
 }
 
+// Model files ask for full blocks: a Size the points do not fill still
+// reads on (so later messages come as before) but refuses the input.
+TEST(PointListBlocks, FullBlocksRefuseASizeTheirPointsDoNotFill)
+{
+    struct Case {
+        const char* text;
+        bool refused;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"{\n  Size 1000000\n  1, 0, 0\n  2, 0, 1\n}\nnext", true, "Line 2: Size 1000000, but 2 points !!!\n"},
+        {"{ Size 3 1 2 3 } next", true, "Line 1: Size 3, but 1 points !!!\n"},
+        {"{ Size 2 1 2 3 4 5 6 } next", false, ""},
+        {"{ Size 0 } next", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool full : {true, false}) {
+            ASSERT_EQ(Text_string_open((std::string(c.text) + "\n\n").c_str()), 1);
+            ::testing::internal::CaptureStderr();
+            PointList* list = Points_read(full);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            ASSERT_NE(list, nullptr) << "the block reads on";
+            EXPECT_EQ(Text_refused() != 0, full && c.refused);
+            EXPECT_EQ(err, full ? c.err : "");
+            EXPECT_STREQ(Text_token_get(), "next");
+            Points_free(list);
+            Text_string_close();
+            EXPECT_EQ(Text_string_open("x\n\n"), 1);
+            EXPECT_EQ(Text_refused(), 0) << "every open starts afresh";
+            Text_string_close();
+        }
+    }
+}
+
 TEST(PointListBlocks, ListBlocksReadOrReport)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "runtime/text_reader.h"
 
 #include "tests/support/paths.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,38 @@ TEST_F(TextNumbers, ItemsReadAlikeWithOrWithoutCommas)
         EXPECT_EQ(Text_int_item_get(), 3);
         EXPECT_STREQ(Text_word_get(), "end");
         Text_string_close();
+    }
+}
+
+// Readers that refuse a number a float cannot hold keep what the field had
+// and say so with the line; numbers within range read as before.
+TEST_F(TextNumbers, FiniteGettersRefuseWhatAFloatCannotHold)
+{
+    struct Case {
+        std::string text;
+        float expected;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5f, ""},
+        {"-3.4e38", -3.4e38f, ""},
+        {"1e39", 7.0f, "Line 2: number out of range, ignored !!!\n"},
+        {"-1e308", 7.0f, "Line 2: number out of range, ignored !!!\n"},
+        {std::string(400, '9'), 7.0f, "Line 2: number out of range, ignored !!!\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool item : {false, true}) {
+            SCOPED_TRACE(c.text + (item ? " as an item" : ""));
+            ASSERT_EQ(Text_string_open(("\n" + std::string(item ? ", " : "") + c.text + ", next\n\n").c_str()), 1);
+            sylvo_test::ReportCapture report;
+            EXPECT_EQ(item ? Text_float_finite_item_get(7.0f) : Text_float_finite_get(7.0f), c.expected);
+            EXPECT_EQ(report.err(), c.said);
+            if (!item) {
+                EXPECT_STREQ(Text_token_get(), ",");
+            }
+            EXPECT_STREQ(Text_word_get(), "next");
+            Text_string_close();
+        }
     }
 }
 
