@@ -4,6 +4,7 @@
 
 #include "app/drag_window.h"
 #include "app/gui_helpers.h"
+#include "export/threeds_export.h"
 #include "facade/sv_global.h"
 
 #include <QApplication>
@@ -172,6 +173,11 @@ void ApplicationWindow::fileSaveAs()
         statusMessage(QStringLiteral("File saved."));
     else
         fileErrorBox("File could not be saved.");
+}
+
+void ApplicationWindow::set3DSExportUseScale(bool on)
+{
+    Export3DS_use_scale_set(on ? 1 : 0);
 }
 
 bool ApplicationWindow::saveFile(const char* name, const char* extension, bool batch, int code)

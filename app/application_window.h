@@ -113,7 +113,8 @@ public:
     const std::string& currentDirectory() const { return current_directory_; }
     // Export options the batch options switch on.
     void setLWOExportMultiLayer(bool on) { lwo_multi_layer_ = on; }
-    void set3DSExportUseScale(bool on) { use_3ds_scale_ = on; }
+    // Passed on to the 3DS export's option, which keeps the only copy.
+    void set3DSExportUseScale(bool on);
 
     ModelViewWindow* modelView() const { return model_view_; }
     QLabel* polyCountLabel() const { return poly_count_; }
@@ -187,7 +188,6 @@ private:
     bool busy_on_next_work_ = false;
     bool undo_allowed_ = true;
     bool lwo_multi_layer_ = false;
-    bool use_3ds_scale_ = false;
     int no_widgets_before_ = 0;
     int busy_depth_ = 0;
 

@@ -18,6 +18,15 @@ inline double fastest(const std::vector<double>& v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+// The settings of every benchmark of a ratio: BENCHMARK(BM_x)->Apply(repeated).
+inline void repeated(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+}
+
 // Keeps each benchmark's fastest repetition (seconds per pass over the
 // file) for the closing ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -93,11 +93,7 @@ void BM_ModelRead(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_ModelRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(bench_ratio::kRepetitions)
-    ->ComputeStatistics("min", bench_ratio::fastest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModelRead)->Apply(bench_ratio::repeated);
 
 // The floor: the whole file in one fread, every number through strtod.
 void BM_FreadStrtod(benchmark::State& state)
@@ -125,11 +121,7 @@ void BM_FreadStrtod(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_FreadStrtod)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(bench_ratio::kRepetitions)
-    ->ComputeStatistics("min", bench_ratio::fastest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);
 
 } // namespace
 

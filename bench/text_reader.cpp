@@ -54,7 +54,6 @@ void make_file()
     g_numbers = numbers;
 }
 
-using bench_ratio::fastest;
 using bench_ratio::kRepetitions;
 
 // The model reader's way: keyword, brace, Size, then the values.
@@ -81,7 +80,7 @@ void BM_Tokenizer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Tokenizer)->Apply(bench_ratio::repeated);
 
 // The floor: the whole file in one fread, every number through from_chars.
 void BM_FreadFromChars(benchmark::State& state)
@@ -114,7 +113,7 @@ void BM_FreadFromChars(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
-BENCHMARK(BM_FreadFromChars)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FreadFromChars)->Apply(bench_ratio::repeated);
 
 } // namespace
 

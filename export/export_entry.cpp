@@ -6,6 +6,7 @@
 #include "export/pov_writer.h"
 #include "export/rayshade_writer.h"
 #include "export/rib_export.h"
+#include "export/threeds_export.h"
 #include "export/vrml_writer.h"
 #include "generate/export_camera.h"
 #include "generate/state.h"
@@ -24,8 +25,8 @@ bool stream_ok(FILE* f)
 
 int obj(cro_object* start, FILE* stream, FILE* mtl_stream)
 {
-    ObjWriteFile(start, stream, mtl_stream);
-    bool ok = stream_ok(stream);
+    bool ok = ObjWriteFile(start, stream, mtl_stream) != 0;
+    ok = stream_ok(stream) && ok;
     if (mtl_stream)
         ok = stream_ok(mtl_stream) && ok;
     return ok ? 1 : 0;
@@ -152,6 +153,29 @@ int SD_export_rib_view(const char* path, int width, int height)
     if (!path)
         return 0;
     return SD_export_view_camera_run(nullptr, width, height, [path](cro_object* start) { return rib_steps(start, path); });
+}
+
+namespace {
+
+int write_3ds(cro_object* start, const char* path)
+{
+    CorrectNormals(start);
+    return Export3DS_write(start, path);
+}
+
+} // namespace
+
+int SD_export_3ds(const char* path, int, int)
+{
+    if (!SD_global || !SD_global->start)
+        return 0;
+    return write_3ds(SD_global->start, path);
+}
+
+int SD_export_3ds_view(const char* path, int width, int height)
+{
+    return SD_export_view_camera_run(nullptr, width, height,
+                                     [path](cro_object* start) { return write_3ds(start, path) != 0; });
 }
 
 int SD_export_vrml(FILE* stream, int width, int height)

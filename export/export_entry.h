@@ -29,6 +29,14 @@ int SD_export_rib(const char* path, int width, int height);
 // camera: the RIB export writes no camera, so the file is the same.
 int SD_export_rib_view(const char* path, int width, int height);
 
+// The 3DS export entry point: no camera; snaps the normals of the start
+// object's tree and writes it as a 3D Studio file at path. 1 when the file
+// was written whole; 0 without a start object (nothing written) or when the
+// export failed (see Export3DS_write). The image size is not used. The
+// _view form writes the same file (3DS holds no camera).
+int SD_export_3ds(const char* path, int width, int height);
+int SD_export_3ds_view(const char* path, int width, int height);
+
 // The VRML export passes the view's display flags it keeps (0x200200).
 int SD_export_vrml(FILE* stream, int width, int height);
 int SD_export_vrml_view(FILE* stream, int width, int height);

@@ -1,12 +1,14 @@
 #include "export/export_material.h"
 
 #include "generate/rebuild.h"
+#include "image/image.h"
 #include "image/texture_path.h"
 #include "model/node.h"
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
 #include "runtime/object.h"
+#include "runtime/texture_cache.h"
 #include "runtime/tube.h"
 
 #include <cstdio>
@@ -344,6 +346,17 @@ ExportMaterial* ExportGroupMaterial(const ExportGroup* g)
 int ExportGroupSingleSided(const ExportGroup* g)
 {
     return g->material ? g->material->single_sided : 0;
+}
+
+const char* ExportMaterialTexture(const ExportMaterial* m)
+{
+    return m && m->texture[0] && std::strcmp(m->texture, "None") != 0 ? m->texture : nullptr;
+}
+
+int ExportTextureHasAlpha(const char* texture)
+{
+    const Image* image = texture ? Texture_load(texture) : nullptr;
+    return image && (image->channels == 2 || image->channels == 4) ? 1 : 0;
 }
 
 const char* ExportGroupTexture(const ExportGroup* g)

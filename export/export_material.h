@@ -72,6 +72,10 @@ ExportMaterial* ExportMaterialFindBase(ExportMaterialList* list, const char* bas
 ExportMaterial* ExportMaterialFindKey(ExportMaterialList* list, const char* base_name, const MaterialEntry* entry,
                                       const char* texture);
 void ExportMaterialsForEachUsed(ExportMaterialList* list, void (*fn)(ExportMaterial*));
+// The material's texture file when it names one (neither empty nor "None").
+const char* ExportMaterialTexture(const ExportMaterial* m);
+// 1 when the texture image reads with an alpha channel (2 or 4 channels).
+int ExportTextureHasAlpha(const char* texture);
 
 // Group list (with the default group as entry 0); NULL when out of memory.
 ExportGroupList* ExportGroupListNew();

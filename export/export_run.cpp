@@ -681,8 +681,8 @@ int ExportRun(ExportDesc* desc, cro_object* node)
     g_run.dropped = 0;
     g_run.report = desc->mode & EXPORT_G_REPORT;
     g_run.groups = ExportGroupListNew();
-    const bool collected = root && g_run.materials && g_run.groups &&
-                           ExportCollectGroups(root, g_run.groups, g_run.materials);
+    const bool lists = g_run.materials && g_run.groups;
+    const bool collected = lists && root && ExportCollectGroups(root, g_run.groups, g_run.materials);
     if (collected) {
         int used = 0;
         for (int i = 0; i < g_run.groups->count; ++i) {
@@ -713,7 +713,9 @@ int ExportRun(ExportDesc* desc, cro_object* node)
     g_run.materials = nullptr;
     g_run.current = g_run.last_reported = nullptr;
     g_run.d = nullptr;
-    return 1;
+    // Out of memory before anything was sent: the writer must not take its
+    // empty output for the scene.
+    return lists && (collected || !root) ? 1 : 0;
 }
 
 int ExportPointVertexIndex(const TubePoint* p)

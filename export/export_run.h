@@ -111,7 +111,9 @@ ExportFn ExportCallback(Fn fn)
 {
     return reinterpret_cast<ExportFn>(fn);
 }
-// Runs desc over the whole tree containing node; 0 for a NULL descriptor.
+// Runs desc over the whole tree containing node: 1, or 0 for a NULL
+// descriptor and when the run's lists could not be allocated (then nothing
+// was sent).
 int ExportRun(ExportDesc* desc, cro_object* node);
 // Faces the runs since the last reset handed to their writers; -1 when no
 // run asked for faces since then (a writer of its own counts none).

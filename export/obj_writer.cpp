@@ -182,8 +182,8 @@ void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
         colour_line(line, "Kd ", m->diffuse);
         colour_line(line, "Ks ", m->specular);
         line.str("Ni ").g(m->alpha).str("\n");
-        if (m->texture[0] && std::strcmp(m->texture, "None") != 0)
-            line.str("map_Kd ").str(m->texture).str("\n");
+        if (const char* texture = ExportMaterialTexture(m))
+            line.str("map_Kd ").str(texture).str("\n");
         line.write(file);
         return;
     }
@@ -199,20 +199,22 @@ void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
     line.write(file);
 }
 
-void ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
+int ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
 {
     if (!obj)
-        return;
+        return 0;
     g_obj = obj;
     g_mtl = mtl;
     g_group_names.clear();
     write_header(root);
+    int ran = 0;
     if (ExportDesc* d = ExportOBJ_desc_new(ExportCallback(cb_vertex), ExportCallback(cb_texcoord),
                                            ExportCallback(cb_face), ExportCallback(cb_group_begin),
                                            ExportCallback(cb_material))) {
-        ExportRun(d, root);
+        ran = ExportRun(d, root);
         ExportDescFree(d);
     }
     g_obj = nullptr;
     g_mtl = nullptr;
+    return ran;
 }

@@ -23,8 +23,9 @@ int ExportOBJ_mtl_path_set(const char* path);
 const char* ExportOBJ_mtl_path_get();
 
 // Writes root's tree to obj (nothing when obj is NULL) and the used
-// materials to mtl (none when mtl is NULL).
-void ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl);
+// materials to mtl (none when mtl is NULL). 0 when obj is NULL or the export
+// run could not be made (out of memory: the file holds no scene), else 1.
+int ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl);
 // The OBJ export's descriptor with the given callbacks of its shapes:
 // (index, position, normal, tex) vertices, (index, tex) texture
 // coordinates, full faces, group starts of a flat run with every start

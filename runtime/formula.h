@@ -119,6 +119,13 @@ double SF_var_rec_get(double);
 double SF_var_iter_get(double);
 
 // ---- random numbers: state = state * 214013 + 2531011 (mod 2^32), state 1 at start ----
+// One step of the generator on a state of the caller's: the next number,
+// 0 to 32767. Writers that need a repeatable sequence keep their own state.
+inline int SF_random_step(uint32_t* state)
+{
+    *state = *state * 214013u + 2531011u;
+    return static_cast<int>((*state >> 16) & 32767u);
+}
 double SF_random();                   // (state >> 16) & 32767, scaled to [0, 1]
 int SF_random_draw();                 // the same draw unscaled: 0 .. 32767
 void SF_random_seed(unsigned int seed);

@@ -45,8 +45,7 @@ uint32_t g_random_state = 1;
 int SF_random_draw()
 {
     // Generated geometry and the noise tables depend on this exact sequence.
-    g_random_state = g_random_state * 214013u + 2531011u;
-    return static_cast<int>((g_random_state >> 16) & 32767u);
+    return SF_random_step(&g_random_state);
 }
 
 double SF_random()

@@ -3,6 +3,7 @@
 #include "app/application_window.h"
 
 #include "facade/sv_global.h"
+#include "tests/export/chunk_walk.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
 #include "tests/export/rib_structure.h"
@@ -249,6 +250,24 @@ TEST(Program, BatchConversionWithoutADisplay)
                 EXPECT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
                 EXPECT_EQ(export_test::tovrmlx3d_complaints(path), "");
             }
+        }
+    }
+
+    // 3D Studio, scaled as the batch option asks: the same faces as the OBJ.
+    r = run_sylvo({"-3ds", QString::fromStdString(dir + "/*.svr")}, false);
+    EXPECT_NE(r.exit_code, -1) << "the program finished";
+    EXPECT_FALSE(fs::exists(dir + "/broken.svr.3ds"));
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::string file = dir + "/" + model + ".3ds";
+        ASSERT_TRUE(fs::exists(file)) << r.err;
+        const chunk_walk::File ours = chunk_walk::read_3ds(export_test::slurp(file));
+        ASSERT_TRUE(ours.walk.ok) << ours.walk.error;
+        const int faces = face_lines(dir + "/" + model + ".obj");
+        if (faces > 0) {
+            const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(file, {"-r"});
+            ASSERT_TRUE(seen.ok) << seen.output;
+            EXPECT_EQ(seen.faces, faces);
         }
     }
 

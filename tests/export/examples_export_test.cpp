@@ -1,14 +1,20 @@
 // Every example (models and animations), built and exported as OBJ, opens in an independent
 // reader with the faces we count over the graph's rings and the materials
-// we wrote; every face index lies within the v, vt and vn counts.
+// we wrote; every face index lies within the v, vt and vn counts. As 3DS it
+// opens with one mesh per object, the faces of the export's counting run and
+// the materials written, every chunk walking whole.
 #include "export/export_entry.h"
 
+#include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
+#include "export/threeds_export.h"
+#include "tests/export/chunk_walk.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/rib_structure.h"
 #include "tests/generate/generate_fixture.h"
+#include "tests/geometry/ring_forest.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/loaded_example.h"
 #include "tests/support/paths.h"
@@ -114,6 +120,68 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
         triangles += seen.triangles;
     });
     EXPECT_GT(triangles, 0);
+}
+
+// The faces a grouped run sends: what the 3DS export counts first.
+int counted_faces(cro_object* root)
+{
+    static int faces;
+    faces = 0;
+    ExportDesc* d = ExportDescNew();
+    ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_VERTICES);
+    ExportDescSetFlags(d, EXPORT_GROUP, EXPORT_G_GROUPED);
+    ExportDescSetCallback(d, EXPORT_FACE, ExportCallback(+[](const int*) { ++faces; }));
+    EXPECT_EQ(ExportRun(d, root), 1);
+    ExportDescFree(d);
+    return faces;
+}
+
+// A 3DS file as our walk and as the independent reader see it.
+void check_3ds(const std::string& path, int faces)
+{
+    const chunk_walk::File ours = chunk_walk::read_3ds(slurp(path));
+    ASSERT_TRUE(ours.walk.ok) << ours.walk.error;
+    size_t written = 0, objects = 0;
+    for (const chunk_walk::Object& o : ours.objects) {
+        written += o.faces.size() / 3;
+        objects += o.faces.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(written, static_cast<size_t>(faces));
+    if (faces == 0)
+        return;
+    const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(path, {"-r"});
+    ASSERT_TRUE(seen.ok) << seen.output;
+    EXPECT_EQ(seen.faces, faces);
+    EXPECT_EQ(seen.meshes, static_cast<int>(objects)) << seen.output;
+    for (const chunk_walk::Material& m : ours.materials)
+        EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), m.name), seen.materials.end()) << m.name;
+}
+
+TEST(ExportExamples, Every3DSExportOpensInAnIndependentReader)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    int total = 0;
+    each_built_example([&] {
+        const std::string out = dir + "/example.3ds";
+        EXPECT_EQ(SD_export_3ds(out.c_str(), 100, 100), 1);
+        const int faces = counted_faces(SD_global->start);
+        total += faces;
+        check_3ds(out, faces);
+    });
+    EXPECT_GT(total, 0);
+}
+
+TEST(ExportExamples, AGroupTooBigForOne3DSObjectOpensInParts)
+{
+    cro_object* root = ring_forest::build(40, 20, 48); // 72,960 triangles in one group
+    DrawTree(root);
+    const std::string out = sylvo_test::scratch_dir() + "/forest.3ds";
+    ASSERT_EQ(Export3DS_write(root, out.c_str()), 1);
+    const int faces = counted_faces(root);
+    EXPECT_GT(faces, 65535);
+    check_3ds(out, faces);
+    EXPECT_GT(chunk_walk::read_3ds(slurp(out)).objects.size(), 1u);
+    cro_destroy(root);
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
+#include "tests/export/chunk_walk.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/rib_structure.h"
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/example_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/report_capture.h"
 #include "geometry/tree_stats.h"
 #include "geometry/tube_geometry.h"
 
@@ -124,6 +126,31 @@ TEST_F(ExportEntry, RibInBothFamilies)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("can't open '/dev/full'"), std::string::npos) << err;
     ExportRIB_name_set("Tree");
+}
+
+TEST_F(ExportEntry, The3DSEntriesOfBothCameraFamiliesWriteTheBuiltGraph)
+{
+    build();
+    int triangles = 0;
+    TreeCountTriangles(SD_global->start, nullptr, &triangles);
+    const std::string dir = sylvo_test::scratch_dir();
+    const std::string root_camera = dir + "/root.3ds", view_camera = dir + "/view.3ds";
+    EXPECT_EQ(SD_export_3ds(root_camera.c_str(), 100, 100), 1);
+    EXPECT_EQ(SD_export_3ds_view(view_camera.c_str(), 100, 100), 1);
+    EXPECT_EQ(SD_global->plug->child_count, 0);
+    const chunk_walk::File f = chunk_walk::read_3ds(slurp(root_camera));
+    ASSERT_TRUE(f.walk.ok) << f.walk.error;
+    size_t faces = 0;
+    for (const auto& o : f.objects)
+        faces += o.faces.size() / 3;
+    EXPECT_EQ(faces, static_cast<size_t>(triangles));
+    EXPECT_EQ(slurp(view_camera), slurp(root_camera)) << "a 3DS file holds no camera";
+
+    sylvo_test::ReportCapture report;
+    EXPECT_EQ(SD_export_3ds("/nonexistent-dir/a.3ds", 100, 100), 0);
+    EXPECT_EQ(SD_export_3ds_view("/nonexistent-dir/a.3ds", 100, 100), 0);
+    EXPECT_EQ(report.err(), "can't open '/nonexistent-dir/a.3ds'\ncan't open '/nonexistent-dir/a.3ds'\n");
+    EXPECT_EQ(SD_global->plug->child_count, 0);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The callback stream of export runs over hand-built graphs.
 #include "export/export_run.h"
 
+#include "export/obj_writer.h"
+#include "runtime/memory.h"
+
 #include "tests/export/export_graph.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/stdout_capture.h"
@@ -342,6 +345,37 @@ TEST_F(ExportRunTest, WithoutTrianglesNoGroupIsUsed)
     EXPECT_EQ(run(root, {EXPORT_V_NOTEX, 0, EXPORT_F_VERTICES, EXPORT_G_PER_GROUP, EXPORT_M_PER_MATERIAL}),
               (Stream{"v 0 0 0 | 1 0", "v 1 0 0 | 2 0", "ge sylvo"}));
     EXPECT_EQ(run(root, {EXPORT_V_NOTEX, 0, EXPORT_F_VERTICES, EXPORT_G_GROUPED, 0}), Stream{});
+}
+
+TEST_F(ExportRunTest, ARunThatCannotMakeItsListsFailsAndSendsNothing)
+{
+    cro_object* r = ring(root, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    tri(pt(r, 0), pt(r, 1), pt(r, 2));
+    ExportDesc* d = ExportDescNew();
+    ASSERT_NE(d, nullptr);
+    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_NOTEX);
+    ExportDescSetCallback(d, EXPORT_VERTEX, ExportCallback(rec_vertex));
+    for (int n : {1, 2}) { // the material list, then its first entry
+        stream().clear();
+        Mem_fail_next(n);
+        EXPECT_EQ(ExportRun(d, root), 0) << n;
+        Mem_fail_next(0);
+        EXPECT_TRUE(stream().empty()) << n;
+    }
+    EXPECT_EQ(ExportRun(d, root), 1);
+    EXPECT_EQ(stream().size(), 3u);
+    EXPECT_EQ(ExportRun(d, nullptr), 1) << "no graph is nothing to send, not a failure";
+    ExportDescFree(d);
+
+    // The OBJ writer passes the failure on.
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Mem_fail_next(2);
+    EXPECT_EQ(ObjWriteFile(root, f, nullptr), 0);
+    Mem_fail_next(0);
+    EXPECT_EQ(ObjWriteFile(root, f, nullptr), 1);
+    EXPECT_EQ(ObjWriteFile(root, nullptr, nullptr), 0);
+    std::fclose(f);
 }
 
 } // namespace

@@ -6,9 +6,15 @@
 #include "generate/state.h"
 #include "files/animation_file.h"
 #include "runtime/formula.h"
+#include "tests/export/chunk_walk.h"
+#include "tests/export/obj_check.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/files/animation_fixture.h"
 #include "tests/support/paths.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/report_capture.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +292,37 @@ TEST_F(Global, RibExportNamesItsArchivesAfterTheFileName)
         EXPECT_NE(err.find("can't open '/nonexistent-dir/x.rib'"), std::string::npos) << err;
     }
     ExportRIB_name_set("Tree");
+}
+
+TEST_F(Global, The3DSExportWritesTheFrameAndFailsWhereItCannotWrite)
+{
+    // The graph needs the view (the start object is made with it).
+    ASSERT_NE(sylvo_test::qt_app(), nullptr);
+    static QWidget* front = new QWidget;
+    svGlobal::attachView(true, front);
+    fresh_animation();
+    svGlobal::doWork();
+    ASSERT_NE(SD_global->start, nullptr);
+    const std::string dir = sylvo_test::scratch_dir();
+    const std::string path = dir + "/frame.3ds";
+    EXPECT_TRUE(svGlobal::exportFrame(10, path.c_str()));
+    EXPECT_TRUE(chunk_walk::walk_3ds(export_test::slurp(path)).ok);
+    EXPECT_EQ(svGlobal::exportMessage(), nullptr) << "no warning, no status text";
+
+    const std::string missing = "/nonexistent-dir/x.3ds";
+    {
+        sylvo_test::ReportCapture report;
+        EXPECT_FALSE(svGlobal::exportFrame(10, missing.c_str()));
+        EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
+    }
+    ASSERT_NE(svGlobal::exportMessage(), nullptr);
+    EXPECT_EQ(std::string(svGlobal::exportMessage()), "can't open '" + missing + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    if (std::filesystem::exists("/dev/full")) {
+        sylvo_test::ReportCapture report;
+        EXPECT_FALSE(svGlobal::exportFrame(10, "/dev/full"));
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
 }
 
 TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)

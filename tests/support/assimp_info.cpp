@@ -40,6 +40,7 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
     static const QRegularExpression material_line(R"(^    '(.*)' \(prop\))", QRegularExpression::MultilineOption);
     for (auto mi = material_line.globalMatch(out); mi.hasNext();)
         r.materials.push_back(mi.next().captured(1).toStdString());
+    r.meshes = meshes;
     r.ok = meshes > 0;
     return r;
 }

@@ -9,6 +9,7 @@ namespace sylvo_test {
 
 struct AssimpReport {
     bool ok = false;       // the program ran, exited 0 and listed meshes
+    int meshes = 0;        // lines of the mesh table
     int vertices = 0;      // over the triangle meshes
     int triangles = 0;     // over the triangle meshes
     int faces = -1;        // the "Faces:" total, -1 when not printed
