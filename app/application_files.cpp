@@ -4,6 +4,7 @@
 
 #include "app/drag_window.h"
 #include "app/gui_helpers.h"
+#include "export/lwo_export.h"
 #include "export/threeds_export.h"
 #include "facade/sv_global.h"
 
@@ -173,6 +174,11 @@ void ApplicationWindow::fileSaveAs()
         statusMessage(QStringLiteral("File saved."));
     else
         fileErrorBox("File could not be saved.");
+}
+
+void ApplicationWindow::setLWOExportMultiLayer(bool on)
+{
+    ExportLWO_multi_layer_set(on ? 1 : 0);
 }
 
 void ApplicationWindow::set3DSExportUseScale(bool on)

@@ -111,9 +111,9 @@ public:
     void fileErrorBox(const char* text);
     void rememberDirectory(const char* path, bool isFile);
     const std::string& currentDirectory() const { return current_directory_; }
-    // Export options the batch options switch on.
-    void setLWOExportMultiLayer(bool on) { lwo_multi_layer_ = on; }
-    // Passed on to the 3DS export's option, which keeps the only copy.
+    // Export options the batch options switch on, passed on to the
+    // exporters' options, which keep the only copies.
+    void setLWOExportMultiLayer(bool on);
     void set3DSExportUseScale(bool on);
 
     ModelViewWindow* modelView() const { return model_view_; }
@@ -187,7 +187,6 @@ private:
     bool modified_ = false;
     bool busy_on_next_work_ = false;
     bool undo_allowed_ = true;
-    bool lwo_multi_layer_ = false;
     int no_widgets_before_ = 0;
     int busy_depth_ = 0;
 

@@ -57,9 +57,12 @@ ChunkNode::ChunkNode(const std::string& idBytes, int lengthWidth, int byteOrder,
       presized_(presized), lengthIncludesHeader_(lengthIncludesHeader)
 {
     // The header: id, the length field holding the reservation, the
-    // reservation as zeros.
+    // reservation as zeros. It goes to the end of what is written: where
+    // presized lists were filled out of step, the put position can still lie
+    // inside one of them.
     if (!ready())
         return;
+    stream_->seek(stream_->size());
     stream_->write(idBytes.data(), idBytes.size());
     lengthPos_ = stream_->tell();
     uint8_t field[4];
@@ -299,6 +302,7 @@ void ChunkNode::writeRaw(const void* data, size_t n)
 {
     if (!ready() || n == 0)
         return;
+    stream_->seek(stream_->size());
     stream_->write(data, n);
     if (stream_->good())
         payloadSize_ += static_cast<uint32_t>(n);

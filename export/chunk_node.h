@@ -10,7 +10,8 @@
 // until it closes); presized children carry their final length from the
 // start, their payload is reserved as zeros at once, and any number of them
 // can be filled in parallel through their own write cursors. A node's own
-// data all come before its first child. A parent closed with children still
+// data all come before its first child. Headers go to the end of what is
+// written, so a list filled out of step is never overwritten. A parent closed with children still
 // open closes them first (counted like any closed child).
 //
 // On a missing or failed stream nodes are still made, registered and closed
@@ -73,7 +74,7 @@ public:
     void writeColor24Chunk(float r, float g, float b);
     void writeLinColor24Chunk(float r, float g, float b);
     void writePercentChunk(float value);
-    // Bytes at the stream's put position, counted, the cursor left alone.
+    // Bytes at the end of the stream, counted, the cursor left alone.
     void writeRaw(const void* data, size_t n);
 
     uint32_t payloadSize() const { return payloadSize_; }

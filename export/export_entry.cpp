@@ -2,6 +2,7 @@
 
 #include "export/dxf_writer.h"
 #include "export/koru_writer.h"
+#include "export/lwo_export.h"
 #include "export/obj_writer.h"
 #include "export/pov_writer.h"
 #include "export/rayshade_writer.h"
@@ -128,10 +129,34 @@ int SD_export_koru_view(FILE* stream)
 
 namespace {
 
-// The RIB export's steps over the start object's tree (no camera).
-int rib_steps(cro_object* start, const char* path)
+typedef int (*PathWriter)(cro_object* root, const char* path);
+
+// The exports of whole files take no camera: the normals snapped, the writer.
+int write_snapped(PathWriter writer, cro_object* start, const char* path)
 {
     CorrectNormals(start);
+    return writer(start, path);
+}
+
+int with_start(PathWriter writer, const char* path)
+{
+    if (!SD_global || !SD_global->start || !path)
+        return 0;
+    return write_snapped(writer, SD_global->start, path);
+}
+
+int with_view_camera(PathWriter writer, const char* path, int width, int height)
+{
+    if (!path)
+        return 0;
+    return SD_export_view_camera_run(nullptr, width, height, [writer, path](cro_object* start) {
+        return write_snapped(writer, start, path) != 0;
+    });
+}
+
+// The RIB export's hooks around its writer.
+int rib_steps(cro_object* start, const char* path)
+{
     ExportRIB_before_hook(start);
     ExportRIB_prepare_hook(start);
     const int ok = ExportRIB_write(start, path);
@@ -143,39 +168,42 @@ int rib_steps(cro_object* start, const char* path)
 
 int SD_export_rib(const char* path, int, int)
 {
-    if (!SD_global || !SD_global->start || !path)
-        return 0;
-    return rib_steps(SD_global->start, path);
+    return with_start(rib_steps, path);
 }
 
 int SD_export_rib_view(const char* path, int width, int height)
 {
-    if (!path)
-        return 0;
-    return SD_export_view_camera_run(nullptr, width, height, [path](cro_object* start) { return rib_steps(start, path); });
+    return with_view_camera(rib_steps, path, width, height);
 }
-
-namespace {
-
-int write_3ds(cro_object* start, const char* path)
-{
-    CorrectNormals(start);
-    return Export3DS_write(start, path);
-}
-
-} // namespace
 
 int SD_export_3ds(const char* path, int, int)
 {
-    if (!SD_global || !SD_global->start)
-        return 0;
-    return write_3ds(SD_global->start, path);
+    return with_start(Export3DS_write, path);
 }
 
 int SD_export_3ds_view(const char* path, int width, int height)
 {
-    return SD_export_view_camera_run(nullptr, width, height,
-                                     [path](cro_object* start) { return write_3ds(start, path) != 0; });
+    return with_view_camera(Export3DS_write, path, width, height);
+}
+
+int SD_export_lwo(const char* path, int, int)
+{
+    return with_start(ExportLWO_write, path);
+}
+
+int SD_export_lwo_view(const char* path, int width, int height)
+{
+    return with_view_camera(ExportLWO_write, path, width, height);
+}
+
+int SD_export_lwo2(const char* path, int, int)
+{
+    return with_start(C4dWriteFile, path);
+}
+
+int SD_export_lwo2_view(const char* path, int width, int height)
+{
+    return with_view_camera(C4dWriteFile, path, width, height);
 }
 
 int SD_export_vrml(FILE* stream, int width, int height)

@@ -36,6 +36,12 @@ int SD_export_rib_view(const char* path, int width, int height);
 // _view form writes the same file (3DS holds no camera).
 int SD_export_3ds(const char* path, int width, int height);
 int SD_export_3ds_view(const char* path, int width, int height);
+// The LightWave object export (LWO2) and the C4D export (the same under the
+// form type "LC4D"), with the results of the 3DS export.
+int SD_export_lwo(const char* path, int width, int height);
+int SD_export_lwo_view(const char* path, int width, int height);
+int SD_export_lwo2(const char* path, int width, int height);
+int SD_export_lwo2_view(const char* path, int width, int height);
 
 // The VRML export passes the view's display flags it keeps (0x200200).
 int SD_export_vrml(FILE* stream, int width, int height);

@@ -747,3 +747,22 @@ long long ExportFaceCount()
 {
     return g_faces_sent;
 }
+
+int ExportRunPass(cro_object* root, const ExportPass& pass)
+{
+    ExportDesc* d = ExportDescNew();
+    if (!d)
+        return 0;
+    ExportDescSetFlags(d, EXPORT_VERTEX, pass.vertex_flags);
+    ExportDescSetFlags(d, EXPORT_FACE, pass.face_flags);
+    ExportDescSetFlags(d, EXPORT_GROUP, pass.group_flags);
+    ExportDescSetFlags(d, EXPORT_MATERIAL, pass.material_flags);
+    ExportDescSetCallback(d, EXPORT_VERTEX, pass.vertex);
+    ExportDescSetCallback(d, EXPORT_FACE, pass.face);
+    ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, pass.group_begin);
+    ExportDescSetCallback(d, EXPORT_GROUP_END, pass.group_end);
+    ExportDescSetCallback(d, EXPORT_PER_MATERIAL, pass.per_material);
+    const int ran = ExportRun(d, root);
+    ExportDescFree(d);
+    return ran;
+}

@@ -111,6 +111,16 @@ ExportFn ExportCallback(Fn fn)
 {
     return reinterpret_cast<ExportFn>(fn);
 }
+// The shape of a file driver's run: its flag words and its vertex, face,
+// group-begin, group-end and per-material callbacks (NULL: none).
+struct ExportPass {
+    uint32_t vertex_flags, face_flags, group_flags, material_flags;
+    ExportFn vertex, face, group_begin, group_end, per_material;
+};
+// A descriptor of that shape run over root's tree and freed: what ExportRun
+// answers, 0 when no descriptor could be made.
+int ExportRunPass(cro_object* root, const ExportPass& pass);
+
 // Runs desc over the whole tree containing node: 1, or 0 for a NULL
 // descriptor and when the run's lists could not be allocated (then nothing
 // was sent).

@@ -42,21 +42,8 @@ void no_material(ExportMaterial*) {}
 // callback, faces as three vertex indices, grouped, one call per material.
 int run(cro_object* root, ExportFn vertex, ExportFn face, ExportFn begin, ExportFn end, ExportFn material)
 {
-    ExportDesc* d = ExportDescNew();
-    if (!d)
-        return 0;
-    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX_NOTEX);
-    ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_VERTICES);
-    ExportDescSetFlags(d, EXPORT_GROUP, EXPORT_G_GROUPED);
-    ExportDescSetFlags(d, EXPORT_MATERIAL, EXPORT_M_PER_MATERIAL);
-    ExportDescSetCallback(d, EXPORT_VERTEX, vertex);
-    ExportDescSetCallback(d, EXPORT_FACE, face);
-    ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, begin);
-    ExportDescSetCallback(d, EXPORT_GROUP_END, end);
-    ExportDescSetCallback(d, EXPORT_PER_MATERIAL, material);
-    const int ran = ExportRun(d, root);
-    ExportDescFree(d);
-    return ran;
+    return ExportRunPass(root, {EXPORT_V_INDEX_NOTEX, EXPORT_F_VERTICES, EXPORT_G_GROUPED, EXPORT_M_PER_MATERIAL,
+                                vertex, face, begin, end, material});
 }
 
 } // namespace

@@ -603,18 +603,17 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
         material.close(ok);
         return ok;
     }
+    case 9:
+        return SD_export_lwo(path, 100, 100) != 0;
     case 10:
         return SD_export_3ds(path, 100, 100) != 0;
+    case 11:
+        return SD_export_lwo2(path, 100, 100) != 0;
     case 4:
         ExportRIB_name_set(rib_base_name(path).c_str());
         return SD_export_rib(path, 100, 100) != 0;
     case 8:
         return SD_export_build_only(path, 100, 100) != 0;
-    case 9:
-    case 11:
-        if (!g_path_writer)
-            return export_unavailable(code);
-        return g_path_writer(code, path) != 0;
     default:
         return false;
     }

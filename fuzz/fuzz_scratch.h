@@ -1,8 +1,11 @@
 #pragma once
 // Helpers of fuzz bodies: a failed check stops the run where it happened,
-// and readers that take a file name get the input as a scratch file.
+// readers that take a file name get the input as a scratch file, and
+// programs of calls read their arguments from the input.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -32,5 +35,36 @@ inline bool write(const std::string& file, const void* data, size_t size)
     std::fclose(f);
     return true;
 }
+
+// Arguments of the calls a fuzz input stands for, read from its bytes;
+// past its end every read gives zeros.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool done() const { return at >= size; }
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+    uint32_t u32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | byte();
+        return v;
+    }
+    float f32()
+    {
+        const uint32_t bits = u32();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    std::string text()
+    {
+        std::string s;
+        for (int n = byte() % 24; n > 0; --n)
+            s.push_back(static_cast<char>(byte()));
+        return s;
+    }
+};
 
 } // namespace fuzz_scratch

@@ -18,41 +18,14 @@
 
 namespace threeds_fuzz {
 
-// Reads arguments from the input; past its end every read gives zeros.
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool done() const { return at >= size; }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = v << 8 | byte();
-        return v;
-    }
-    float f32()
-    {
-        const uint32_t bits = u32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    std::string text()
-    {
-        std::string s;
-        for (int n = byte() % 24; n > 0; --n)
-            s.push_back(static_cast<char>(byte()));
-        return s;
-    }
-    // Small counts mostly; now and then one past the object limits.
-    uint32_t count()
-    {
-        const uint8_t pick = byte();
-        return pick < 200 ? pick : pick < 250 ? 65530u + (pick - 200u) : u32();
-    }
-};
+using fuzz_scratch::Input;
+
+// Small counts mostly; now and then one past the object limits.
+inline uint32_t count(Input& in)
+{
+    const uint8_t pick = in.byte();
+    return pick < 200 ? pick : pick < 250 ? 65530u + (pick - 200u) : in.u32();
+}
 
 inline int fuzz_one(const uint8_t* data, size_t size)
 {
@@ -87,7 +60,7 @@ inline int fuzz_one(const uint8_t* data, size_t size)
             break;
         case 5: {
             const std::string name = in.text();
-            const uint32_t vertices = in.count(), faces = in.count();
+            const uint32_t vertices = count(in), faces = count(in);
             ThreeDS_object_begin(w, name.c_str(), vertices, faces, in.text().c_str());
             break;
         }
@@ -97,7 +70,7 @@ inline int fuzz_one(const uint8_t* data, size_t size)
             break;
         }
         case 7: {
-            const uint32_t a = in.count(), b = in.count(), c = in.count();
+            const uint32_t a = count(in), b = count(in), c = count(in);
             ThreeDS_face_add(w, a, b, c);
             ++faces_sent;
             break;

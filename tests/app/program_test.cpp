@@ -4,6 +4,7 @@
 
 #include "facade/sv_global.h"
 #include "tests/export/chunk_walk.h"
+#include "tests/export/iff_walk.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
 #include "tests/export/rib_structure.h"
@@ -253,21 +254,46 @@ TEST(Program, BatchConversionWithoutADisplay)
         }
     }
 
-    // 3D Studio, scaled as the batch option asks: the same faces as the OBJ.
-    r = run_sylvo({"-3ds", QString::fromStdString(dir + "/*.svr")}, false);
-    EXPECT_NE(r.exit_code, -1) << "the program finished";
-    EXPECT_FALSE(fs::exists(dir + "/broken.svr.3ds"));
-    for (const std::string& model : models) {
-        SCOPED_TRACE(model);
-        const std::string file = dir + "/" + model + ".3ds";
-        ASSERT_TRUE(fs::exists(file)) << r.err;
-        const chunk_walk::File ours = chunk_walk::read_3ds(export_test::slurp(file));
-        ASSERT_TRUE(ours.walk.ok) << ours.walk.error;
-        const int faces = face_lines(dir + "/" + model + ".obj");
-        if (faces > 0) {
-            const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(file, {"-r"});
-            ASSERT_TRUE(seen.ok) << seen.output;
-            EXPECT_EQ(seen.faces, faces);
+    // The chunk files: 3D Studio scaled and LightWave in layers, as the batch
+    // options ask, and C4D; the same faces as the OBJ, read by assimp (the
+    // C4D file once its form type says LWO2).
+    const struct {
+        const char* option;
+        const char* extension;
+    } chunk_files[] = {{"-3ds", ".3ds"}, {"-lwo", ".lwo"}, {"-c4d", ".c4d"}};
+    for (const auto& c : chunk_files) {
+        SCOPED_TRACE(c.option);
+        r = run_sylvo({c.option, QString::fromStdString(dir + "/*.svr")}, false);
+        EXPECT_NE(r.exit_code, -1) << "the program finished";
+        EXPECT_FALSE(fs::exists(dir + "/broken.svr" + c.extension));
+        for (const std::string& model : models) {
+            SCOPED_TRACE(model);
+            std::string file = dir + "/" + model + c.extension;
+            ASSERT_TRUE(fs::exists(file)) << r.err;
+            std::string bytes = export_test::slurp(file);
+            if (std::string(c.extension) == ".3ds") {
+                const chunk_walk::File ours = chunk_walk::read_3ds(bytes);
+                ASSERT_TRUE(ours.walk.ok) << ours.walk.error;
+            } else {
+                const iff_walk::File ours = iff_walk::walk_lwo(bytes);
+                ASSERT_TRUE(ours.ok) << ours.error;
+                EXPECT_GT(ours.layers.size(), 0u);
+                if (model == "simple.svr") { // its groups become layers: the batch option reached the writer
+                    EXPECT_GT(ours.layers.size(), 1u);
+                }
+                if (std::string(c.extension) == ".c4d") {
+                    EXPECT_EQ(ours.type, "LC4D");
+                    bytes.replace(8, 4, "LWO2");
+                    file += ".lwo";
+                    std::ofstream(file, std::ios::binary) << bytes;
+                }
+            }
+            const int faces = face_lines(dir + "/" + model + ".obj");
+            if (faces > 0) {
+                const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(file, {"-r"});
+                ASSERT_TRUE(seen.ok) << seen.output;
+                EXPECT_EQ(seen.faces, faces);
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include "export/chunk_output.h"
 
 #include "runtime/formula.h"
+#include "tests/export/hex.h"
 #include "tests/export/obj_check.h"
 #include "tests/support/paths.h"
 
@@ -20,20 +21,8 @@
 
 namespace {
 
+using export_test::hex;
 using export_test::slurp;
-
-std::string hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : bytes) {
-        if (!s.empty())
-            s += ' ';
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
 
 // The bytes a node tree writes: fill(stream) makes and closes its nodes.
 std::string written(const std::function<void(ChunkStream*)>& fill, size_t page = 64 * 1024, size_t pages = 64)
@@ -176,6 +165,30 @@ TEST(ChunkNode, PresizedSiblingsFillInParallel)
                           "50 4E 54 53 00 00 00 04 11 10 11 11 "
                           "56 4D 41 50 00 00 00 04 22 20 22 21 "
                           "50 4F 4C 53 00 00 00 04 46 41 43 45");
+}
+
+TEST(ChunkNode, AHeaderNeverLandsInsideAListFilledOutOfStep)
+{
+    // One entry of each list, then a third presized chunk: its header goes
+    // after both reservations, not after the last entry written.
+    const std::string bytes = written([](ChunkStream* s) {
+        ChunkNode form("FORM", 0, 0, false, s);
+        ChunkNode* p = form.openPresizedChild("PNTS", 0, 4);
+        ChunkNode* v = form.openPresizedChild("VMAP", 0, 4);
+        p->writeShort(0x1111);
+        v->writeShort(0x2222);
+        ChunkNode* b = form.openPresizedChild("BBOX", 0, 2);
+        b->writeShort(0x3333);
+        p->writeShort(0x4444);
+        v->writeShort(0x5555);
+        form.closeChild("BBOX");
+        form.closeChild("PNTS");
+        form.closeChild("VMAP");
+    });
+    EXPECT_EQ(hex(bytes), "46 4F 52 4D 00 00 00 22 "
+                          "50 4E 54 53 00 00 00 04 11 11 44 44 "
+                          "56 4D 41 50 00 00 00 04 22 22 55 55 "
+                          "42 42 4F 58 00 00 00 02 33 33");
 }
 
 TEST(ChunkNode, ChildrenLeftOpenCloseWithTheirParent)

@@ -2,7 +2,9 @@
 // reader with the faces we count over the graph's rings and the materials
 // we wrote; every face index lies within the v, vt and vn counts. As 3DS it
 // opens with one mesh per object, the faces of the export's counting run and
-// the materials written, every chunk walking whole.
+// the materials written, every chunk walking whole; as LWO and C4D with
+// those faces, the surfaces as materials and the clips' images as textures
+// (the C4D file once its form type says LWO2).
 #include "export/export_entry.h"
 
 #include "export/export_run.h"
@@ -10,6 +12,7 @@
 #include "export/rib_export.h"
 #include "export/threeds_export.h"
 #include "tests/export/chunk_walk.h"
+#include "tests/export/iff_walk.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/rib_structure.h"
@@ -182,6 +185,59 @@ TEST(ExportExamples, AGroupTooBigForOne3DSObjectOpensInParts)
     check_3ds(out, faces);
     EXPECT_GT(chunk_walk::read_3ds(slurp(out)).objects.size(), 1u);
     cro_destroy(root);
+}
+
+// A LightWave file as our walk and as the independent reader see it.
+void check_lwo(const std::string& path, int faces, const char* form)
+{
+    const iff_walk::File ours = iff_walk::walk_lwo(slurp(path));
+    ASSERT_TRUE(ours.ok) << ours.error;
+    EXPECT_EQ(ours.type, form);
+    size_t polygons = 0;
+    for (const iff_walk::Layer& l : ours.layers)
+        polygons += l.polygons.size();
+    EXPECT_EQ(polygons, static_cast<size_t>(faces));
+    if (faces == 0)
+        return;
+    std::string readable = path;
+    if (std::string(form) == "LC4D") {
+        readable = path + ".lwo";
+        std::string bytes = slurp(path);
+        std::ofstream(readable, std::ios::binary) << bytes;
+        const sylvo_test::AssimpReport refused = sylvo_test::assimp_info(readable, {"-r"});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.output.find("Unknown LWO sub format: LC4D"), std::string::npos) << refused.output;
+        bytes.replace(8, 4, "LWO2");
+        std::ofstream(readable, std::ios::binary) << bytes;
+    }
+    const sylvo_test::AssimpReport seen = sylvo_test::assimp_info(readable, {"-r"});
+    ASSERT_TRUE(seen.ok) << seen.output;
+    EXPECT_EQ(seen.faces, faces);
+    for (const iff_walk::Chunk* s : ours.surfaces()) {
+        const std::string name = s->data.c_str();
+        EXPECT_NE(std::find(seen.materials.begin(), seen.materials.end(), name), seen.materials.end()) << name;
+    }
+    for (const iff_walk::Chunk* c : ours.clips())
+        if (const iff_walk::Chunk* still = iff_walk::sub(*c, "STIL")) {
+            const std::string image = still->data.c_str();
+            EXPECT_NE(std::find(seen.textures.begin(), seen.textures.end(), image), seen.textures.end()) << image;
+        }
+}
+
+TEST(ExportExamples, EveryLWOAndC4DExportOpensInAnIndependentReader)
+{
+    const std::string dir = sylvo_test::scratch_dir();
+    int total = 0;
+    each_built_example([&] {
+        const int faces = counted_faces(SD_global->start);
+        total += faces;
+        const std::string lwo = dir + "/example.lwo", c4d = dir + "/example.c4d";
+        EXPECT_EQ(SD_export_lwo(lwo.c_str(), 100, 100), 1);
+        check_lwo(lwo, faces, "LWO2");
+        EXPECT_EQ(SD_export_lwo2(c4d.c_str(), 100, 100), 1);
+        check_lwo(c4d, faces, "LC4D");
+    });
+    EXPECT_GT(total, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
 #include "tests/export/chunk_walk.h"
+#include "tests/export/iff_walk.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/rib_structure.h"
 #include "tests/generate/generate_fixture.h"
@@ -128,29 +129,51 @@ TEST_F(ExportEntry, RibInBothFamilies)
     ExportRIB_name_set("Tree");
 }
 
-TEST_F(ExportEntry, The3DSEntriesOfBothCameraFamiliesWriteTheBuiltGraph)
+TEST_F(ExportEntry, TheChunkFileEntriesOfBothCameraFamiliesWriteTheBuiltGraph)
 {
     build();
     int triangles = 0;
     TreeCountTriangles(SD_global->start, nullptr, &triangles);
     const std::string dir = sylvo_test::scratch_dir();
-    const std::string root_camera = dir + "/root.3ds", view_camera = dir + "/view.3ds";
-    EXPECT_EQ(SD_export_3ds(root_camera.c_str(), 100, 100), 1);
-    EXPECT_EQ(SD_export_3ds_view(view_camera.c_str(), 100, 100), 1);
-    EXPECT_EQ(SD_global->plug->child_count, 0);
-    const chunk_walk::File f = chunk_walk::read_3ds(slurp(root_camera));
-    ASSERT_TRUE(f.walk.ok) << f.walk.error;
-    size_t faces = 0;
-    for (const auto& o : f.objects)
-        faces += o.faces.size() / 3;
-    EXPECT_EQ(faces, static_cast<size_t>(triangles));
-    EXPECT_EQ(slurp(view_camera), slurp(root_camera)) << "a 3DS file holds no camera";
+    typedef int (*Entry)(const char*, int, int);
+    const struct {
+        const char* name;
+        Entry root_camera, view_camera;
+    } cases[] = {
+        {"a.3ds", SD_export_3ds, SD_export_3ds_view},
+        {"a.lwo", SD_export_lwo, SD_export_lwo_view},
+        {"a.c4d", SD_export_lwo2, SD_export_lwo2_view},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root_path = dir + "/root-" + c.name, view_path = dir + "/view-" + c.name;
+        EXPECT_EQ(c.root_camera(root_path.c_str(), 100, 100), 1);
+        EXPECT_EQ(c.view_camera(view_path.c_str(), 100, 100), 1);
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+        const std::string bytes = slurp(root_path);
+        size_t faces = 0;
+        if (c.root_camera == SD_export_3ds) {
+            const chunk_walk::File f = chunk_walk::read_3ds(bytes);
+            ASSERT_TRUE(f.walk.ok) << f.walk.error;
+            for (const auto& o : f.objects)
+                faces += o.faces.size() / 3;
+        } else {
+            const iff_walk::File f = iff_walk::walk_lwo(bytes);
+            ASSERT_TRUE(f.ok) << f.error;
+            EXPECT_EQ(f.type, c.root_camera == SD_export_lwo ? "LWO2" : "LC4D");
+            for (const auto& l : f.layers)
+                faces += l.polygons.size();
+        }
+        EXPECT_EQ(faces, static_cast<size_t>(triangles));
+        EXPECT_EQ(slurp(view_path), bytes) << "these files hold no camera";
 
-    sylvo_test::ReportCapture report;
-    EXPECT_EQ(SD_export_3ds("/nonexistent-dir/a.3ds", 100, 100), 0);
-    EXPECT_EQ(SD_export_3ds_view("/nonexistent-dir/a.3ds", 100, 100), 0);
-    EXPECT_EQ(report.err(), "can't open '/nonexistent-dir/a.3ds'\ncan't open '/nonexistent-dir/a.3ds'\n");
-    EXPECT_EQ(SD_global->plug->child_count, 0);
+        const std::string missing = std::string("/nonexistent-dir/") + c.name;
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(c.root_camera(missing.c_str(), 100, 100), 0);
+        EXPECT_EQ(c.view_camera(missing.c_str(), 100, 100), 0);
+        EXPECT_EQ(report.err(), "can't open '" + missing + "'\ncan't open '" + missing + "'\n");
+        EXPECT_EQ(SD_global->plug->child_count, 0);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "runtime/memory.h"
 #include "runtime/texture_cache.h"
 #include "tests/export/chunk_walk.h"
+#include "tests/export/driver_fixture.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/support/paths.h"
@@ -27,35 +28,13 @@ using namespace export_test;
 
 namespace {
 
-class ThreeDSExport : public testing::Test {
+class ThreeDSExport : public DriverGraph {
 protected:
-    void SetUp() override
-    {
-        root = cro_object_new(fixtures::holder_class, 2, nullptr);
-        dir = sylvo_test::scratch_dir();
-    }
     void TearDown() override
     {
-        release(root);
+        DriverGraph::TearDown();
         Export3DS_use_scale_set(0);
         Export3DS_scale_set(10);
-        Texture_cache_reset();
-        ViewClearStatusText();
-    }
-    // A group of `triangles` triangles in a fan, its first point at `first`,
-    // named after the group unless a material name is given.
-    cro_object* group(const char* name, int triangles, P first = {0, 0, 0}, const char* material = nullptr)
-    {
-        cro_object* holder = gfx_holder(root);
-        GFX_get(holder)->group = name;
-        GFX_get(holder)->export_material = material ? material : name;
-        std::vector<P> points{first};
-        for (int i = 0; i <= triangles; ++i)
-            points.push_back({static_cast<float>(i), 1, 0});
-        cro_object* r = ring(holder, points);
-        for (int i = 0; i < triangles; ++i)
-            tri(pt(r, 0), pt(r, i + 1), pt(r, i + 2));
-        return holder;
     }
     chunk_walk::File write(const char* name = "out.3ds")
     {
@@ -65,8 +44,6 @@ protected:
         EXPECT_TRUE(f.walk.ok) << f.walk.error;
         return f;
     }
-    cro_object* root = nullptr;
-    std::string dir;
 };
 
 TEST(ThreeDSExportOptions, StartValuesAndSetters)
@@ -129,18 +106,12 @@ TEST_F(ThreeDSExport, EveryUsedGroupIsAnObjectInGroupOrder)
 
 TEST_F(ThreeDSExport, TexturesOfAnyChannelCountAreWrittenAndTheWarningsBecomeTheStatusText)
 {
-    std::deque<std::string> names, paths; // the objects keep pointers to them
     for (int channels = 1; channels <= 4; ++channels) {
-        names.push_back("t" + std::to_string(channels));
-        const std::string& name = names.back();
-        paths.push_back(dir + "/" + name + (channels == 4 ? "_with_a_long_name.png" : ".png"));
-        std::ofstream(paths.back()) << "image";
-        Image* image = Image_init(Image_new());
-        image->channels = static_cast<int16_t>(channels);
-        ASSERT_EQ(Texture_image_add(image, paths.back().c_str()), 1);
-        GFX_get(group(name.c_str(), 1))->texture = paths.back().c_str();
+        const std::string name = "t" + std::to_string(channels);
+        const char* path = texture(name + (channels == 4 ? "_with_a_long_name.png" : ".png"), channels);
+        GFX_get(group(name, 1))->texture = path;
         // Only 2 and 4 channels carry alpha (3DS does not write the flag).
-        EXPECT_EQ(ExportTextureHasAlpha(paths.back().c_str()), channels % 2 == 0 ? 1 : 0) << channels;
+        EXPECT_EQ(ExportTextureHasAlpha(path), channels % 2 == 0 ? 1 : 0) << channels;
     }
     const chunk_walk::File f = write();
     ASSERT_EQ(f.materials.size(), 4u);
@@ -152,9 +123,10 @@ TEST_F(ThreeDSExport, TexturesOfAnyChannelCountAreWrittenAndTheWarningsBecomeThe
     EXPECT_EQ(std::string(ViewGetStatusText()),
               "WARNING: Texture File Name too long (" + long_name + ") - truncated to " + kept + "\n");
 
-    // A second export without the long name leaves no status text.
-    GFX_get(group("plain", 1))->texture = nullptr;
-    paths.back() = paths[0];
+    // An export without a warning leaves no status text.
+    release(root);
+    root = cro_object_new(fixtures::holder_class, 2, nullptr);
+    group("plain", 1);
     write("again.3ds");
     EXPECT_EQ(ViewGetStatusText(), nullptr);
 }
@@ -181,11 +153,8 @@ TEST(ExportTexture, AlphaComesFromTheImagesChannels)
 
 TEST_F(ThreeDSExport, ManyGroupsAllCarryTheirOwnCounts)
 {
-    std::deque<std::string> names;
-    for (int i = 0; i < 600; ++i) {
-        names.push_back("g" + std::to_string(i));
-        group(names.back().c_str(), 1 + i % 3, {0, 0, 0}, "m");
-    }
+    for (int i = 0; i < 600; ++i)
+        group("g" + std::to_string(i), 1 + i % 3, {0, 0, 0}, "m");
     const chunk_walk::File f = write(); // the strict walk holds every list to its count
     ASSERT_EQ(f.objects.size(), 600u);
     for (size_t i = 0; i < 600; ++i) {

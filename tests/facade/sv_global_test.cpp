@@ -7,6 +7,7 @@
 #include "files/animation_file.h"
 #include "runtime/formula.h"
 #include "tests/export/chunk_walk.h"
+#include "tests/export/iff_walk.h"
 #include "tests/export/obj_check.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/files/animation_fixture.h"
@@ -294,7 +295,7 @@ TEST_F(Global, RibExportNamesItsArchivesAfterTheFileName)
     ExportRIB_name_set("Tree");
 }
 
-TEST_F(Global, The3DSExportWritesTheFrameAndFailsWhereItCannotWrite)
+TEST_F(Global, TheChunkFileExportsWriteTheFrameAndFailWhereTheyCannotWrite)
 {
     // The graph needs the view (the start object is made with it).
     ASSERT_NE(sylvo_test::qt_app(), nullptr);
@@ -304,24 +305,39 @@ TEST_F(Global, The3DSExportWritesTheFrameAndFailsWhereItCannotWrite)
     svGlobal::doWork();
     ASSERT_NE(SD_global->start, nullptr);
     const std::string dir = sylvo_test::scratch_dir();
-    const std::string path = dir + "/frame.3ds";
-    EXPECT_TRUE(svGlobal::exportFrame(10, path.c_str()));
-    EXPECT_TRUE(chunk_walk::walk_3ds(export_test::slurp(path)).ok);
-    EXPECT_EQ(svGlobal::exportMessage(), nullptr) << "no warning, no status text";
+    const struct {
+        int code;
+        const char* name;
+        const char* form; // NULL: 3DS
+    } cases[] = {{9, "frame.lwo", "LWO2"}, {10, "frame.3ds", nullptr}, {11, "frame.c4d", "LC4D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string path = dir + "/" + c.name;
+        EXPECT_TRUE(svGlobal::exportFrame(c.code, path.c_str()));
+        const std::string bytes = export_test::slurp(path);
+        if (c.form) {
+            const iff_walk::File f = iff_walk::walk_lwo(bytes);
+            EXPECT_TRUE(f.ok) << f.error;
+            EXPECT_EQ(f.type, c.form);
+        } else {
+            EXPECT_TRUE(chunk_walk::walk_3ds(bytes).ok);
+        }
+        EXPECT_EQ(svGlobal::exportMessage(), nullptr) << "no warning, no status text";
 
-    const std::string missing = "/nonexistent-dir/x.3ds";
-    {
-        sylvo_test::ReportCapture report;
-        EXPECT_FALSE(svGlobal::exportFrame(10, missing.c_str()));
-        EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
-    }
-    ASSERT_NE(svGlobal::exportMessage(), nullptr);
-    EXPECT_EQ(std::string(svGlobal::exportMessage()), "can't open '" + missing + "'\n");
-    EXPECT_FALSE(std::filesystem::exists(missing));
-    if (std::filesystem::exists("/dev/full")) {
-        sylvo_test::ReportCapture report;
-        EXPECT_FALSE(svGlobal::exportFrame(10, "/dev/full"));
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+        const std::string missing = std::string("/nonexistent-dir/") + c.name;
+        {
+            sylvo_test::ReportCapture report;
+            EXPECT_FALSE(svGlobal::exportFrame(c.code, missing.c_str()));
+            EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
+        }
+        ASSERT_NE(svGlobal::exportMessage(), nullptr);
+        EXPECT_EQ(std::string(svGlobal::exportMessage()), "can't open '" + missing + "'\n");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        if (std::filesystem::exists("/dev/full")) {
+            sylvo_test::ReportCapture report;
+            EXPECT_FALSE(svGlobal::exportFrame(c.code, "/dev/full"));
+            EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+        }
     }
 }
 
@@ -330,12 +346,6 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
     testing::internal::CaptureStderr();
-    for (int code : {11}) {
-        const std::string path = dir + "/out" + std::to_string(code) + ".obj";
-        EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
-        EXPECT_NE(svGlobal::exportMessage(), nullptr) << "the user is told why";
-        EXPECT_FALSE(std::filesystem::exists(path)) << code;
-    }
     EXPECT_FALSE(svGlobal::exportFrame(12, (dir + "/x").c_str()));
     EXPECT_FALSE(svGlobal::exportFrame(0, nullptr));
     EXPECT_FALSE(svGlobal::exportFrame(0, "/nonexistent-dir/x.ray"));

@@ -15,10 +15,11 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
         args << QString::fromStdString(a);
     QProcess p;
     p.start("assimp", args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return r;
+    const bool finished = p.waitForFinished(120000);
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.output = out.toStdString() + QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return r;
     static const QRegularExpression mesh_line(R"(^\s+\d+ \(.*\): \[(\d+) / \d+ / (\d+) \| ([a-z ]+)\]$)",
                                               QRegularExpression::MultilineOption);
     auto it = mesh_line.globalMatch(out);
@@ -40,6 +41,13 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
     static const QRegularExpression material_line(R"(^    '(.*)' \(prop\))", QRegularExpression::MultilineOption);
     for (auto mi = material_line.globalMatch(out); mi.hasNext();)
         r.materials.push_back(mi.next().captured(1).toStdString());
+    const int refs = out.indexOf(QStringLiteral("\nTexture Refs:\n"));
+    if (refs >= 0) {
+        static const QRegularExpression texture_line(R"(^    '(.*)'$)", QRegularExpression::MultilineOption);
+        const QString section = out.mid(refs + 15, out.indexOf(QStringLiteral("\n\n"), refs + 15) - refs - 15);
+        for (auto ti = texture_line.globalMatch(section); ti.hasNext();)
+            r.textures.push_back(ti.next().captured(1).toStdString());
+    }
     r.meshes = meshes;
     r.ok = meshes > 0;
     return r;

@@ -1,7 +1,8 @@
 #pragma once
 // What the independent reader `assimp info` reports about a model file:
 // run with an argument vector (never through a shell), its mesh table
-// summed over the triangle meshes, the face total and the material names.
+// summed over the triangle meshes, the face total, the material names and
+// the texture references.
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct AssimpReport {
     int triangles = 0;     // over the triangle meshes
     int faces = -1;        // the "Faces:" total, -1 when not printed
     std::vector<std::string> materials; // "Named Materials" in order
-    std::string output;    // standard output and error
+    std::vector<std::string> textures;  // "Texture Refs" in order
+    std::string output;    // standard output and error (also when it failed)
 };
 
 // `assimp info <path> [extra...]`; a mesh that mixes triangles with other
