@@ -3,7 +3,7 @@
 #include "app/application_window.h"
 
 #include "app/drag_window.h"
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 #include "facade/sv_global.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/application_window.h"
 
 #include "app/drag_window.h"
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 #include "app/model_view_window.h"
 #include "app/placeholder_window.h"
 #include "editors/slide_bar.h"

@@ -20,7 +20,7 @@
 // file command's reading or writing reports are kept, until the next file
 // command, for the status row's "Messages:" area and the command's error
 // box. The rebuild after a load keeps its diagnostics to the terminal.
-#include "app/plist.h"
+#include "editors/plist.h"
 #include "report/report.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 
-#include "app/plist.h"
+#include "editors/plist.h"
 #include "model/compound_param.h"
 #include "model/deform_records.h"
 #include "model/node.h"
