@@ -640,6 +640,14 @@ void AnimationSequences::relayout()
     main_->show();
 }
 
+// The list fills its own visible area, which is known only once the
+// scroll area has placed its viewport.
+void AnimationSequences::resizeEvent(QResizeEvent* e)
+{
+    QScrollArea::resizeEvent(e);
+    relayout();
+}
+
 void AnimationSequences::handlePressID(int id)
 {
     const int track = id / 10;

@@ -119,6 +119,9 @@ Q_SIGNALS:
     void usingCamera(bool on, int track);
     void usingTrack(bool on, int track);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     struct TrackRow {
         QLabel* label = nullptr;
