@@ -325,38 +325,26 @@ void AnimationControlWindow::step()
     frameRange(low, high);
     if (play_mode_ == 0)
         return;
-    int frame;
-    if (play_mode_ == 1 || play_mode_ == 3) {
-        if (play_mode_ == 3)
-            play_mode_ = 0;
-        frame = std::max(getFrame() + 1, low);
-        if (frame > high) {
-            if (loop_mode_ == 2) {
-                frame = low;
+    const int direction = play_mode_ == 1 || play_mode_ == 3 ? 1 : -1;
+    const bool single = play_mode_ >= 3;
+    if (single)
+        play_mode_ = 0;
+    // Where play in this direction starts and where it ends.
+    const int first = direction > 0 ? low : high;
+    const int last = direction > 0 ? high : low;
+    int frame = getFrame() + direction;
+    if ((frame - first) * direction < 0)
+        frame = first;
+    if ((frame - last) * direction > 0) {
+        if (loop_mode_ == 1) {
+            frame = last - direction;
+            if (!single)
+                play_mode_ = direction > 0 ? 2 : 1;
+        } else {
+            // "loop" starts again, "once" stops where it would start again.
+            frame = first;
+            if (loop_mode_ == 2)
                 pause();
-            } else if (loop_mode_ == 0) {
-                frame = low;
-            } else {
-                frame = high - 1;
-                if (play_mode_ == 1)
-                    play_mode_ = 2;
-            }
-        }
-    } else {
-        if (play_mode_ == 4)
-            play_mode_ = 0;
-        frame = std::min(getFrame() - 1, high);
-        if (frame < low) {
-            if (loop_mode_ == 2) {
-                frame = high;
-                pause();
-            } else if (loop_mode_ == 0) {
-                frame = high;
-            } else {
-                frame = low + 1;
-                if (play_mode_ == 2)
-                    play_mode_ = 1;
-            }
         }
     }
     // A range of one frame has nowhere to swing to.

@@ -161,6 +161,18 @@ void AnimationTimeline::selectCurrent(const svKey& key)
     svGlobal::selectKey(key);
 }
 
+// The end of every key command: the change reported, the new key (if any)
+// following the mouse until a release, the windows told.
+void AnimationTimeline::keyEdited(bool follow, bool frameMoved)
+{
+    notify_change();
+    key_dragged_ = follow;
+    resetWidgets();
+    if (frameMoved)
+        Q_EMIT frameChanged();
+    Q_EMIT keyChanged();
+}
+
 void AnimationTimeline::newKey()
 {
     if (!editable())
@@ -170,11 +182,7 @@ void AnimationTimeline::newKey()
     svKey key = svGlobal::keySequence().insertInterpolatedKey(frameToTime(cursor_frame_));
     if (key)
         selectCurrent(key);
-    notify_change();
-    key_dragged_ = true;
-    resetWidgets();
-    Q_EMIT frameChanged();
-    Q_EMIT keyChanged();
+    keyEdited(true, true);
 }
 
 void AnimationTimeline::copyKey()
@@ -194,11 +202,7 @@ void AnimationTimeline::copyKey()
         seq.setKeyTime(copy, t, true);
         selectCurrent(copy);
     }
-    notify_change();
-    key_dragged_ = true;
-    resetWidgets();
-    Q_EMIT frameChanged();
-    Q_EMIT keyChanged();
+    keyEdited(true, true);
 }
 
 void AnimationTimeline::deleteKey()
@@ -219,10 +223,7 @@ void AnimationTimeline::deleteKey()
     // from: rebuild before anything paints it.
     svGlobal::modelChanged();
     svGlobal::doWork();
-    notify_change();
-    key_dragged_ = false;
-    resetWidgets();
-    Q_EMIT keyChanged();
+    keyEdited(false, false);
 }
 
 void AnimationTimeline::cameraKey()

@@ -80,6 +80,7 @@ protected:
 private:
     bool editable() const { return track_enabled_[0]; }
     void selectCurrent(const svKey& key);
+    void keyEdited(bool follow, bool frameMoved);
     int keyIndexAt(int x) const;
     void paintMarker(QPainter& p, int frame, bool highlighted, bool dragged, Qt::ArrowType arrow, bool dotted);
     void paintLabel(QPainter& p, int x, int baseline, int frame);

@@ -8,7 +8,6 @@
 #include "facade/sv_global.h"
 #include "model/node.h"
 #include "tests/support/main_window_fixture.h"
-#include "tests/support/paths.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -72,10 +71,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        // Copies: no answer of a test can write over the examples.
-        for (const char* name : {"simple.svr", "checker.ppm", "horn.svr"})
-            std::filesystem::copy_file(sylvo_test::source_path(std::string("examples/") + name), scratch / name);
-        model = scratchFile("simple.svr");
+        model = copyExamples({"simple.svr", "checker.ppm", "horn.svr"});
         other = scratchFile("horn.svr");
         saved = scratchFile("saved.svr");
         ASSERT_TRUE(window->loadFile(model.c_str()));

@@ -6,11 +6,11 @@
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "tests/support/main_window_fixture.h"
-#include "tests/support/paths.h"
 #include "view/sylv_window.h"
 #include "view/view_record.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,13 +31,21 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        for (const char* name : {"simple.svr", "checker.ppm"})
-            std::filesystem::copy_file(sylvo_test::source_path(std::string("examples/") + name), scratch / name);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(window->openFile(scratchFile("simple.svr").c_str()));
+        showWithExample();
         view = ViewWindowView();
         ASSERT_NE(view, nullptr);
+    }
+
+    // Keys reach a window's shortcuts while it is the active one. Tests share
+    // one X server without a window manager, where another test's window
+    // may hold the X focus, so the window is made active for Qt directly.
+    void typeIntoView(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
+        gl->setFocus();
+        QTest::keyClick(gl, key, modifiers);
     }
 
     QAction* entry(const char* slot) const
@@ -109,11 +117,7 @@ TEST_F(ModelView, ALockReleasesTheOtherAxes)
     EXPECT_FALSE(y->isChecked());
     EXPECT_EQ(svGlobal::viewWidget().lockAxis(), 0);
     // Alt+3 locks Z from the keyboard.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
-    gl->setFocus();
-    QTest::keyClick(gl, Qt::Key_3, Qt::AltModifier);
+    typeIntoView(Qt::Key_3, Qt::AltModifier);
     EXPECT_TRUE(z->isChecked());
     EXPECT_EQ(svGlobal::viewWidget().lockAxis(), VIEW_LOCK_Z);
 }
@@ -161,11 +165,7 @@ TEST_F(ModelView, ControlFFitsTheModel)
     svGlobal::cameraReset();
     ASSERT_NE(camera(), fitted) << "the reset view differs from the fitted one";
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
-    gl->setFocus();
-    QTest::keyClick(gl, Qt::Key_F, Qt::ControlModifier);
+    typeIntoView(Qt::Key_F, Qt::ControlModifier);
     const std::vector<float> now = camera();
     ASSERT_EQ(now.size(), fitted.size());
     for (size_t i = 0; i < now.size(); ++i)

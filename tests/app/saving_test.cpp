@@ -6,7 +6,6 @@
 #include "tests/image/image_test_util.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/main_window_fixture.h"
-#include "tests/support/paths.h"
 #include "view/view_bridge.h"
 
 #include <QProgressBar>
@@ -37,11 +36,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        for (const char* name : {"simple.svr", "checker.ppm"})
-            std::filesystem::copy_file(sylvo_test::source_path(std::string("examples/") + name), scratch / name);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(window->openFile(scratchFile("simple.svr").c_str()));
+        showWithExample();
     }
 
     int viewWidth() const { return window->modelView()->viewWidth(); }
@@ -132,12 +127,12 @@ TEST_F(Saving, StopKeepsTheFramesWritten)
         if (value == 3)
             stop->click();
     });
-    const std::string base = scratchFile("run.jpg");
+    const std::string base = scratchFile("run.png");
     boxes->press("Yes").chooseFile(QString::fromStdString(base)).type("32 32");
-    window->fileSaveImageJPGSequence();
+    window->fileSaveImagePNGSequence();
     EXPECT_EQ(window->statusText(), "Images saved.");
     for (int frame = 0; frame < 20; ++frame) {
-        const std::string name = scratchFile(QString::asprintf("run_%05d.jpg", frame).toLatin1().constData());
+        const std::string name = scratchFile(QString::asprintf("run_%05d.png", frame).toLatin1().constData());
         EXPECT_EQ(std::filesystem::exists(name), frame < 3) << name;
     }
 }

@@ -7,12 +7,15 @@
 #include "app/application_window.h"
 #include "app/frame_time.h"
 #include "facade/sv_global.h"
+#include "generate/state.h"
 #include "tests/support/modal_boxes.h"
 #include "tests/support/qt_app.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(qt_app(), nullptr);
+        // As main: the image plugins are loaded before any window or view.
+        SD_init_jpeg_io();
         cwd_ = std::filesystem::current_path();
         testing::internal::CaptureStdout();
         ASSERT_TRUE(svGlobal::initialize());
@@ -53,6 +58,23 @@ protected:
     }
 
     std::string scratchFile(const char* name) const { return (scratch / name).string(); }
+
+    // Copies of examples in the scratch directory (no answer of a test can
+    // write over the originals); the path of the first.
+    std::string copyExamples(std::initializer_list<const char*> names) const
+    {
+        for (const char* name : names)
+            std::filesystem::copy_file(std::string(SYLVO_SOURCE_DIR) + "/examples/" + name, scratch / name);
+        return scratchFile(*names.begin());
+    }
+
+    // The window on screen with a copy of simple.svr opened, as a user has it.
+    void showWithExample()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(window->openFile(copyExamples({"simple.svr", "checker.ppm"}).c_str()));
+    }
 
     ApplicationWindow* window = nullptr;
     std::unique_ptr<BoxAnswerer> boxes;
