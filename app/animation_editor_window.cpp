@@ -252,10 +252,10 @@ void AnimationTimeline::paintLabel(QPainter& p, int x, int baseline, int frame)
     p.drawText(left, baseline, text);
 }
 
-void AnimationTimeline::paintMarker(QPainter& p, int frame, bool highlighted, bool dragged, Qt::ArrowType arrow,
-                                    bool dotted)
+// A marker is highlighted, and its arrow enabled, while it is dragged.
+void AnimationTimeline::paintMarker(QPainter& p, int frame, bool dragged, Qt::ArrowType arrow, bool dotted)
 {
-    const QColor colour = palette().color(highlighted ? QPalette::WindowText : QPalette::Dark);
+    const QColor colour = palette().color(dragged ? QPalette::WindowText : QPalette::Dark);
     const int x = timeX(frameToTime(frame));
     p.setPen(QPen(colour, 3, dotted ? Qt::DotLine : Qt::SolidLine));
     p.drawLine(x, 6, x, height() - 1);
@@ -332,17 +332,17 @@ void AnimationTimeline::paintEvent(QPaintEvent*)
     const QColor dark = palette().color(QPalette::Dark);
     const QColor fore = palette().color(QPalette::WindowText);
 
-    paintMarker(p, timelineStartFrame(), start_dragged_, start_dragged_, Qt::RightArrow, true);
+    paintMarker(p, timelineStartFrame(), start_dragged_, Qt::RightArrow, true);
     if (start_dragged_) {
         p.setPen(fore);
         paintLabel(p, timeX(frameToTime(timelineStartFrame())), 26, timelineStartFrame());
     }
-    paintMarker(p, timelineEndFrame(), end_dragged_, end_dragged_, Qt::LeftArrow, true);
+    paintMarker(p, timelineEndFrame(), end_dragged_, Qt::LeftArrow, true);
     if (end_dragged_) {
         p.setPen(fore);
         paintLabel(p, timeX(frameToTime(timelineEndFrame())), 26, timelineEndFrame());
     }
-    paintMarker(p, cursor_frame_, cursor_dragged_, cursor_dragged_, Qt::DownArrow, false);
+    paintMarker(p, cursor_frame_, cursor_dragged_, Qt::DownArrow, false);
     p.setPen(cursor_dragged_ ? fore : dark);
     paintLabel(p, timeX(frameToTime(cursor_frame_)), 26, cursor_frame_);
 

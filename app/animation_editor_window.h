@@ -82,7 +82,7 @@ private:
     void selectCurrent(const svKey& key);
     void keyEdited(bool follow, bool frameMoved);
     int keyIndexAt(int x) const;
-    void paintMarker(QPainter& p, int frame, bool highlighted, bool dragged, Qt::ArrowType arrow, bool dotted);
+    void paintMarker(QPainter& p, int frame, bool dragged, Qt::ArrowType arrow, bool dotted);
     void paintLabel(QPainter& p, int x, int baseline, int frame);
     void paintRuler(QPainter& p);
     void paintKeys(QPainter& p);
