@@ -1,9 +1,10 @@
-// The main window's file operations: loading a file by name, New, Open, the
-// save and export dispatcher and the directory memory.
+// The main window's file operations: New, Open, Insert, loading a file by
+// name, the save question, the file dialogs and the directory memory.
 #include "app/application_window.h"
 
+#include "app/animation_editor_window.h"
 #include "app/drag_window.h"
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 #include "export/lwo_export.h"
 #include "export/threeds_export.h"
 #include "facade/sv_global.h"
@@ -13,13 +14,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <string>
 
-namespace {
-
-// Names handed to the file operations end at their first line break.
-bool first_line(const char* name, std::string* out)
+bool fileNameLine(const char* name, std::string* out)
 {
     if (!name)
         return false;
@@ -30,15 +27,6 @@ bool first_line(const char* name, std::string* out)
     *out = s;
     return !s.empty();
 }
-
-// The facade's format code of each export action (5 to 12).
-int export_format(int code)
-{
-    static const int formats[] = {0, 3, 4, 5, 6, 9, 10, 11};
-    return code >= SAVE_EXPORT_RAYSHADE && code <= SAVE_EXPORT_C4D ? formats[code - SAVE_EXPORT_RAYSHADE] : -1;
-}
-
-} // namespace
 
 void replaceExtension(std::string& path, const char* extension)
 {
@@ -69,10 +57,11 @@ void ApplicationWindow::rememberDirectory(const char* path, bool isFile)
     QDir::setCurrent(QString::fromLocal8Bit(current_directory_.c_str()));
 }
 
-bool ApplicationWindow::loadFile(const char* name)
+// Loading and inserting share everything up to the reading itself.
+bool ApplicationWindow::readFile(const char* name, bool insert)
 {
     std::string path;
-    if (!first_line(name, &path))
+    if (!fileNameLine(name, &path))
         return false;
     // The name is made absolute before its directory becomes current, so a
     // relative name (from the command line) still names the same file.
@@ -82,38 +71,54 @@ bool ApplicationWindow::loadFile(const char* name)
     prepareModelChange(true);
     beginBusy();
     messagesBegin();
-    bool loaded = svGlobal::loadQueue(path.c_str());
+    bool read = insert ? svGlobal::keySequence().insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
     messagesEnd();
     endBusy();
-    if (!loaded)
+    if (!read)
         return false;
     beginBusy();
     svGlobal::cameraRecall();
     svGlobal::doWork();
     endBusy();
-    setFileName(path.c_str());
-    updateCaption();
-    svGlobal::clearUndo();
+    if (!insert) {
+        timeline_->resetStartAndEndFrames();
+        setFileName(path.c_str());
+        updateCaption();
+        svGlobal::clearUndo();
+    }
     busy_on_next_work_ = true;
     resetWidgets();
     return true;
 }
 
-bool ApplicationWindow::saveQuestion(const QString& text)
+bool ApplicationWindow::loadFile(const char* name)
 {
-    if (!modified_ || batch_)
+    return readFile(name, false);
+}
+
+bool ApplicationWindow::insertFile(const char* name)
+{
+    return readFile(name, true);
+}
+
+bool ApplicationWindow::saveChangesFirst(const char* before)
+{
+    if (batch_ || !hasUnsavedWork())
         return true;
-    int answer = askQuestion(this, QStringLiteral("Save?"), text, true, false);
-    if (answer == ANSWER_CANCEL)
-        return false;
-    if (answer == ANSWER_YES)
-        fileSaveAs();
-    return true;
+    int answer = askQuestion(this, QStringLiteral("Save?"),
+                             QStringLiteral("Would you like to save your changes before\n%1?")
+                                 .arg(QString::fromLatin1(before)),
+                             true);
+    if (answer == ANSWER_NO)
+        return true;
+    // A cancelled dialog, a declined overwrite or a failed write keep the
+    // work, as "Cancel" does; so do Escape and a box closed unanswered.
+    return answer == ANSWER_YES && saveThroughDialog(SAVE_MODEL) == SAVE_WRITTEN;
 }
 
 void ApplicationWindow::fileNew()
 {
-    if (!saveQuestion(QStringLiteral("Would you like to save your changes before\nclearing?"))) {
+    if (!saveChangesFirst("clearing")) {
         statusMessage(QStringLiteral("New file."));
         return;
     }
@@ -125,6 +130,8 @@ void ApplicationWindow::fileNew()
     svGlobal::newScene();
     svGlobal::doWork();
     modified_ = false;
+    // An edit still waiting for its refresh belonged to the old model.
+    refresh_state_ = 0;
     setFileName("");
     updateCaption();
     resetWidgets();
@@ -133,18 +140,17 @@ void ApplicationWindow::fileNew()
 
 void ApplicationWindow::fileOpen()
 {
-    if (!saveQuestion(QStringLiteral("Would you like to save your changes before\nopening?"))) {
+    if (!saveChangesFirst("opening")) {
         statusMessage(QStringLiteral("Loading aborted."));
         return;
     }
-    QString start = QString::fromLocal8Bit(file_name_.c_str());
-    QString chosen = QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("*.svr"));
-    if (chosen.isEmpty()) {
+    std::string name = askOpenFileName(file_name_, "*.svr");
+    if (name.empty()) {
         updateCaption();
         statusMessage(QStringLiteral("Loading aborted."));
         return;
     }
-    openFile(absolutePath(chosen.toLocal8Bit().constData()).c_str());
+    openFile(name.c_str());
 }
 
 bool ApplicationWindow::openFile(const char* name)
@@ -161,19 +167,54 @@ bool ApplicationWindow::openFile(const char* name)
     return true;
 }
 
-void ApplicationWindow::fileSaveAs()
+void ApplicationWindow::fileInsert()
 {
-    QString start = QString::fromLocal8Bit(file_name_.c_str());
-    QString chosen = QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("*.svr"));
-    if (chosen.isEmpty()) {
-        statusMessage(QStringLiteral("Saving aborted."));
+    std::string name = askOpenFileName(file_name_, "*.svr");
+    if (name.empty()) {
+        statusMessage(QStringLiteral("Insert aborted."));
         return;
     }
-    std::string name = absolutePath(chosen.toLocal8Bit().constData());
-    if (saveFile(name.c_str(), ".svr", false, SAVE_MODEL))
-        statusMessage(QStringLiteral("File saved."));
-    else
-        fileErrorBox("File could not be saved.");
+    // Inserting is an edit like any other: one undo step, and unsaved work
+    // until the model is saved.
+    remember();
+    if (!insertFile(name.c_str())) {
+        fileErrorBox("File could not be loaded.\n(Was it saved with Save Item.?)");
+        return;
+    }
+    notify(false);
+    hierarchy_->update();
+    statusMessage(QStringLiteral("Elements inserted."));
+}
+
+namespace {
+
+std::string ask_file_name(QWidget* parent, const std::string& start, const std::string& directory, const char* filter,
+                          bool save)
+{
+    // With no start the dialog opens in the remembered directory.
+    QString from = QString::fromLocal8Bit(start.empty() ? directory.c_str() : start.c_str());
+    QString filters = QString::fromLatin1(filter ? filter : "");
+    // Qt's own dialog; the overwrite question is the main window's.
+    QString chosen = save ? QFileDialog::getSaveFileName(parent, QString(), from, filters, nullptr,
+                                                         QFileDialog::DontUseNativeDialog |
+                                                             QFileDialog::DontConfirmOverwrite)
+                          : QFileDialog::getOpenFileName(parent, QString(), from, filters, nullptr,
+                                                         QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return std::string();
+    return absolutePath(chosen.toLocal8Bit().constData());
+}
+
+} // namespace
+
+std::string ApplicationWindow::askOpenFileName(const std::string& start, const char* filter)
+{
+    return ask_file_name(this, start, current_directory_, filter, false);
+}
+
+std::string ApplicationWindow::askSaveFileName(const std::string& start, const char* filter)
+{
+    return ask_file_name(this, start, current_directory_, filter, true);
 }
 
 void ApplicationWindow::setLWOExportMultiLayer(bool on)
@@ -184,50 +225,4 @@ void ApplicationWindow::setLWOExportMultiLayer(bool on)
 void ApplicationWindow::set3DSExportUseScale(bool on)
 {
     Export3DS_use_scale_set(on ? 1 : 0);
-}
-
-bool ApplicationWindow::saveFile(const char* name, const char* extension, bool batch, int code)
-{
-    std::string path;
-    if (!first_line(name, &path))
-        return false;
-    replaceExtension(path, extension);
-    prepareModelChange(true);
-    if (!batch && QFileInfo::exists(QString::fromLocal8Bit(path.c_str()))) {
-        QString full = QString::fromLocal8Bit(absolutePath(path.c_str()).c_str());
-        QString text = QStringLiteral("The file '%1' exists.\nWould you like to overwrite this file?").arg(full);
-        if (askQuestion(this, QStringLiteral("Overwrite?"), text, false, false) != ANSWER_YES)
-            return true;
-    }
-    rememberDirectory(path.c_str(), true);
-    if (code == SAVE_MODEL) {
-        beginBusy();
-        messagesBegin();
-        bool saved = svGlobal::saveQueue(path.c_str());
-        messagesEnd();
-        endBusy();
-        if (saved) {
-            modified_ = false;
-            setFileName(path.c_str());
-            updateCaption();
-        }
-        return saved;
-    }
-    int format = export_format(code);
-    if (format >= 0) {
-        beginBusy();
-        messagesBegin();
-        bool exported = svGlobal::exportFrame(format, path.c_str(), nullptr);
-        messagesEnd();
-        endBusy();
-        return exported;
-    }
-    if ((code >= SAVE_ITEM && code <= SAVE_IMAGE_JPG) || (code >= 13 && code <= 22)) {
-        // Items need the hierarchy's selection, images the off-screen render
-        // and sequences the animation windows; they come with those windows.
-        statusMessage(QStringLiteral("This save action is not available yet."));
-        return false;
-    }
-    statusMessage(QStringLiteral("Unknown save action requested!"));
-    return true;
 }

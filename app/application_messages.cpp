@@ -2,7 +2,7 @@
 // for the status row and the error boxes.
 #include "app/application_window.h"
 
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 
 #include <QLabel>
 #include <QStatusBar>

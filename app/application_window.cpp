@@ -1,9 +1,11 @@
 #include "app/application_window.h"
 
+#include "app/animation_control_window.h"
+#include "app/animation_editor_window.h"
 #include "app/drag_window.h"
-#include "app/gui_helpers.h"
 #include "app/model_view_window.h"
 #include "app/placeholder_window.h"
+#include "editors/gui_helpers.h"
 #include "editors/slide_bar.h"
 #include "facade/sv_global.h"
 #include "view/view_record.h"
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -78,6 +81,11 @@ void clearRestartFlag()
 bool restartFlag()
 {
     return restart_flag != 0;
+}
+
+void setRestartFlag()
+{
+    restart_flag = 1;
 }
 
 ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batch)
@@ -136,11 +144,12 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
         ViewSetNoWidgets(1);
     }
     model_view_ = new ModelViewWindow(nullptr, "qModelView");
-    animation_editor_ = new PlaceholderWindow(QStringLiteral("Animation Editor"), "qAnimationEditor");
+    animation_editor_ = new AnimationEditorWindow(nullptr, "qAnimationEditor");
     animation_editor_->resize(animation_editor_->minimumWidth(), 125);
     parameter_editor_ = new PlaceholderWindow(QStringLiteral("Parameter Editor"), "qParameterEditor");
-    animation_control_ = new PlaceholderWindow(QStringLiteral("Animation Control"), "qAnimationControl");
+    animation_control_ = new AnimationControlWindow(nullptr, "qAnimationControl");
     animation_control_->resize(animation_control_->minimumWidth(), 125);
+    timeline_ = animation_editor_->timeline();
     DragWindow* order[6] = {hierarchy_, libraries_, model_view_, animation_editor_, parameter_editor_,
                             animation_control_};
     for (int i = 0; i < 6; ++i) {
@@ -148,6 +157,7 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
         columns_[i / 2].append(order[i]);
         connect(order[i], &DragWindow::toggled, this, &ApplicationWindow::resetWidgets);
     }
+    connectWindows();
 
     status_row_ = new QWidget(this);
     auto* row = new QHBoxLayout(status_row_);
@@ -196,6 +206,37 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
 
     previous_sink_ = Report_sink_get(&previous_user_);
     Report_sink_set(reportSink, this);
+    updateUndoMenuWidgets();
+}
+
+// The animation windows talk to each other through the main window's
+// wiring: the control's key buttons act on the timeline, each shows the
+// other's frame, and a key change is a change of the model.
+void ApplicationWindow::connectWindows()
+{
+    AnimationControlWindow* control = animation_control_;
+    AnimationTimeline* timeline = timeline_;
+    AnimationSequences* sequences = animation_editor_->sequences();
+    connect(control, &AnimationControlWindow::newKey, timeline, &AnimationTimeline::newKey);
+    connect(control, &AnimationControlWindow::copyKey, timeline, &AnimationTimeline::copyKey);
+    connect(control, &AnimationControlWindow::deleteKey, timeline, &AnimationTimeline::deleteKey);
+    connect(control, &AnimationControlWindow::cameraKey, timeline, &AnimationTimeline::cameraKey);
+    connect(control, &AnimationControlWindow::newTrack, timeline, &AnimationTimeline::newTrack);
+    connect(control, &AnimationControlWindow::copyTrack, timeline, &AnimationTimeline::copyTrack);
+    connect(control, &AnimationControlWindow::deleteTrack, timeline, &AnimationTimeline::deleteTrack);
+    connect(control, &AnimationControlWindow::frameChanged, timeline, &AnimationTimeline::resetWidgets);
+    connect(timeline, &AnimationTimeline::frameChanged, control, &AnimationControlWindow::resetWidgets);
+    connect(timeline, &AnimationTimeline::deletingEnabled, control, &AnimationControlWindow::enableDelete);
+    connect(timeline, &AnimationTimeline::stepForwardRequest, control, &AnimationControlWindow::stepForward);
+    connect(timeline, &AnimationTimeline::stepReverseRequest, control, &AnimationControlWindow::stepReverse);
+    // The hierarchy shows the current key's model.
+    connect(timeline, &AnimationTimeline::keyChanged, hierarchy_, [this] { hierarchy_->resetWidgets(); });
+    connect(timeline, &AnimationTimeline::keyChanged, this, &ApplicationWindow::modelChanged);
+    connect(sequences, &AnimationSequences::usingTrack, timeline, &AnimationTimeline::useTrack);
+    connect(sequences, &AnimationSequences::usingTrack, control, &AnimationControlWindow::useTrack);
+    connect(sequences, &AnimationSequences::usingCamera, control, &AnimationControlWindow::useCamera);
+    // The Del button starts as the timeline sees the keys.
+    timeline->resetWidgets();
 }
 
 ApplicationWindow::~ApplicationWindow()
@@ -243,6 +284,7 @@ void ApplicationWindow::resetWidgets()
     central_->show();
     if (dockedTotal() == 0)
         resize(width(), status_row_->sizeHint().height() + menu_spacer_->height());
+    updateUndoMenuWidgets();
     for (DragWindow* w : windows_)
         w->update();
 }
@@ -409,47 +451,66 @@ void ApplicationWindow::endBusy()
 
 void ApplicationWindow::prepareModelChange(bool reselect)
 {
+    animation_control_->pause();
     svGlobal::stopPlayback();
     if (reselect) {
         svKeySequence seq = svGlobal::keySequence();
         if (seq)
             svGlobal::selectKey(seq.currentKey());
         animation_control_->resetWidgets();
-        animation_editor_->resetWidgets();
+        timeline_->resetWidgets();
     }
 }
 
 void ApplicationWindow::remember()
 {
     prepareModelChange(true);
-    if (refresh_state_ == 0)
+    // Later reports of the same burst belong to this snapshot.
+    if (refresh_state_ == 0) {
         svGlobal::remember();
+        updateUndoMenuWidgets();
+    }
 }
 
 void ApplicationWindow::notify(bool copyToKeys)
 {
-    // The hierarchy viewer that names the component to copy comes later;
-    // without a selection nothing is copied into the other keys.
-    (void)copyToKeys;
+    if (copyToKeys)
+        if (SD_Struct* component = currentComponent())
+            svGlobal::keySequence().propagateStruct(component);
     if (refresh_state_ < 2)
         ++refresh_state_;
 }
 
+void ApplicationWindow::markModified()
+{
+    modified_ = true;
+    updateCaption();
+}
+
+void ApplicationWindow::updateUndoMenuWidgets() {}
+
 void ApplicationWindow::enableUndo()
 {
     undo_allowed_ = true;
+    updateUndoMenuWidgets();
 }
 
 void ApplicationWindow::disableUndo()
 {
     undo_allowed_ = false;
+    updateUndoMenuWidgets();
 }
 
 void ApplicationWindow::editUndo()
 {
     prepareModelChange(true);
     svGlobal::undo();
+    // The step freed the models the shown graph was built from: rebuild
+    // before anything paints it.
+    svGlobal::modelChanged();
+    svGlobal::doWork();
     notify(false);
+    updateUndoMenuWidgets();
     statusMessage(QStringLiteral("Change undone."));
 }
 
@@ -457,7 +518,12 @@ void ApplicationWindow::editRedo()
 {
     prepareModelChange(true);
     svGlobal::redo();
+    // The step freed the models the shown graph was built from: rebuild
+    // before anything paints it.
+    svGlobal::modelChanged();
+    svGlobal::doWork();
     notify(true);
+    updateUndoMenuWidgets();
     statusMessage(QStringLiteral("Change redone."));
 }
 
@@ -475,21 +541,16 @@ void ApplicationWindow::closeEvent(QCloseEvent* e)
 
 void ApplicationWindow::confirmQuit(QCloseEvent* e)
 {
-    if (modified_ && !batch_) {
-        int answer = askQuestion(this, QStringLiteral("Save?"),
-                                 QStringLiteral("Would you like to save your changes before\nquitting?"), true, true);
-        if (answer == ANSWER_YES) {
-            fileSaveAs();
-            clearRestartFlag();
-        } else if (answer == ANSWER_NO) {
-            clearRestartFlag();
-        }
-    } else {
+    // Anything but a plain "No" or a written file keeps the program (and
+    // the work) going.
+    if (saveChangesFirst("quitting"))
         clearRestartFlag();
-    }
     // The window stays: main decides by the restart flag whether to run the
     // loop again. Qt 6 does not end its loop on an ignored close, so the
     // window ends the running loop itself.
     e->ignore();
-    QCoreApplication::exit(0);
+    // Without a running loop (a close before the program's loop runs) there
+    // is nothing to end, and a pending exit would end the next modal box.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }

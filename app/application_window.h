@@ -12,15 +12,21 @@
 // reports becomes one undo snapshot and one rebuild.
 //
 // refreshState: 0 idle, 1 change reported, 2 reported again before the next
-// refresh tick. `modified` is set by the refresh and cleared by New, Open
-// and a model save.
+// refresh tick. `modified` is set by the refresh (and by the few changes
+// that take no undo step: the stored view, the background colour) and
+// cleared by New, Open and a model save. Unsaved work is `modified` or a
+// report still waiting for its refresh; New, Open and Quit go on over it
+// only when the user declines to save or the save wrote the file.
+//
+// Everything written to disk goes through saveFile, selected by a
+// SaveAction code; the File slots choose the name and show the outcome.
 //
 // The core's messages: while it lives the window is the report sink. Every
 // message still reaches the sink found before (the terminal); the lines a
 // file command's reading or writing reports are kept, until the next file
 // command, for the status row's "Messages:" area and the command's error
 // box. The rebuild after a load keeps its diagnostics to the terminal.
-#include "app/plist.h"
+#include "editors/plist.h"
 #include "report/report.h"
 
 #include <QString>
@@ -30,6 +36,9 @@
 #include <string>
 #include <vector>
 
+class AnimationControlWindow;
+class AnimationEditorWindow;
+class AnimationTimeline;
 class ClickImage;
 class DragWindow;
 class ModelViewWindow;
@@ -59,6 +68,24 @@ enum SaveAction {
     SAVE_EXPORT_LWO = 10,
     SAVE_EXPORT_3DS = 11,
     SAVE_EXPORT_C4D = 12,
+    SAVE_SEQUENCE_PNG = 13,
+    SAVE_SEQUENCE_JPG = 14,
+    SAVE_SEQUENCE_RAYSHADE = 15,
+    SAVE_SEQUENCE_OBJ = 16,
+    SAVE_SEQUENCE_RIB = 17,
+    SAVE_SEQUENCE_DXF = 18,
+    SAVE_SEQUENCE_VRML = 19,
+    SAVE_SEQUENCE_LWO = 20,
+    SAVE_SEQUENCE_3DS = 21,
+    SAVE_SEQUENCE_C4D = 22,
+};
+
+// What saveFile did. Nothing written for SAVE_ABORTED: the user declined to
+// overwrite, or cancelled a question on the way.
+enum SaveOutcome {
+    SAVE_FAILED = 0,
+    SAVE_WRITTEN = 1,
+    SAVE_ABORTED = 2,
 };
 
 class ApplicationWindow : public QWidget {
@@ -91,12 +118,25 @@ public:
     void prepareModelChange(bool reselect);
     int refreshState() const { return refresh_state_; }
     bool modified() const { return modified_; }
+    bool hasUnsavedWork() const { return modified_ || refresh_state_ != 0; }
+    // A change saved with the model that takes no undo step.
+    void markModified();
+    // Filled by the menus; called wherever the undo state may have changed.
+    void updateUndoMenuWidgets();
+    // The component selected in the hierarchy, which the item saves and the
+    // key copy of notify act on; none until the hierarchy offers one.
+    SD_Struct* currentComponent() const { return nullptr; }
 
+    // With unsaved work, asks whether to save it first (the question ends
+    // with `before`, "clearing" or "opening"); true to go on: the answer
+    // was "No", or "Yes" and the file was written.
+    bool saveChangesFirst(const char* before);
     bool loadFile(const char* name);
-    // Open's steps after the file dialog: the load, then its error box or
-    // the status "File opened.".
+    // The steps of File > Open after its dialog, also for dropped files
+    // (whose caller asks saveChangesFirst first).
     bool openFile(const char* name);
-    bool saveFile(const char* name, const char* extension, bool batch, int code);
+    bool insertFile(const char* name);
+    SaveOutcome saveFile(const char* name, const char* extension, bool batch, int code);
     // A file command's reading or writing: the core's lines are kept from
     // begin to end, and shown in the status row at the end.
     void messagesBegin();
@@ -111,12 +151,21 @@ public:
     void fileErrorBox(const char* text);
     void rememberDirectory(const char* path, bool isFile);
     const std::string& currentDirectory() const { return current_directory_; }
+    // Modal file dialogs of the toolkit; the chosen file's full path, or
+    // empty when cancelled. An empty start opens the remembered directory.
+    std::string askOpenFileName(const std::string& start, const char* filter);
+    std::string askSaveFileName(const std::string& start, const char* filter);
+    const std::string& imageDimensions() const { return image_dimensions_; }
     // Export options the batch options switch on, passed on to the
     // exporters' options, which keep the only copies.
     void setLWOExportMultiLayer(bool on);
     void set3DSExportUseScale(bool on);
 
     ModelViewWindow* modelView() const { return model_view_; }
+    AnimationControlWindow* animationControl() const { return animation_control_; }
+    AnimationEditorWindow* animationEditor() const { return animation_editor_; }
+    AnimationTimeline* timeline() const { return timeline_; }
+    QProgressDialog* progressDialog() const { return progress_; }
     QLabel* polyCountLabel() const { return poly_count_; }
     ClickImage* splash() const { return splash_; }
 
@@ -128,10 +177,34 @@ public Q_SLOTS:
     void notify() { notify(true); }
     void fileNew();
     void fileOpen();
+    void fileInsert();
     void editUndo();
     void editRedo();
     void fileQuit();
+    void fileSave();
     void fileSaveAs();
+    void fileSaveImagePNG();
+    void fileSaveImageJPG();
+    void fileSaveImagePNGSequence();
+    void fileSaveImageJPGSequence();
+    void fileSaveItemComponent();
+    void fileSaveItemComponentAll();
+    void fileExportRayShade();
+    void fileExportOBJ();
+    void fileExportRIB();
+    void fileExportDXF();
+    void fileExportVRML();
+    void fileExportLWO();
+    void fileExport3DS();
+    void fileExportC4D();
+    void fileExportRayShadeSequence();
+    void fileExportOBJSequence();
+    void fileExportRIBSequence();
+    void fileExportDXFSequence();
+    void fileExportVRMLSequence();
+    void fileExportLWOSequence();
+    void fileExport3DSSequence();
+    void fileExportC4DSequence();
 
 Q_SIGNALS:
     void selectedComponent(SD_Struct* component);
@@ -146,8 +219,17 @@ private:
     void confirmQuit(QCloseEvent* e);
     void workStep();
     void refreshStep();
-    // "Yes" saves first; false for "Cancel".
-    bool saveQuestion(const QString& text);
+    void connectWindows();
+    bool readFile(const char* name, bool insert);
+    // The File slot of a save code: file dialog, saveFile and the outcome
+    // in the status line or a box.
+    SaveOutcome saveThroughDialog(int code);
+    bool confirmSequence(int code);
+    void showExportMessage(int code, const char* message);
+    SaveOutcome saveImage(const std::string& path, int code);
+    bool renderImage(const std::string& path, int code, bool sequence);
+    SaveOutcome saveSequence(const std::string& path, int code);
+    bool askImageSize(int* width, int* height);
 
     static void reportSink(ReportStream stream, const char* text, void* window);
     void keepMessage(const char* text);
@@ -170,9 +252,10 @@ private:
     DragWindow* hierarchy_ = nullptr;
     DragWindow* libraries_ = nullptr;
     ModelViewWindow* model_view_ = nullptr;
-    DragWindow* animation_editor_ = nullptr;
+    AnimationEditorWindow* animation_editor_ = nullptr;
     DragWindow* parameter_editor_ = nullptr;
-    DragWindow* animation_control_ = nullptr;
+    AnimationControlWindow* animation_control_ = nullptr;
+    AnimationTimeline* timeline_ = nullptr;
     DragWindow* windows_[6] = {};
 
     int refresh_timer_ = 0;
@@ -204,6 +287,11 @@ extern ApplicationWindow* mainWindow;
 // Ends the program's event-loop runs; only the quit confirmation calls it.
 void clearRestartFlag();
 bool restartFlag();
+// Sets it again, as at start (a test's next quit).
+void setRestartFlag();
+
+// A file name up to its first line break; false when that leaves nothing.
+bool fileNameLine(const char* name, std::string* out);
 
 // Replaces the extension of the path's last part in place (a leading '.'
 // of a name is not an extension); a path without one gets it appended.

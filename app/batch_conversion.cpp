@@ -1,7 +1,7 @@
 #include "app/batch_conversion.h"
 
 #include "app/application_window.h"
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 #include "facade/sv_global.h"
 #include "report/report.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 // The dockable tool window base (DragWindow) with its title bar
-// (ClickLabel), and two small widgets the tool windows share: a picture
-// that reports clicks (ClickImage) and a one-line field that hands over its
-// text on Return (LineEdit).
+// (ClickLabel), and a picture that reports clicks (ClickImage). The one-line
+// field the tool windows share lives with the editors (editors/line_edit.h).
 //
 // A DragWindow lives docked in the main window or floats as a top-level
 // window; double-clicking its title moves it between the two. Its dock
@@ -14,7 +13,6 @@
 // After every toggle the window emits toggled(); the main window then puts a
 // re-docked window back into its place.
 #include <QLabel>
-#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
@@ -85,27 +83,4 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
-};
-
-// Hands over the text last reported by textChanged, so a field given its
-// contents at construction and confirmed before any edit sends an empty
-// text: callers rely on that to tell "no new input" apart.
-class LineEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit LineEdit(QWidget* parent = nullptr, const char* name = nullptr);
-    LineEdit(const QString& contents, QWidget* parent = nullptr, const char* name = nullptr);
-
-    const QString& rememberedText() const { return remembered_; }
-
-public Q_SLOTS:
-    void rememberText(const QString& text);
-    void sendText();
-
-Q_SIGNALS:
-    void textReady(const QString& text);
-
-private:
-    void connectSelf();
-    QString remembered_;
 };

@@ -434,9 +434,18 @@ const float* svGlobal::background()
 
 void svGlobal::setBackground(const float* rgb)
 {
-    if (rgb)
-        view_set_background(static_cast<int>(rgb[0] * 255), static_cast<int>(rgb[1] * 255),
-                            static_cast<int>(rgb[2] * 255));
+    if (!rgb)
+        return;
+    const int r = static_cast<int>(rgb[0] * 255);
+    const int g = static_cast<int>(rgb[1] * 255);
+    const int b = static_cast<int>(rgb[2] * 255);
+    // The colour belongs to the model: every rebuild shows the model's
+    // colour and a save writes it, so it goes there as well as to the view.
+    SD_Background* model = model_background();
+    model->red = static_cast<int16_t>(r & 0xff);
+    model->green = static_cast<int16_t>(g & 0xff);
+    model->blue = static_cast<int16_t>(b & 0xff);
+    view_set_background(r, g, b);
 }
 
 // Camera

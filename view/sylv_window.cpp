@@ -130,8 +130,14 @@ void sylvWindow::mouseMoveEvent(QMouseEvent* event)
 
 void sylvWindow::initializeGL()
 {
-    if (view_)
-        ViewInitGL(view_);
+    if (!view_)
+        return;
+    // The context may start after a layout has placed the widget: the view
+    // takes the widget's size first, or it would hand its own (the default
+    // size) back to the widget and leave the layout's place.
+    const qreal ratio = devicePixelRatioF();
+    ViewResizeGL(view_, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    ViewInitGL(view_);
 }
 
 void sylvWindow::paintGL()

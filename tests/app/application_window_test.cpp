@@ -12,21 +12,18 @@
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "report/report.h"
-#include "tests/support/modal_boxes.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/paths.h"
-#include "tests/support/qt_app.h"
 #include "tests/support/reference_image.h"
 #include "view/sylv_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,31 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-QApplication* app() { return sylvo_test::qt_app(); }
-
-class MainWindowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(app(), nullptr);
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(svGlobal::initialize());
-        window = new ApplicationWindow();
-        testing::internal::GetCapturedStdout();
-        mainWindow = window;
-        window->resize(900, 600);
-    }
-    void TearDown() override
-    {
-        mainWindow = nullptr;
-        delete window;
-    }
-    ApplicationWindow* window = nullptr;
-};
-
-} // namespace
+using sylvo_test::MainWindowTest;
 
 TEST_F(MainWindowTest, ThreeColumnsSixDockWindowsAndTheStatusRow)
 {
@@ -310,22 +283,6 @@ bool shows_text(QWidget* w)
     return false;
 }
 
-// Answers the next file dialog with the given file.
-void answer_file_dialog(const std::string& path)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        timer->deleteLater();
-    });
-    timer->start();
-}
-
 } // namespace
 
 TEST_F(MainWindowTest, BrokenModelFromTheCommandLineNamesItsLineInTheStatusRow)
@@ -367,24 +324,23 @@ TEST_F(MainWindowTest, OpenOfABrokenFileShowsItsLinesInTheErrorBox)
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    sylvo_test::BoxAnswerer boxes;
-    answer_file_dialog(broken);
+    boxes->chooseFile(QString::fromStdString(broken)).press("OK");
     window->fileOpen();
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
 
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes.seen[0].text.toStdString(), "File could not be loaded.\n\n"
-                                                "Line 5: unknown command:  NoSuchKeyword\n"
-                                                "can't read queue " + broken + " !!!");
+    ASSERT_EQ(boxes->seen.size(), 2u) << "the file dialog, then the error box";
+    EXPECT_EQ(boxes->seen[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes->seen[1].text.toStdString(), "File could not be loaded.\n\n"
+                                                 "Line 5: unknown command:  NoSuchKeyword\n"
+                                                 "can't read queue " + broken + " !!!");
     EXPECT_EQ(svGlobal::key(), before) << "the open model stays";
     EXPECT_EQ(window->fileName(), simple);
 
     // A good file through the same slot: no box, the status says so.
-    answer_file_dialog(simple);
+    boxes->chooseFile(QString::fromStdString(simple));
     window->fileOpen();
-    EXPECT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes->seen.size(), 3u) << "only the file dialog";
     EXPECT_EQ(window->statusText(), "File opened.");
     EXPECT_EQ(window->messagesLabel()->text(), "");
 }
@@ -402,10 +358,10 @@ TEST_F(MainWindowTest, TwentyLinesThenEllipsis)
     EXPECT_TRUE(window->fileMessagesCut());
     EXPECT_TRUE(window->messagesLabel()->text().endsWith("complaint 20  ..."));
 
-    sylvo_test::BoxAnswerer boxes;
+    boxes->press("OK");
     window->fileErrorBox("File could not be saved.");
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    QStringList lines = boxes.seen[0].text.split('\n');
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    QStringList lines = boxes->seen[0].text.split('\n');
     ASSERT_EQ(lines.size(), 2 + 20 + 1);
     EXPECT_EQ(lines[0], "File could not be saved.");
     EXPECT_EQ(lines[2], "complaint 1");
@@ -420,10 +376,10 @@ TEST_F(MainWindowTest, LongLinesLeaveTheBoxWholeLines)
             Report_err("%d %s\n", i, std::string(300, 'x').c_str());
     });
 
-    sylvo_test::BoxAnswerer boxes;
+    boxes->press("OK");
     window->fileErrorBox("File could not be saved.");
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    const QStringList lines = boxes.seen[0].text.split('\n');
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    const QStringList lines = boxes->seen[0].text.split('\n');
     ASSERT_EQ(lines.size(), 2 + 3 + 1) << "three lines fit the box, then the ellipsis";
     EXPECT_EQ(lines[4].size(), 302);
     EXPECT_EQ(lines.back(), "...");

@@ -1,5 +1,5 @@
 // The dock window base under the X server: dock states through toggling,
-// showing and hiding, closing a floating frame; the Return field.
+// showing and hiding, closing a floating frame.
 #include "app/drag_window.h"
 #include "tests/support/qt_app.h"
 
@@ -102,25 +102,6 @@ TEST(DragWindow, HiddenWindowToggleChangesNothingButSignals)
         EXPECT_EQ(window.dockState(), state);
         EXPECT_EQ(toggled.count(), 1);
     }
-}
-
-TEST(LineEdit, ReturnSendsTheRememberedText)
-{
-    ASSERT_NE(app(), nullptr);
-    LineEdit preset("100", nullptr, "qFrames");
-    QSignalSpy ready(&preset, &LineEdit::textReady);
-    QTest::keyClick(&preset, Qt::Key_Return);
-    ASSERT_EQ(ready.count(), 1);
-    EXPECT_EQ(ready.at(0).at(0).toString(), "") << "contents given at construction are not remembered";
-
-    LineEdit field;
-    QSignalSpy sent(&field, &LineEdit::textReady);
-    QTest::keyClicks(&field, "25");
-    QTest::keyClick(&field, Qt::Key_Return);
-    QTest::keyClick(&field, Qt::Key_Return);
-    ASSERT_EQ(sent.count(), 2);
-    EXPECT_EQ(sent.at(0).at(0).toString(), "25");
-    EXPECT_EQ(sent.at(1).at(0).toString(), "25");
 }
 
 TEST(ClickImage, AnyPressReportsAClick)

@@ -1,49 +1,245 @@
 #pragma once
-// Answers the modal message boxes a GUI test provokes, so that exec()
+// Answers the modal boxes and dialogs a GUI test provokes, so that exec()
 // returns, and keeps what each one showed.
+//
+// Made plain, it answers every message box with its first button. Given a
+// script (press, escape, closeBox, chooseFile, cancelFile, type, colour),
+// it answers the modal widgets in order, one step each: a message box by a
+// named button, Escape or its close box; a file dialog with a file or by
+// Cancel; a query box by typed text and Return, or its close box; a colour
+// dialog with a colour. A scripted answerer fails the test for a box that
+// finds no step left (and closes it, so the test goes on instead of
+// blocking) and for steps never used.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <deque>
 #include <vector>
 
 namespace sylvo_test {
 
-// While it lives, every modal message box is answered with its first
-// button as soon as the event loop runs.
 class BoxAnswerer {
 public:
     struct Seen {
         QString title;
         QString text;
         QStringList buttons;
-        QMessageBox::Icon icon;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         QPoint position;
+        QString kind; // the widget's class name
     };
 
     BoxAnswerer()
     {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->buttons().isEmpty())
-                return;
-            Seen s{box->windowTitle(), box->text(), {}, box->icon(), box->pos()};
-            for (QAbstractButton* b : box->buttons())
-                s.buttons << b->text();
-            seen.push_back(s);
-            box->buttons().first()->click();
-        });
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
         timer_.start();
     }
+    ~BoxAnswerer()
+    {
+        if (!steps_.empty())
+            ADD_FAILURE() << steps_.size() << " scripted answer(s) found no box; the next: "
+                          << steps_.front().value.toStdString();
+    }
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    // Script steps, in the order the boxes come.
+    BoxAnswerer& press(const QString& button) { return add(PRESS, button); }
+    BoxAnswerer& escape() { return add(ESCAPE, "Escape"); }
+    BoxAnswerer& closeBox() { return add(CLOSE, "close box"); }
+    BoxAnswerer& chooseFile(const QString& path) { return add(FILE_NAME, path); }
+    BoxAnswerer& cancelFile() { return add(CANCEL_FILE, "cancel file dialog"); }
+    BoxAnswerer& type(const QString& text) { return add(TYPE, text); }
+    BoxAnswerer& colour(const QColor& c)
+    {
+        add(COLOUR, c.name());
+        steps_.back().colour = c;
+        return *this;
+    }
+
+    // Scripted from now on, with no step yet: any box fails the test.
+    void expectNoBox() { scripted_ = true; }
+    size_t pending() const { return steps_.size(); }
 
     std::vector<Seen> seen;
 
 private:
+    enum Kind { PRESS, ESCAPE, CLOSE, FILE_NAME, CANCEL_FILE, TYPE, COLOUR };
+    struct Step {
+        Kind kind;
+        QString value;
+        QColor colour;
+    };
+
+    BoxAnswerer& add(Kind kind, const QString& value)
+    {
+        scripted_ = true;
+        steps_.push_back({kind, value, {}});
+        return *this;
+    }
+
+    static QString plain(QString text) { return text.remove('&'); }
+
+    void record(QWidget* w)
+    {
+        Seen s;
+        s.title = w->windowTitle();
+        s.position = w->pos();
+        s.kind = QString::fromLatin1(w->metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            s.text = box->text();
+            s.icon = box->icon();
+            for (QAbstractButton* b : box->buttons())
+                s.buttons << plain(b->text());
+        } else {
+            if (QLabel* label = w->findChild<QLabel*>())
+                s.text = label->text();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->isVisible())
+                    s.buttons << plain(b->text());
+        }
+        seen.push_back(s);
+    }
+
+    void poll()
+    {
+        // The shared boxes come back as the same widget: a hidden one is new
+        // again when it shows.
+        if (last_ && !last_->isVisible())
+            last_ = nullptr;
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == last_)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->buttons().isEmpty())
+            return;
+        last_ = w;
+        record(w);
+        // The answer runs as a posted call, not inside this timer's handler:
+        // a dialog it opens in turn runs its own loop, in which this timer
+        // must fire again.
+        if (!scripted_) {
+            act(w, [box] {
+                box->buttons().first()->click();
+                return true;
+            });
+            return;
+        }
+        if (steps_.empty()) {
+            ADD_FAILURE() << "a box found no answer: \"" << w->windowTitle().toStdString() << "\" "
+                          << seen.back().text.toStdString();
+            act(w, [w] {
+                dismiss(w);
+                return true;
+            });
+            return;
+        }
+        Step step = steps_.front();
+        steps_.pop_front();
+        act(w, [w, step] {
+            if (answer(w, step))
+                return true;
+            ADD_FAILURE() << "the answer \"" << step.value.toStdString() << "\" does not fit the box \""
+                          << w->windowTitle().toStdString() << "\"";
+            dismiss(w);
+            return true;
+        });
+    }
+
+    template <typename Fn>
+    void act(QWidget* w, Fn fn)
+    {
+        QPointer<QWidget> guard(w);
+        QMetaObject::invokeMethod(
+            &timer_,
+            [this, guard, fn] {
+                if (guard)
+                    fn();
+                if (!guard || !guard->isVisible())
+                    last_ = nullptr;
+            },
+            Qt::QueuedConnection);
+    }
+
+    static void dismiss(QWidget* w)
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
+
+    static bool answer(QWidget* w, const Step& step)
+    {
+        switch (step.kind) {
+        case PRESS:
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->isVisible() && plain(b->text()) == step.value) {
+                    b->click();
+                    return true;
+                }
+            return false;
+        case ESCAPE:
+            QTest::keyClick(w, Qt::Key_Escape);
+            return true;
+        case CLOSE:
+            w->close();
+            return true;
+        case FILE_NAME:
+        case CANCEL_FILE: {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return false;
+            if (step.kind == CANCEL_FILE) {
+                dialog->reject();
+            } else {
+                // The typed name decides, as when a user types a full path.
+                dialog->selectFile(step.value);
+                if (auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    typed->setText(step.value);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+            return true;
+        }
+        case TYPE: {
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line || qobject_cast<QFileDialog*>(w))
+                return false;
+            line->selectAll();
+            QTest::keyClicks(line, step.value);
+            QTest::keyClick(line, Qt::Key_Return);
+            return true;
+        }
+        case COLOUR: {
+            auto* dialog = qobject_cast<QColorDialog*>(w);
+            if (!dialog)
+                return false;
+            dialog->setCurrentColor(step.colour);
+            dialog->accept();
+            return true;
+        }
+        }
+        return false;
+    }
+
     QTimer timer_;
+    std::deque<Step> steps_;
+    bool scripted_ = false;
+    QPointer<QWidget> last_;
 };
 
 } // namespace sylvo_test

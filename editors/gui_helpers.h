@@ -80,11 +80,13 @@ QString ruledText(const QString& text);
 // A modal warning with that text and the single button "OK".
 void ruledWarningBox(QWidget* parent, const QString& caption, const QString& text);
 
-// A modal warning question after a beep, with the ruled text and "Yes" (the default), "No" and, when asked for,
-// "Cancel". With escapeIsNo the Escape key answers "No". The answer, or
-// ANSWER_NONE when the box closed without one.
+// A modal warning question after a beep, with the ruled text and "Yes" (the
+// default), "No" and, when asked for, "Cancel". Escape and the close box
+// answer "Cancel" where there is one, else "No": a question never takes the
+// riskier way by itself. The answer, or ANSWER_NONE when the box closed
+// without one (callers take that as the safe answer too).
 enum QuestionAnswer { ANSWER_NONE = -1, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL };
-int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo);
+int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel);
 
 // Shared modal boxes at screen position (300, 300); each returns when closed.
 // They show the first kBoxTextBytes bytes of a message (UTF-8).

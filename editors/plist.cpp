@@ -1,4 +1,4 @@
-#include "app/plist.h"
+#include "editors/plist.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Creating, finding and deleting components by name over every key of the
 // open animation, sharing and descent along links, unique names and the
 // primitive palette.
-#include "app/component_helpers.h"
-#include "app/gui_helpers.h"
+#include "editors/component_helpers.h"
+#include "editors/gui_helpers.h"
 
 #include "model/deform_records.h"
 #include "model/primitive.h"

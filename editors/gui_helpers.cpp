@@ -1,6 +1,6 @@
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 
-#include "app/plist.h"
+#include "editors/plist.h"
 #include "model/compound_param.h"
 #include "model/deform_records.h"
 #include "model/node.h"
@@ -245,7 +245,7 @@ void ruledWarningBox(QWidget* parent, const QString& caption, const QString& tex
     box.exec();
 }
 
-int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel, bool escapeIsNo)
+int askQuestion(QWidget* parent, const QString& caption, const QString& text, bool withCancel)
 {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, caption, ruledText(text), QMessageBox::NoButton, parent);
@@ -253,8 +253,7 @@ int askQuestion(QWidget* parent, const QString& caption, const QString& text, bo
     QAbstractButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
     QAbstractButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(static_cast<QPushButton*>(yes));
-    if (escapeIsNo)
-        box.setEscapeButton(no);
+    box.setEscapeButton(cancel ? cancel : no);
     box.exec();
     QAbstractButton* answer = box.clickedButton();
     if (answer == yes)

@@ -1,6 +1,6 @@
-#include "app/component_helpers.h"
+#include "editors/component_helpers.h"
 
-#include "app/gui_helpers.h"
+#include "editors/gui_helpers.h"
 #include "facade/primitive_handle.h"
 #include "facade/sv_global.h"
 #include "model/deform_records.h"

@@ -1,7 +1,7 @@
 // The GUI helpers that need no open animation: drag texts, kind and type
 // tables, file names and the working directory.
-#include "app/gui_helpers.h"
-#include "app/plist.h"
+#include "editors/gui_helpers.h"
+#include "editors/plist.h"
 
 #include "devices/node_records.h"
 #include "model/deform_records.h"

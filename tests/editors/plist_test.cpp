@@ -1,5 +1,5 @@
 // PList growth in steps of 16 and its misuse lines; PTree sharing and walks.
-#include "app/plist.h"
+#include "editors/plist.h"
 
 #include <gtest/gtest.h>
 

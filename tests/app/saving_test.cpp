@@ -1,0 +1,229 @@
+// Pictures of the view, exports and sequences over the playback range,
+// through the File slots as a user runs them, read back by ImageMagick and
+// assimp; what an exporter has to say reaches the user.
+#include "app/application_window.h"
+#include "app/model_view_window.h"
+#include "tests/image/image_test_util.h"
+#include "tests/support/assimp_info.h"
+#include "tests/support/main_window_fixture.h"
+#include "view/view_bridge.h"
+
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using sylvo_test::MainWindowTest;
+
+namespace {
+
+// ImageMagick's view of a picture: "width height format".
+std::string identify(const std::string& path)
+{
+    std::string out;
+    if (image_test::run_program({"identify", "-format", "%w %h %m", path}, &out) != 0)
+        return "unreadable: " + out;
+    return out;
+}
+
+class Saving : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showWithExample();
+    }
+
+    int viewWidth() const { return window->modelView()->viewWidth(); }
+    int viewHeight() const { return window->modelView()->viewHeight(); }
+};
+
+} // namespace
+
+TEST_F(Saving, TheAnsweredSizeIsTheImageSizeAndTheViewKeepsItsOwn)
+{
+    const int width = viewWidth();
+    const int height = viewHeight();
+    const std::string png = scratchFile("shot.png");
+    boxes->chooseFile(QString::fromStdString(png)).type("640 480");
+    window->fileSaveImagePNG();
+    EXPECT_EQ(window->statusText(), "Image saved.");
+    EXPECT_EQ(identify(png), "640 480 PNG");
+    QImage picture(QString::fromStdString(png));
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(20, 30, 40)) << "the model's background";
+    EXPECT_EQ(viewWidth(), width);
+    EXPECT_EQ(viewHeight(), height);
+    EXPECT_EQ(window->imageDimensions(), "640 480") << "the next default";
+
+    const std::string jpg = scratchFile("shot.jpg");
+    boxes->chooseFile(QString::fromStdString(jpg)).press("OK");
+    window->fileSaveImageJPG();
+    EXPECT_EQ(identify(jpg), "640 480 JPEG");
+}
+
+TEST_F(Saving, ASizeThatCannotBeRenderedIsRefused)
+{
+    struct Case {
+        const char* answer;
+        bool box;
+    };
+    const Case cases[] = {{"0 0", true}, {"640", true}, {"-5 100", true}, {"100000 100", true}};
+    const std::string png = scratchFile("refused.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        boxes->chooseFile(QString::fromStdString(png)).type(c.answer).press("OK");
+        window->fileSaveImagePNG();
+        EXPECT_EQ(window->statusText(), "Saving aborted.");
+        EXPECT_FALSE(std::filesystem::exists(png));
+        ASSERT_FALSE(boxes->seen.empty());
+        EXPECT_EQ(boxes->seen.back().title, "Error");
+        EXPECT_TRUE(boxes->seen.back().text.contains("must lie between 1 and")) << boxes->seen.back().text.toStdString();
+    }
+    // Cancelling the size question writes nothing and keeps the last size.
+    boxes->chooseFile(QString::fromStdString(png)).press("Cancel");
+    window->fileSaveImagePNG();
+    EXPECT_EQ(window->statusText(), "Saving aborted.");
+    EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_EQ(window->imageDimensions(), "100000 100");
+}
+
+TEST_F(Saving, ASequenceWritesOneImagePerFrameOfTheRange)
+{
+    setTimelineRange(1, 10);
+    const std::string base = scratchFile("name.png");
+    boxes->press("Yes").chooseFile(QString::fromStdString(base)).type("64 48");
+    window->fileSaveImagePNGSequence();
+    ASSERT_GE(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, "Saving sequence.");
+    EXPECT_TRUE(boxes->seen[0].text.startsWith(
+        "This will save out the entire sequence as 10 images,\nfrom frame 1 to frame 10.\n\nDo you wish to continue?"));
+    EXPECT_EQ(window->progressDialog()->maximum(), 10);
+    EXPECT_FALSE(window->progressDialog()->isVisible());
+    EXPECT_EQ(window->statusText(), "Images saved.");
+    for (int frame = 0; frame <= 11; ++frame) {
+        const std::string name = scratchFile(QString::asprintf("name_%05d.png", frame).toLatin1().constData());
+        const bool in_range = frame >= 1 && frame <= 10;
+        ASSERT_EQ(std::filesystem::exists(name), in_range) << name;
+        if (in_range) {
+            EXPECT_EQ(identify(name), "64 48 PNG") << name;
+        }
+    }
+}
+
+TEST_F(Saving, StopKeepsTheFramesWritten)
+{
+    setTimelineRange(0, 19);
+    QProgressDialog* progress = window->progressDialog();
+    QPushButton* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), "Stop");
+    // The user presses "Stop" while the fourth frame is due.
+    QObject::connect(progress->findChild<QProgressBar*>(), &QProgressBar::valueChanged, stop, [stop](int value) {
+        if (value == 3)
+            stop->click();
+    });
+    const std::string base = scratchFile("run.png");
+    boxes->press("Yes").chooseFile(QString::fromStdString(base)).type("32 32");
+    window->fileSaveImagePNGSequence();
+    EXPECT_EQ(window->statusText(), "Images saved.");
+    for (int frame = 0; frame < 20; ++frame) {
+        const std::string name = scratchFile(QString::asprintf("run_%05d.png", frame).toLatin1().constData());
+        EXPECT_EQ(std::filesystem::exists(name), frame < 3) << name;
+    }
+}
+
+TEST_F(Saving, EveryObjOfASequenceReadsInAssimp)
+{
+    setTimelineRange(0, 2);
+    const std::string base = scratchFile("seq.obj");
+    boxes->press("Yes").chooseFile(QString::fromStdString(base));
+    window->fileExportOBJSequence();
+    ASSERT_GE(boxes->seen.size(), 1u);
+    EXPECT_TRUE(boxes->seen[0].text.startsWith("This will save out the entire sequence as 3 files,"));
+    EXPECT_EQ(window->statusText(), "File exported.");
+    for (int frame = 0; frame <= 2; ++frame) {
+        const std::string name = scratchFile(QString::asprintf("seq_%05d.obj", frame).toLatin1().constData());
+        const sylvo_test::AssimpReport report = sylvo_test::assimp_info(name);
+        EXPECT_TRUE(report.ok) << name << "\n" << report.output;
+        EXPECT_GT(report.triangles, 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratchFile("seq_00003.obj")));
+
+    // "No" to the question writes nothing.
+    boxes->press("No");
+    window->fileExportOBJSequence();
+    EXPECT_EQ(boxes->pending(), 0u);
+
+    // One frame through its own slot.
+    const std::string single = scratchFile("single.obj");
+    boxes->chooseFile(QString::fromStdString(single));
+    window->fileExportOBJ();
+    EXPECT_EQ(window->statusText(), "File exported.");
+    EXPECT_TRUE(sylvo_test::assimp_info(single).ok);
+}
+
+namespace {
+
+// An exporter that writes its file and has a remark, or fails with one.
+int remarking_writer(int, const char* path)
+{
+    std::ofstream(path) << "written\n";
+    ViewSetStatusText("2 faces had no material.");
+    return 1;
+}
+
+int failing_writer(int, const char*)
+{
+    ViewSetStatusText("No geometry to write.");
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Saving, AnExportersRemarksAreShown)
+{
+    struct Case {
+        const char* name;
+        bool three_ds; // else LWO
+        svExportPathWriter writer;
+        const char* title;
+        const char* text;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"3DS remark", true, remarking_writer, "Export Error Log",
+         "2 faces had no material.", "Close"},
+        {"LWO remark", false, remarking_writer, "Error", "2 faces had no material.",
+         "OK"},
+        {"failure", true, failing_writer, "Error", "No geometry to write.", "OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svGlobal::setExportWriters(nullptr, c.writer);
+        const std::string out = scratchFile((std::string(c.name) + ".bin").c_str());
+        boxes->chooseFile(QString::fromStdString(out)).press(QString::fromLatin1(c.button));
+        window->statusMessage(QString());
+        if (c.three_ds)
+            window->fileExport3DS();
+        else
+            window->fileExportLWO();
+        ASSERT_FALSE(boxes->seen.empty());
+        EXPECT_EQ(boxes->seen.back().title, c.title);
+        EXPECT_EQ(boxes->seen.back().text, c.text);
+        EXPECT_NE(window->statusText(), "File exported.") << "the remark is shown instead";
+    }
+    // Without a remark the status line says it.
+    svGlobal::setExportWriters(nullptr, [](int, const char* path) {
+        std::ofstream(path) << "written\n";
+        return 1;
+    });
+    boxes->chooseFile(QString::fromStdString(scratchFile("quiet.3ds")));
+    window->fileExport3DS();
+    EXPECT_EQ(window->statusText(), "File exported.");
+    svGlobal::setExportWriters(nullptr, nullptr);
+}
