@@ -6,7 +6,7 @@
 #include "export/rib_export.h"
 #include "export/rib_geometry.h"
 #include "runtime/object.h"
-#include "tests/view/ring_forest.h"
+#include "tests/geometry/ring_forest.h"
 #include "geometry/tube_geometry.h"
 
 #include <benchmark/benchmark.h>

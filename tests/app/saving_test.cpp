@@ -3,6 +3,10 @@
 // assimp; what an exporter has to say reaches the user.
 #include "app/application_window.h"
 #include "app/model_view_window.h"
+#include "editors/component_helpers.h"
+#include "generate/state.h"
+#include "model/node.h"
+#include "model/primitive.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/main_window_fixture.h"
@@ -167,46 +171,38 @@ TEST_F(Saving, EveryObjOfASequenceReadsInAssimp)
     EXPECT_TRUE(sylvo_test::assimp_info(single).ok);
 }
 
-namespace {
-
-// An exporter that writes its file and has a remark, or fails with one.
-int remarking_writer(int, const char* path)
-{
-    std::ofstream(path) << "written\n";
-    ViewSetStatusText("2 faces had no material.");
-    return 1;
-}
-
-int failing_writer(int, const char*)
-{
-    ViewSetStatusText("No geometry to write.");
-    return 0;
-}
-
-} // namespace
-
+// The exporters' own remarks: a texture name longer than a 3DS file holds
+// is cut, the file written and the cut shown in the log window; a file that
+// cannot be opened fails with its reason in an error box, for 3DS and LWO
+// alike; an export without remarks says so in the status line.
 TEST_F(Saving, AnExportersRemarksAreShown)
 {
+    boxes->chooseFile(QString::fromStdString(scratchFile("quiet.3ds")));
+    window->fileExport3DS();
+    EXPECT_EQ(window->statusText(), "File exported.");
+
+    const std::string long_name = "a_rather_long_checker_name.ppm";
+    std::filesystem::copy_file(scratchFile("checker.ppm"), scratchFile(long_name.c_str()));
+    ASSERT_EQ(SD_primitive_set_texture_file(findComponent("box")->primitive, long_name.c_str()), 1);
+    SD_mark_changed();
+    svGlobal::doWork();
+
     struct Case {
         const char* name;
         bool three_ds; // else LWO
-        svExportPathWriter writer;
+        std::string path;
         const char* title;
-        const char* text;
+        std::string text;
         const char* button;
     };
     const Case cases[] = {
-        {"3DS remark", true, remarking_writer, "Export Error Log",
-         "2 faces had no material.", "Close"},
-        {"LWO remark", false, remarking_writer, "Error", "2 faces had no material.",
-         "OK"},
-        {"failure", true, failing_writer, "Error", "No geometry to write.", "OK"},
+        {"3DS remark", true, scratchFile("remark.3ds"), "Export Error Log", "WARNING: Texture File Name too long", "Close"},
+        {"3DS failure", true, "/nonexistent-dir/x.3ds", "Error", "can't open '/nonexistent-dir/x.3ds'", "OK"},
+        {"LWO failure", false, "/nonexistent-dir/x.lwo", "Error", "can't open '/nonexistent-dir/x.lwo'", "OK"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        svGlobal::setExportWriters(nullptr, c.writer);
-        const std::string out = scratchFile((std::string(c.name) + ".bin").c_str());
-        boxes->chooseFile(QString::fromStdString(out)).press(QString::fromLatin1(c.button));
+        boxes->chooseFile(QString::fromStdString(c.path)).press(QString::fromLatin1(c.button));
         window->statusMessage(QString());
         if (c.three_ds)
             window->fileExport3DS();
@@ -214,16 +210,8 @@ TEST_F(Saving, AnExportersRemarksAreShown)
             window->fileExportLWO();
         ASSERT_FALSE(boxes->seen.empty());
         EXPECT_EQ(boxes->seen.back().title, c.title);
-        EXPECT_EQ(boxes->seen.back().text, c.text);
+        EXPECT_TRUE(boxes->seen.back().text.contains(QString::fromStdString(c.text))) << boxes->seen.back().text.toStdString();
         EXPECT_NE(window->statusText(), "File exported.") << "the remark is shown instead";
     }
-    // Without a remark the status line says it.
-    svGlobal::setExportWriters(nullptr, [](int, const char* path) {
-        std::ofstream(path) << "written\n";
-        return 1;
-    });
-    boxes->chooseFile(QString::fromStdString(scratchFile("quiet.3ds")));
-    window->fileExport3DS();
-    EXPECT_EQ(window->statusText(), "File exported.");
-    svGlobal::setExportWriters(nullptr, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(scratchFile("remark.3ds"))) << "a remark does not stop the export";
 }
