@@ -151,6 +151,7 @@ FIG_SubWorld* subworld_create(FIG_Node* figure)
         subworld_ranges_from_figure(shared_ranges.get(), figure);
         default_subworld = subworld_new(figure);
         controllers_register_default(default_subworld);
+        controllers_register_movement(default_subworld);
     }
     return subworld_new(figure);
 }

@@ -45,9 +45,10 @@ TEST(SubworldHooks, WithoutASubworldNothingHappens)
     EXPECT_EQ(SD_subworld_puppet(), nullptr);
     SD_figure_clock_reset();
     EXPECT_EQ(SD_subworld_lock_flag(), 0);
+    // No connection writes the puppet channels: each reads "no value".
     for (int channel : {-1, 0, 20, int(SD_PUPPET_CHANNELS) - 1, int(SD_PUPPET_CHANNELS)}) {
-        EXPECT_EQ(SD_puppet_channel_raw(channel), 0.0f);
-        EXPECT_EQ(SD_puppet_channel_scaled(channel), 0.0f);
+        EXPECT_EQ(SD_puppet_channel_raw(channel), -1.0f);
+        EXPECT_EQ(SD_puppet_channel_scaled(channel), -1.0f);
     }
 }
 
