@@ -499,15 +499,14 @@ const char* const kWorldSelectors[] = {"world_0", "world_1", "world_2", "world_3
                                        "world_4", "world_5", "world_6", "world_7"};
 const char* const kSubworldSelectors[] = {"subworld_0", "subworld_1", "subworld_2", "subworld_3"};
 const char* const kSceneParameters[] = {
-    "blocks_distance",      "blocks_size",        "blocks_color",       "text_vortex_angle",
-    "text_vortex_jerk",     "text_shift",         "text_cross",         "text_slide_1",
-    "text_slide_2",         "text_slide_3",       "text_slide_4",       "text_slide_5",
-    "text_slide_6",         "text_slide_7",       "platon_cube_scale",  "platon_tetra_scale",
-    "platon_octa_scale",    "platon_dodeca_scale", "platon_icosa_scale", "platon_dummy_scale",
-    "platon_earth_rot",     "platon_cosmos_rot",  "platon_clouds_rot",  "hands_frame",
-    "planes_height",        "planes_distortion",  "flowers_swarm_radius", "flowers_growth_1",
-    "flowers_growth_2",     "flowers_growth_3",   "flowers_growth_4",   "flowers_angle_1",
-    "flowers_angle_2",      "flowers_angle_3",    "flowers_angle_4"};
+    "blocks_distance", "blocks_size", "blocks_color", "text_vortex_angle", "text_vortex_jerk", "text_shift",
+    "text_cross", "text_slide_1", "text_slide_2", "text_slide_3", "text_slide_4", "text_slide_5", "text_slide_6",
+    "text_slide_7", "platon_cube_scale", "platon_tetra_scale", "platon_octa_scale", "platon_dodeca_scale",
+    "platon_icosa_scale", "platon_dummy_scale", "platon_earth_rot", "platon_cosmos_rot", "platon_clouds_rot",
+    "hands_frame", "planes_height", "planes_distortion", "flowers_swarm_radius", "flowers_growth_1",
+    "flowers_growth_2", "flowers_growth_3", "flowers_growth_4", "flowers_angle_1", "flowers_angle_2",
+    "flowers_angle_3", "flowers_angle_4",
+};
 
 template <size_t N>
 bool listed(const char* const (&names)[N], const char* name)

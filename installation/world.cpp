@@ -2,6 +2,8 @@
 // levels share.
 #include "installation/world.h"
 
+#include "installation/slot_table.h"
+
 #include <cstdio>
 #include <new>
 
@@ -87,10 +89,7 @@ Child* slot_find(Child* const (&slots)[FIG_LEVEL_SLOTS], const char* name)
 template <typename Child>
 int slot_free(Child* const (&slots)[FIG_LEVEL_SLOTS])
 {
-    for (int i = 0; i < FIG_LEVEL_SLOTS; ++i)
-        if (!slots[i])
-            return i;
-    return -1;
+    return FIG_slots_free(slots, FIG_LEVEL_SLOTS, 0);
 }
 
 // The first occupied slot after (step 1) or before (-1) the child's, wrapping.
@@ -99,24 +98,14 @@ Child* slot_neighbour(Child* const (&slots)[FIG_LEVEL_SLOTS], const Child* child
 {
     if (!child || !in_slots(child->index))
         return nullptr;
-    for (int k = 1; k < FIG_LEVEL_SLOTS; ++k) {
-        const int i = ((child->index + step * k) % FIG_LEVEL_SLOTS + FIG_LEVEL_SLOTS) % FIG_LEVEL_SLOTS;
-        if (slots[i])
-            return slots[i];
-    }
-    return const_cast<Child*>(child);
+    Child* other = FIG_slots_neighbour(slots, FIG_LEVEL_SLOTS, child->index, step);
+    return other ? other : const_cast<Child*>(child);
 }
 
 template <typename Child>
 Child* slot_next(Child* const (&slots)[FIG_LEVEL_SLOTS], int32_t* cursor)
 {
-    for (int i = *cursor + 1; i < FIG_LEVEL_SLOTS; ++i)
-        if (slots[i]) {
-            *cursor = i;
-            return slots[i];
-        }
-    *cursor = FIG_LEVEL_SLOTS;
-    return nullptr;
+    return FIG_slots_next(slots, FIG_LEVEL_SLOTS, cursor);
 }
 
 void subworld_reown(FIG_SubWorld* subworld, FIG_World* world)

@@ -127,82 +127,144 @@ int subworld_read_file(const char* path, FIG_SubWorld* subworld)
     return subworld_restore_controllers(text.get(), FIG_path_directory(path).c_str(), subworld);
 }
 
-int world_restore_subworlds(const char* text, const char* dir, FIG_World* world)
+namespace {
+
+// What tells the two listing levels apart: a world lists subworlds, a
+// universe lists worlds.
+struct SubworldLevel {
+    using Owner = FIG_World;
+    using Child = FIG_SubWorld;
+    static constexpr const char* kKind = "subworld";
+    static constexpr const char* kRestoring = "RESTORING SUBWORLDS %s\n";
+    static constexpr const char* kExtension = ".subworld";
+    static Child* const* slots(const Owner* o) { return o->subworlds; }
+    static Child* find(const Owner* o, const char* name) { return world_subworld_find(o, name); }
+    static Owner* defaults() { return world_default(); }
+    static Child* copy(Child* c) { return subworld_copy(c); }
+    static Child* create(const Owner* o) { return subworld_create(o->figure); }
+    static void add(Owner* o, Child* c) { world_subworld_add(o, c); }
+    static Child* at(const Owner* o, int index) { return world_subworld(o, index); }
+    static void free(Child* c) { subworld_free(c); }
+    static int read(const char* path, Child* c) { return subworld_read_file(path, c); }
+    static int write(const char* path, const Child* c) { return subworld_write_file(path, c); }
+};
+
+struct WorldLevel {
+    using Owner = FIG_Universe;
+    using Child = FIG_World;
+    static constexpr const char* kKind = "world";
+    static constexpr const char* kRestoring = "RESTORING WORLDS %s\n";
+    static constexpr const char* kExtension = ".world";
+    static Child* const* slots(const Owner* o) { return o->worlds; }
+    static Child* find(const Owner* o, const char* name) { return universe_world_find(o, name); }
+    static Owner* defaults() { return universe_default(); }
+    static Child* copy(Child* c) { return world_copy(c); }
+    static Child* create(const Owner* o) { return world_create(o->figure); }
+    static void add(Owner* o, Child* c) { universe_world_add(o, c); }
+    static Child* at(const Owner* o, int index) { return universe_world(o, index); }
+    static void free(Child* c) { world_free(c); }
+    static int read(const char* path, Child* c) { return world_read_file(path, c); }
+    static int write(const char* path, const Child* c) { return world_write_file(path, c); }
+};
+
+// Each line names a child: found in the owner, copied from the default
+// owner, or new, numbered in file order; its file is read while every
+// file before it was, and a child read that was not there is stored.
+template <typename L>
+int children_restore(const char* text, const char* dir, typename L::Owner* owner)
 {
-    if (!text || !world)
+    if (!text || !owner)
         return 0;
     int result = 1;
     int counter = 0;
     for (const std::string& name : first_words(text)) {
-        Report_out("RESTORING SUBWORLDS %s\n", name.c_str());
-        FIG_SubWorld* s = world_subworld_find(world, name.c_str());
-        const bool present = s != nullptr;
+        Report_out(L::kRestoring, name.c_str());
+        typename L::Child* c = L::find(owner, name.c_str());
+        const bool present = c != nullptr;
         if (present) {
             Report_err("FOUND %s\n", name.c_str());
-        } else if (FIG_SubWorld* d = world != world_default() ? world_subworld_find(world_default(), name.c_str())
-                                                                : nullptr) {
-            s = subworld_copy(d);
-        } else if ((s = subworld_create(world->figure))) {
-            s->index = counter++;
+        } else if (auto* d = owner != L::defaults() ? L::find(L::defaults(), name.c_str()) : nullptr) {
+            c = L::copy(d);
+        } else if ((c = L::create(owner))) {
+            c->index = counter++;
         }
-        // A name that would lead out of the world's directory fails the
+        // A name that would lead out of the owner's directory fails the
         // line like a file that does not open.
-        if (result == 1 &&
-            (!s || !FIG_file_name_usable("subworld", name.c_str()) ||
-             !subworld_read_file(level_file(dir, name, ".subworld").c_str(), s)))
+        if (result == 1 && (!c || !FIG_file_name_usable(L::kKind, name.c_str()) ||
+                            !L::read(level_file(dir, name, L::kExtension).c_str(), c)))
             result = 0;
         else if (result == 1 && !present)
-            world_subworld_add(world, s);
-        if (!present && world_subworld(world, s ? s->index : -1) != s)
-            subworld_free(s);
+            L::add(owner, c);
+        if (!present && L::at(owner, c ? c->index : -1) != c)
+            L::free(c);
     }
     return result;
+}
+
+template <typename L>
+int listing_file_read(const char* path, typename L::Owner* owner, const char* kind)
+{
+    const auto text = listing_read(kind, path);
+    if (!text)
+        return 0;
+    return children_restore<L>(text.get(), FIG_path_directory(path).c_str(), owner);
+}
+
+// A line per child in slot order, each child in "<dir><name>/<name><ext>".
+template <typename L>
+int children_write(FILE* file, const char* dir, const typename L::Owner* owner)
+{
+    if (!file || !owner)
+        return 0;
+    int result = 1;
+    for (int i = 0; i < FIG_LEVEL_SLOTS; ++i) {
+        const typename L::Child* c = L::slots(owner)[i];
+        if (!c)
+            continue;
+        if (!FIG_file_name_usable(L::kKind, c->name.c_str())) {
+            result = 0;
+            continue;
+        }
+        std::fprintf(file, "%s\n", c->name.c_str());
+        if (!SD_system_mkdir(level_dir(dir, c->name).c_str()) ||
+            !L::write(level_file(dir, c->name, L::kExtension).c_str(), c))
+            result = 0;
+    }
+    return result;
+}
+
+template <typename L>
+int listing_file_write(const char* path, const typename L::Owner* owner)
+{
+    if (!owner)
+        return 0;
+    int result = 0;
+    const int written = FIG_file_write(path, [&](FILE* f) {
+        result = children_write<L>(f, FIG_path_directory(path).c_str(), owner);
+    });
+    return written && result;
+}
+
+} // namespace
+
+int world_restore_subworlds(const char* text, const char* dir, FIG_World* world)
+{
+    return children_restore<SubworldLevel>(text, dir, world);
 }
 
 int world_read_file(const char* path, FIG_World* world)
 {
-    const auto text = listing_read("world", path);
-    if (!text)
-        return 0;
-    return world_restore_subworlds(text.get(), FIG_path_directory(path).c_str(), world);
+    return listing_file_read<SubworldLevel>(path, world, "world");
 }
 
 int universe_restore_worlds(const char* text, const char* dir, FIG_Universe* universe)
 {
-    if (!text || !universe)
-        return 0;
-    int result = 1;
-    int counter = 0;
-    for (const std::string& name : first_words(text)) {
-        Report_out("RESTORING WORLDS %s\n", name.c_str());
-        FIG_World* w = universe_world_find(universe, name.c_str());
-        const bool present = w != nullptr;
-        if (present) {
-            Report_err("FOUND %s\n", name.c_str());
-        } else if (FIG_World* d = universe != universe_default() ? universe_world_find(universe_default(), name.c_str())
-                                                                   : nullptr) {
-            w = world_copy(d);
-        } else if ((w = world_create(universe->figure))) {
-            w->index = counter++;
-        }
-        if (result == 1 &&
-            (!w || !FIG_file_name_usable("world", name.c_str()) ||
-             !world_read_file(level_file(dir, name, ".world").c_str(), w)))
-            result = 0;
-        else if (result == 1 && !present)
-            universe_world_add(universe, w);
-        if (!present && universe_world(universe, w ? w->index : -1) != w)
-            world_free(w);
-    }
-    return result;
+    return children_restore<WorldLevel>(text, dir, universe);
 }
 
 int universe_read_file(const char* path, FIG_Universe* universe)
 {
-    const auto text = listing_read("universe", path);
-    if (!text)
-        return 0;
-    return universe_restore_worlds(text.get(), FIG_path_directory(path).c_str(), universe);
+    return listing_file_read<WorldLevel>(path, universe, "universe");
 }
 
 // ---------------------------------------------------------------- writing
@@ -231,62 +293,20 @@ int subworld_write_file(const char* path, const FIG_SubWorld* subworld)
 
 int world_write_subworlds(FILE* file, const char* dir, const FIG_World* world)
 {
-    if (!file || !world)
-        return 0;
-    int result = 1;
-    for (const FIG_SubWorld* s : world->subworlds) {
-        if (!s)
-            continue;
-        if (!FIG_file_name_usable("subworld", s->name.c_str())) {
-            result = 0;
-            continue;
-        }
-        std::fprintf(file, "%s\n", s->name.c_str());
-        if (!SD_system_mkdir(level_dir(dir, s->name).c_str()) ||
-            !subworld_write_file(level_file(dir, s->name, ".subworld").c_str(), s))
-            result = 0;
-    }
-    return result;
+    return children_write<SubworldLevel>(file, dir, world);
 }
 
 int world_write_file(const char* path, const FIG_World* world)
 {
-    if (!world)
-        return 0;
-    int result = 0;
-    const int written = FIG_file_write(path, [&](FILE* f) {
-        result = world_write_subworlds(f, FIG_path_directory(path).c_str(), world);
-    });
-    return written && result;
+    return listing_file_write<SubworldLevel>(path, world);
 }
 
 int universe_write_worlds(FILE* file, const char* dir, const FIG_Universe* universe)
 {
-    if (!file || !universe)
-        return 0;
-    int result = 1;
-    for (const FIG_World* w : universe->worlds) {
-        if (!w)
-            continue;
-        if (!FIG_file_name_usable("world", w->name.c_str())) {
-            result = 0;
-            continue;
-        }
-        std::fprintf(file, "%s\n", w->name.c_str());
-        if (!SD_system_mkdir(level_dir(dir, w->name).c_str()) ||
-            !world_write_file(level_file(dir, w->name, ".world").c_str(), w))
-            result = 0;
-    }
-    return result;
+    return children_write<WorldLevel>(file, dir, universe);
 }
 
 int universe_write_file(const char* path, const FIG_Universe* universe)
 {
-    if (!universe)
-        return 0;
-    int result = 0;
-    const int written = FIG_file_write(path, [&](FILE* f) {
-        result = universe_write_worlds(f, FIG_path_directory(path).c_str(), universe);
-    });
-    return written && result;
+    return listing_file_write<WorldLevel>(path, universe);
 }

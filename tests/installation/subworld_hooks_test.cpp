@@ -113,22 +113,36 @@ TEST(SubworldHooks, TrackersWriteTheEightCornersOfTheLattice)
 
 namespace {
 
+// A HyperPatch node in the table, with the hooks installed.
+SD_Struct* hyperpatch_in(SD_StructTable* table)
+{
+    SD_node_records_install();
+    SD_subworld_hooks_install();
+    SD_Struct* node = SD_node_create("HyperPatch", "P");
+    if (node)
+        SD_nodes_add(table, node);
+    return node;
+}
+
+// One mutation pass that steps the node.
+void mutation_pass(SD_StructTable* table, SD_Struct* node)
+{
+    node->mutation->interval = 0;
+    node->mutation->last_time = SD_clock_millis() - 10;
+    EXPECT_EQ(SD_nodes_step_mutation(table), 1);
+}
+
 // The mutation passes step HyperPatch nodes through the installed hook;
 // without a subworld the lattice stays as it was.
 TEST(SubworldHooks, MutationPassLeavesTheLatticeWithoutASubworld)
 {
-    SD_node_records_install();
-    SD_subworld_hooks_install();
     SD_StructTable* table = SD_nodes_new();
-    SD_Struct* node = SD_node_create("HyperPatch", "P");
+    SD_Struct* node = hyperpatch_in(table);
     ASSERT_NE(node, nullptr);
-    SD_nodes_add(table, node);
-    node->mutation->interval = 0;
-    node->mutation->last_time = SD_clock_millis() - 10;
     PointList* lattice = static_cast<SD_HyperPatch*>(node->type_record)->lattice;
     ASSERT_NE(lattice, nullptr);
     PointList* before = Points_copy(lattice);
-    EXPECT_EQ(SD_nodes_step_mutation(table), 1);
+    mutation_pass(table, node);
     ASSERT_EQ(lattice->count, before->count);
     for (int i = 0; i < lattice->count; ++i)
         for (int c = 0; c < 3; ++c)
@@ -186,20 +200,12 @@ void in_root_frame(FIG_Node* figure, const char* name, float* out)
 TEST_F(CurrentSubworld, AMutationPassMovesThePatchCornersOfTheMovedLimb)
 {
     EXPECT_EQ(SD_subworld_puppet(), figure);
-    SD_node_records_install();
-    SD_subworld_hooks_install();
     SD_StructTable* table = SD_nodes_new();
-    SD_Struct* node = SD_node_create("HyperPatch", "P");
+    SD_Struct* node = hyperpatch_in(table);
     ASSERT_NE(node, nullptr);
-    SD_nodes_add(table, node);
     auto* patch = static_cast<SD_HyperPatch*>(node->type_record);
     const int n = patch->basis[0].value;
     const int side = n + 1;
-    auto pass = [&] {
-        node->mutation->interval = 0;
-        node->mutation->last_time = SD_clock_millis() - 10;
-        EXPECT_EQ(SD_nodes_step_mutation(table), 1);
-    };
     // The corners of a tracker point: (i, j, k) for j at 0 and n.
     auto corners = [&](int point) {
         const int i = point == SD_TRACKER_A || point == SD_TRACKER_C ? 0 : n;
@@ -220,7 +226,7 @@ TEST_F(CurrentSubworld, AMutationPassMovesThePatchCornersOfTheMovedLimb)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(subworld->tracker_points[p.point][c], want[c], 1e-4) << p.node;
     }
-    pass();
+    mutation_pass(table, node);
     PointList* mapped = Points_copy(patch->lattice);
     ASSERT_EQ(SD_tracker_corners_to_lattice(mapped, n, subworld->tracker_points), 1);
     for (int i = 0; i < mapped->count; ++i)
@@ -242,7 +248,7 @@ TEST_F(CurrentSubworld, AMutationPassMovesThePatchCornersOfTheMovedLimb)
         PointList* before = Points_copy(patch->lattice);
         pose(m.joint, m.degrees);
         SD_subworld_tracker_points(subworld);
-        pass();
+        mutation_pass(table, node);
         const std::vector<int> moved = corners(m.point);
         for (int i = 0; i < before->count; ++i) {
             const bool same = std::memcmp(before->points[i], patch->lattice->points[i], sizeof(V3)) == 0;
