@@ -113,15 +113,16 @@ TEST(SubworldHooks, TrackersWriteTheEightCornersOfTheLattice)
 
 namespace {
 
-// A HyperPatch node in the table, with the hooks installed.
-SD_Struct* hyperpatch_in(SD_StructTable* table)
+// A new table holding a HyperPatch node, with the hooks installed first.
+SD_StructTable* hyperpatch_table(SD_Struct** node)
 {
     SD_node_records_install();
     SD_subworld_hooks_install();
-    SD_Struct* node = SD_node_create("HyperPatch", "P");
-    if (node)
-        SD_nodes_add(table, node);
-    return node;
+    SD_StructTable* table = SD_nodes_new();
+    *node = SD_node_create("HyperPatch", "P");
+    if (*node)
+        SD_nodes_add(table, *node);
+    return table;
 }
 
 // One mutation pass that steps the node.
@@ -136,8 +137,8 @@ void mutation_pass(SD_StructTable* table, SD_Struct* node)
 // without a subworld the lattice stays as it was.
 TEST(SubworldHooks, MutationPassLeavesTheLatticeWithoutASubworld)
 {
-    SD_StructTable* table = SD_nodes_new();
-    SD_Struct* node = hyperpatch_in(table);
+    SD_Struct* node = nullptr;
+    SD_StructTable* table = hyperpatch_table(&node);
     ASSERT_NE(node, nullptr);
     PointList* lattice = static_cast<SD_HyperPatch*>(node->type_record)->lattice;
     ASSERT_NE(lattice, nullptr);
@@ -200,8 +201,8 @@ void in_root_frame(FIG_Node* figure, const char* name, float* out)
 TEST_F(CurrentSubworld, AMutationPassMovesThePatchCornersOfTheMovedLimb)
 {
     EXPECT_EQ(SD_subworld_puppet(), figure);
-    SD_StructTable* table = SD_nodes_new();
-    SD_Struct* node = hyperpatch_in(table);
+    SD_Struct* node = nullptr;
+    SD_StructTable* table = hyperpatch_table(&node);
     ASSERT_NE(node, nullptr);
     auto* patch = static_cast<SD_HyperPatch*>(node->type_record);
     const int n = patch->basis[0].value;
