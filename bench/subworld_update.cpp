@@ -38,6 +38,11 @@ FIG_Node* elbow_movement(FIG_Node* puppet)
 
 void BM_SubworldUpdate(benchmark::State& state)
 {
+    // The matchers announce every match, and the default subworld finds
+    // no movement file here: keep the report to the counters.
+    void* user = nullptr;
+    const ReportSink previous = Report_sink_get(&user);
+    Report_sink_set([](ReportStream, const char*, void*) {}, nullptr);
     FIG_Node* puppet = puppet_in_scratch(0);
     FIG_tree_update_matrices(puppet);
     FIG_SubWorld* subworld = subworld_create(puppet);
@@ -53,10 +58,6 @@ void BM_SubworldUpdate(benchmark::State& state)
     controller_add_reset(subworld, repetition);
     subworld_enable_all(subworld);
     FIG_Node* elbows[] = {FIG_find_by_name(puppet, "l_elbow"), FIG_find_by_name(puppet, "r_elbow")};
-    // The matchers announce every match: keep the report to the counters.
-    void* user = nullptr;
-    const ReportSink previous = Report_sink_get(&user);
-    Report_sink_set([](ReportStream, const char*, void*) {}, nullptr);
     int frame = 0;
     for (auto _ : state) {
         const double bend = 80 + 40 * std::sin(frame++ * 0.05);
@@ -66,12 +67,12 @@ void BM_SubworldUpdate(benchmark::State& state)
         subworld_update(subworld);
         benchmark::DoNotOptimize(subworld_controller_value(subworld, 108));
     }
-    Report_sink_set(previous, user);
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                         benchmark::Counter::kIsRate);
     subworld_free(subworld);
     subworld_default_reset();
     FIG_node_delete(puppet);
+    Report_sink_set(previous, user);
 }
 BENCHMARK(BM_SubworldUpdate)->Unit(benchmark::kMicrosecond);
 
