@@ -44,7 +44,8 @@ int puppet_device_create(SD_DeviceTable* table);
 // that cannot number both devices (outside 1..32766) is left out with a
 // message.
 int SD_controller_devices_create(SD_DeviceTable* table);
-// Connects every transform channel to the subworld; the table's count.
+// Connects every transform channel to the subworld (null disconnects: do
+// so before the subworld is freed); the table's count.
 int SD_puppet_devices_set_subworld(SD_DeviceTable* table, FIG_SubWorld* subworld);
 
 // Per-frame callbacks: the world matrix, its translation, of the channel's
