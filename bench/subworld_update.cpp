@@ -1,12 +1,17 @@
 // One frame of the controllers of a puppet's subworld: set 1, a gesture
 // controller, a movement controller of 100 postures and the repetition
-// detector, which walks the 1000 ring slots, on a puppet whose arms move.
-// Reported as frames per second.
+// detector, which walks the 1000 ring slots, on a puppet whose arms move;
+// and one frame of the default subworld with both built-in sets, all
+// enabled, followed by the update of the puppet's 93 devices. Reported as
+// frames per second.
 #include "bench/puppet_scratch.h"
 #include "installation/controller_sets.h"
 #include "installation/figure_key.h"
 #include "installation/gesture.h"
+#include "installation/puppet_device.h"
 #include "installation/subworld.h"
+
+#include "devices/device.h"
 #include "report/report.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +38,11 @@ FIG_Node* elbow_movement(FIG_Node* puppet)
 
 void BM_SubworldUpdate(benchmark::State& state)
 {
+    // The matchers announce every match, and the default subworld finds
+    // no movement file here: keep the report to the counters.
+    void* user = nullptr;
+    const ReportSink previous = Report_sink_get(&user);
+    Report_sink_set([](ReportStream, const char*, void*) {}, nullptr);
     FIG_Node* puppet = puppet_in_scratch(0);
     FIG_tree_update_matrices(puppet);
     FIG_SubWorld* subworld = subworld_create(puppet);
@@ -48,10 +58,6 @@ void BM_SubworldUpdate(benchmark::State& state)
     controller_add_reset(subworld, repetition);
     subworld_enable_all(subworld);
     FIG_Node* elbows[] = {FIG_find_by_name(puppet, "l_elbow"), FIG_find_by_name(puppet, "r_elbow")};
-    // The matchers announce every match: keep the report to the counters.
-    void* user = nullptr;
-    const ReportSink previous = Report_sink_get(&user);
-    Report_sink_set([](ReportStream, const char*, void*) {}, nullptr);
     int frame = 0;
     for (auto _ : state) {
         const double bend = 80 + 40 * std::sin(frame++ * 0.05);
@@ -61,14 +67,51 @@ void BM_SubworldUpdate(benchmark::State& state)
         subworld_update(subworld);
         benchmark::DoNotOptimize(subworld_controller_value(subworld, 108));
     }
-    Report_sink_set(previous, user);
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                         benchmark::Counter::kIsRate);
     subworld_free(subworld);
     subworld_default_reset();
     FIG_node_delete(puppet);
+    Report_sink_set(previous, user);
 }
 BENCHMARK(BM_SubworldUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_DefaultSubworldWithPuppetDevices(benchmark::State& state)
+{
+    void* user = nullptr;
+    const ReportSink previous = Report_sink_get(&user);
+    Report_sink_set([](ReportStream, const char*, void*) {}, nullptr); // no movement file here
+    FIG_Node* puppet = puppet_in_scratch(0);
+    FIG_tree_update_matrices(puppet);
+    subworld_default_reset();
+    FIG_SubWorld* own = subworld_create(puppet); // makes the default subworld for the puppet
+    FIG_SubWorld* subworld = subworld_default();
+    subworld_enable_all(subworld);
+    SD_devices_free();
+    SD_DeviceTable* table = SD_devices_table();
+    puppet_device_create(table);
+    SD_puppet_devices_set_subworld(table, subworld);
+    FIG_Node* moving[] = {FIG_find_by_name(puppet, "l_elbow"), FIG_find_by_name(puppet, "r_knee"),
+                          FIG_find_by_name(puppet, "neck_lr"), FIG_find_by_name(puppet, "l_shoulder_abduct")};
+    int frame = 0;
+    for (auto _ : state) {
+        const double swing = std::sin(frame++ * 0.05);
+        for (FIG_Node* joint : moving)
+            FIG_joint_value_set(joint, 40 + 30 * swing);
+        FIG_tree_update_matrices(puppet);
+        subworld_update(subworld);
+        SD_devices_update();
+        benchmark::DoNotOptimize(subworld_controller_value(subworld, 122));
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate);
+    SD_devices_free();
+    subworld_free(own);
+    subworld_default_reset();
+    FIG_node_delete(puppet);
+    Report_sink_set(previous, user);
+}
+BENCHMARK(BM_DefaultSubworldWithPuppetDevices)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

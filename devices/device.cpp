@@ -268,8 +268,11 @@ void SD_devices_free()
 {
     if (table) {
         for (int i = 0; i < table->count; ++i) {
-            Mem_free(table->devices[i]->type_data);
-            Mem_free(table->devices[i]);
+            SD_Device* device = table->devices[i];
+            Mem_free(device->type_data);
+            if (device->data && device->data_free)
+                device->data_free(device->data);
+            Mem_free(device);
         }
         Mem_free(table->devices);
         Mem_free(table->sorted);

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 enum {
-    SD_DEVICE_NAME_SIZE = 32,
+    SD_DEVICE_NAME_SIZE = 50, // as long as the filters' device names
     SD_DEVICE_TYPE_CHANGE = 32, // type bit: the filters treat it as a change device
 };
 
@@ -45,6 +45,8 @@ struct SD_Device {
     int16_t channel;
     int32_t start_time; // milliseconds of the process clock when Time was created
     float* type_data;   // 16 floats (matrix) or 3 (vector); owned
+    void* data;         // a block of the device's creator, or null
+    void (*data_free)(void* data); // frees data when the table is freed
 };
 
 struct SD_DeviceTable {

@@ -131,6 +131,12 @@ void SD_filter_energy_set(float value)
 
 // ---- lists --------------------------------------------------------------
 
+void SD_filter_reset(SD_Filter* filter)
+{
+    if (filter)
+        filter_init(filter);
+}
+
 SD_FilterList* SD_filterlist_new()
 {
     return static_cast<SD_FilterList*>(Mem_calloc(1, sizeof(SD_FilterList)));

@@ -61,6 +61,10 @@ struct SD_FilterList {
     int16_t count;
 };
 
+// A filter as a new slot has it: scales 1, everything else 0. Its spline,
+// if any, is not freed.
+void SD_filter_reset(SD_Filter* filter);
+
 SD_FilterList* SD_filterlist_new();
 // The first free counted slot, unchanged; else a new slot appended (scales
 // 1, the rest 0). Null when the list cannot grow; the list is then unchanged.

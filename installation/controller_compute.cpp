@@ -2,6 +2,7 @@
 // postures, energies and changes, head direction, symmetry, hands at the
 // face, thresholds and hand heights, all read from the subworld's
 // controllers and its figure's joint slots.
+#include "installation/compute_common.h"
 #include "installation/compute_settings.h"
 #include "installation/controller_sets.h"
 #include "installation/gesture.h"
@@ -14,52 +15,19 @@
 
 namespace {
 
-constexpr double kToRadians = 0.017453292;
-constexpr double kTwoOverPi = 0.6366197546520227;
-constexpr double kOneOverPi = 0.31830987732601135;
-constexpr double kOneOverTwoPi = 0.15915493866300567;
-
-float value(const FIG_SubWorld* s, int i)
-{
-    return subworld_controller_value(s, i);
-}
+using fig_compute::acos_clamped;
+using fig_compute::angle;
+using fig_compute::has_slots;
+using fig_compute::kOneOverPi;
+using fig_compute::kOneOverTwoPi;
+using fig_compute::kTwoOverPi;
+using fig_compute::len;
+using fig_compute::pos;
+using fig_compute::value;
 
 double change(const FIG_SubWorld* s, int i)
 {
-    return std::fabs(subworld_controller_change(s, i));
-}
-
-double angle(const FIG_SubWorld* s, int i)
-{
-    return subworld_joint_angle(s, i) * kToRadians;
-}
-
-// acos of a matrix element that rounding may carry past 1.
-double acos_clamped(double x)
-{
-    return std::acos(x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x);
-}
-
-bool has_slots(const FIG_SubWorld* s)
-{
-    return s && s->joint_slots;
-}
-
-float len(const FIG_SubWorld* s, int k)
-{
-    return FIG_tsf_length(subworld_joint_slot(s, k));
-}
-
-// The position of slot k's node in the frame of slot j's node; false when
-// either slot is empty or not of the transform family.
-bool pos(FIG_SubWorld* s, int k, int j, float* out)
-{
-    FIG_Node* a = subworld_joint_slot(s, k);
-    FIG_Node* b = subworld_joint_slot(s, j);
-    if (!FIG_node_is_tsf(a) || !FIG_node_is_tsf(b))
-        return false;
-    M4_transform_point_to(out, FIG_tsf_world_inverse(b), FIG_node_world_matrix(a) + 12);
-    return true;
+    return fig_compute::abs_change(s, i);
 }
 
 // The z coordinate of slot k's world position; false when it has none.
@@ -380,7 +348,7 @@ FIG_ComputeFn controller_compute_by_name(const char* name)
         for (const auto& c : kComputes)
             if (std::strcmp(c.name, name) == 0)
                 return c.fn;
-    return nullptr;
+    return controller_movement_compute_by_name(name);
 }
 
 float controller_joint(FIG_Controller* c, FIG_SubWorld* subworld)

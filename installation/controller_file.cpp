@@ -140,10 +140,8 @@ void write_float(FILE* f, const char* key, float value)
 std::string controller_file_path(const char* dir, const char* name)
 {
     // The name must not lead the path out of the subworld's directory.
-    if (!name || !*name || name[0] == '.' || std::strchr(name, '/')) {
-        Report_err("can't use controller name '%s' as a file name\n", name ? name : "(null)");
+    if (!FIG_file_name_usable("controller", name))
         return std::string();
-    }
     return std::string(dir ? dir : "") + name + ".ctrl";
 }
 

@@ -106,6 +106,139 @@ const FIG_ControllerTemplate kPrototypes[] = {
     {0, 0x201, "proto_movement", "_____", controller_gesture_match, 2, 100},
 };
 
+// Set 2, in registration order. "AZA_L" names both the left arm's and the
+// left leg's azimuth.
+const FIG_ControllerTemplate kMovement[] = {
+    // Movement analysis: MIDI channel 1, disabled until the enable pass.
+    {80, 0x181, "spread", "SP___", fn("spread"), 1, 40},
+    {81, 0x181, "body_trace", "TR___", fn("body_trace"), 1, 41},
+    {82, 0x181, "left_arm_trace", "TRA_L", fn("left_arm_trace"), 1, 42},
+    {83, 0x181, "right_arm_trace", "TRA_R", fn("right_arm_trace"), 1, 43},
+    {84, 0x181, "left_leg_trace", "TRL_L", fn("left_leg_trace"), 1, 44},
+    {85, 0x181, "right_leg_trace", "TRL_R", fn("right_leg_trace"), 1, 45},
+    {86, 0x181, "head_azimuth", "AZH__", fn("head_azimuth"), 1, 46},
+    {87, 0x181, "head_elevation", "ELH__", fn("head_elevation"), 1, 47},
+    {88, 0x181, "left_arm_azimuth", "AZA_L", fn("left_arm_azimuth"), 1, 48},
+    {89, 0x181, "left_arm_elevation", "ELA_L", fn("left_arm_elevation"), 1, 49},
+    {90, 0x181, "right_arm_azimuth", "AZA_R", fn("right_arm_azimuth"), 1, 50},
+    {91, 0x181, "right_arm_elevation", "ELA_R", fn("right_arm_elevation"), 1, 51},
+    {92, 0x181, "left_leg_azimuth", "AZA_L", fn("left_leg_azimuth"), 1, 52},
+    {93, 0x181, "left_leg_elevation", "ELL_L", fn("left_leg_elevation"), 1, 53},
+    {94, 0x181, "right_leg_azimuth", "AZL_R", fn("right_leg_azimuth"), 1, 54},
+    {95, 0x181, "right_leg_elevation", "ELL_R", fn("right_leg_elevation"), 1, 55},
+    {96, 0x181, "head_deflection", "DFH__", fn("head_deflection"), 1, 56},
+    {97, 0x181, "head_energy", "ENH__", fn("head_energy"), 1, 57},
+    {98, 0x181, "hand_dir", "DRH__", fn("hand_dir"), 1, 58},
+    {99, 0x183, "left_arm_jerk", "JKA_L", fn("left_arm_jerk"), 1, 59},
+    {106, 0x181, "dominance", "DM___", fn("dominance"), 1, 66},
+    {109, 0x181, "sketch_x", "SX___", fn("sketch_x"), 1, 67},
+    {110, 0x181, "sketch_y", "SY___", fn("sketch_y"), 1, 68},
+    {129, 0x181, "scrub_x", "BX___", fn("scrub_x"), 1, 99},
+    {130, 0x181, "scrub_y", "BY___", fn("scrub_y"), 1, 100},
+    {131, 0x181, "scrub_z", "BZ___", fn("scrub_z"), 1, 101},
+
+    // Stop detectors.
+    {111, 0x188, "left_arm_stop", "STA_L", fn("left_arm_stop"), 1, 69},
+    {112, 0x188, "right_arm_stop", "STA_R", fn("right_arm_stop"), 1, 70},
+    {113, 0x188, "left_leg_stop", "STL_L", fn("left_leg_stop"), 1, 71},
+    {114, 0x188, "right_leg_stop", "STL_R", fn("right_leg_stop"), 1, 72},
+    {115, 0x188, "head_stop", "STH__", fn("head_stop"), 1, 73},
+    {116, 0x188, "body_stop", "ST___", fn("body_stop"), 1, 74},
+    {136, 0x188, "left_elbow_stop", "STE_L", fn("left_elbow_stop"), 1, 91},
+    {137, 0x188, "right_elbow_stop", "STE_R", fn("right_elbow_stop"), 1, 92},
+    {138, 0x188, "left_knee_stop", "STK_L", fn("left_knee_stop"), 1, 93},
+    {139, 0x188, "right_knee_stop", "STK_R", fn("right_knee_stop"), 1, 94},
+
+    // Onset detectors.
+    {117, 0x182, "left_arm_on", "ONA_L", fn("left_arm_on"), 1, 75},
+    {118, 0x182, "right_arm_on", "ONA_R", fn("right_arm_on"), 1, 76},
+    {119, 0x182, "left_leg_on", "ONL_L", fn("left_leg_on"), 1, 77},
+    {120, 0x182, "right_leg_on", "ONL_R", fn("right_leg_on"), 1, 78},
+    {121, 0x182, "head_on", "ONH__", fn("head_on"), 1, 79},
+    {122, 0x182, "body_on", "ON___", fn("body_on"), 1, 80},
+    {140, 0x182, "left_elbow_on", "ONE_L", fn("left_elbow_on"), 1, 95},
+    {141, 0x182, "right_elbow_on", "ONE_R", fn("right_elbow_on"), 1, 96},
+    {142, 0x182, "left_knee_on", "ONK_L", fn("left_knee_on"), 1, 97},
+    {143, 0x182, "right_knee_on", "ONK_R", fn("right_knee_on"), 1, 98},
+
+    // Velocities.
+    {123, 0x181, "left_arm_abs_velocity", "VAA_L", fn("left_arm_abs_velocity"), 1, 81},
+    {124, 0x181, "right_arm_abs_velocity", "VAA_R", fn("right_arm_abs_velocity"), 1, 82},
+    {125, 0x181, "left_leg_abs_velocity", "VAL_L", fn("left_leg_abs_velocity"), 1, 83},
+    {126, 0x181, "right_leg_abs_velocity", "VAL_R", fn("right_leg_abs_velocity"), 1, 84},
+    {127, 0x181, "head_abs_velocity", "VAH__", fn("head_abs_velocity"), 1, 85},
+    {128, 0x181, "body_abs_velocity", "VA___", fn("body_abs_velocity"), 1, 86},
+    {144, 0x181, "left_elbow_abs_velocity", "VAE_L", fn("left_elbow_abs_velocity"), 1, 102},
+    {145, 0x181, "right_elbow_abs_velocity", "VAE_R", fn("right_elbow_abs_velocity"), 1, 103},
+    {146, 0x181, "left_knee_abs_velocity", "VAK_L", fn("left_knee_abs_velocity"), 1, 104},
+    {147, 0x181, "right_knee_abs_velocity", "VAK_R", fn("right_knee_abs_velocity"), 1, 105},
+    {132, 0x181, "left_elbow_velocity", "VLE_L", fn("left_elbow_velocity"), 1, 87},
+    {133, 0x181, "right_elbow_velocity", "VLE_R", fn("right_elbow_velocity"), 1, 88},
+    {134, 0x181, "left_knee_velocity", "VLK_L", fn("left_knee_velocity"), 1, 89},
+    {135, 0x181, "right_knee_velocity", "VLK_R", fn("right_knee_velocity"), 1, 90},
+
+    // Matchers: a recorded movement and the repetition detector.
+    {107, 0x201, "elbow_flex", "EFA_L", fn("elbow_flex"), 2, 91, nullptr, "elbow-flex.kfig"},
+    {108, 0x881, "repetition", "RP___", fn("repetition"), 1, 120},
+
+    // World and subworld selectors: MIDI channel 3.
+    {180, 0x404, "world_0", "W0___", fn("world_0"), 3, 8},
+    {181, 0x404, "world_1", "W1___", fn("world_1"), 3, 1},
+    {182, 0x404, "world_2", "W2___", fn("world_2"), 3, 2},
+    {183, 0x404, "world_3", "W3___", fn("world_3"), 3, 3},
+    {184, 0x404, "world_4", "W4___", fn("world_4"), 3, 4},
+    {185, 0x404, "world_5", "W5___", fn("world_5"), 3, 5},
+    {186, 0x404, "world_6", "W6___", fn("world_6"), 3, 6},
+    {187, 0x404, "world_7", "W7___", fn("world_7"), 3, 7},
+    {188, 0x404, "subworld_0", "S0___", fn("subworld_0"), 3, 10},
+    {189, 0x404, "subworld_1", "S1___", fn("subworld_1"), 3, 11},
+    {190, 0x404, "subworld_2", "S2___", fn("subworld_2"), 3, 12},
+    {191, 0x404, "subworld_3", "S3___", fn("subworld_3"), 3, 13},
+
+    // Scene parameters of the worlds: MIDI channel 3 (blocks_gong 1).
+    {192, 0x401, "blocks_distance", "BLDST", fn("blocks_distance"), 3, 20},
+    {193, 0x401, "blocks_size", "BLSIZ", fn("blocks_size"), 3, 21},
+    {194, 0x401, "blocks_color", "BLCOL", fn("blocks_color"), 3, 22},
+    {226, 0x185, "blocks_gong", "BLGNG", fn("blocks_gong"), 1, 126},
+    {195, 0x401, "text_vortex_angle", "TXVTA", fn("text_vortex_angle"), 3, 25},
+    {225, 0x401, "text_vortex_jerk", "TXVTJ", fn("text_vortex_jerk"), 3, 53},
+    {196, 0x401, "text_shift", "TXSHF", fn("text_shift"), 3, 23},
+    {197, 0x401, "text_cross", "TXCRS", fn("text_cross"), 3, 24},
+    {198, 0x401, "text_slide_1", "TXSL1", fn("text_slide_1"), 3, 26},
+    {199, 0x401, "text_slide_2", "TXSL2", fn("text_slide_2"), 3, 27},
+    {200, 0x401, "text_slide_3", "TXSL3", fn("text_slide_3"), 3, 28},
+    {201, 0x401, "text_slide_4", "TXSL4", fn("text_slide_4"), 3, 29},
+    {202, 0x401, "text_slide_5", "TXSL5", fn("text_slide_5"), 3, 30},
+    {203, 0x401, "text_slide_6", "TXSL6", fn("text_slide_6"), 3, 31},
+    {204, 0x401, "text_slide_7", "TXSL7", fn("text_slide_7"), 3, 32},
+    {205, 0x401, "platon_cube_scale", "PTCSC", fn("platon_cube_scale"), 3, 33},
+    {206, 0x401, "platon_tetra_scale", "PTTSC", fn("platon_tetra_scale"), 3, 34},
+    {207, 0x401, "platon_octa_scale", "PTOSC", fn("platon_octa_scale"), 3, 35},
+    {208, 0x401, "platon_dodeca_scale", "PTDSC", fn("platon_dodeca_scale"), 3, 36},
+    {209, 0x401, "platon_icosa_scale", "PTISC", fn("platon_icosa_scale"), 3, 37},
+    {227, 0x401, "platon_dummy_scale", "PTGSC", fn("platon_dummy_scale"), 3, 54},
+    {210, 0x401, "platon_earth_rot", "PTEAR", fn("platon_earth_rot"), 3, 38},
+    {211, 0x401, "platon_cosmos_rot", "PTCMR", fn("platon_cosmos_rot"), 3, 39},
+    {212, 0x401, "platon_clouds_rot", "PTCLR", fn("platon_clouds_rot"), 3, 40},
+    {213, 0x401, "hands_frame", "HDFR_", fn("hands_frame"), 3, 41},
+    {214, 0x401, "planes_height", "PLHGT", fn("planes_height"), 3, 42},
+    {215, 0x401, "planes_distortion", "PLDIS", fn("planes_distortion"), 3, 43},
+    {216, 0x401, "flowers_swarm_radius", "FLSWR", fn("flowers_swarm_radius"), 3, 44},
+    {217, 0x401, "flowers_growth_1", "FLGR1", fn("flowers_growth_1"), 3, 45},
+    {218, 0x401, "flowers_growth_2", "FLGR2", fn("flowers_growth_2"), 3, 46},
+    {219, 0x401, "flowers_growth_3", "FLGR3", fn("flowers_growth_3"), 3, 47},
+    {220, 0x401, "flowers_growth_4", "FLGR4", fn("flowers_growth_4"), 3, 48},
+    {221, 0x401, "flowers_angle_1", "FLAG1", fn("flowers_angle_1"), 3, 49},
+    {222, 0x401, "flowers_angle_2", "FLAG2", fn("flowers_angle_2"), 3, 50},
+    {223, 0x401, "flowers_angle_3", "FLAG3", fn("flowers_angle_3"), 3, 51},
+    {224, 0x401, "flowers_angle_4", "FLAG4", fn("flowers_angle_4"), 3, 52},
+};
+
+// Defined for gesture set-ups of one's own; nothing registers it.
+const FIG_ControllerTemplate kSpare[] = {
+    {52, 0x201, "spread_gesture", "GS___", controller_gesture_matcher, 2, 90, "tst.gst"},
+};
+
 template <size_t N>
 void register_all(FIG_SubWorld* subworld, const FIG_ControllerTemplate (&set)[N])
 {
@@ -136,6 +269,8 @@ const FIG_ControllerTemplate* controller_templates(FIG_TemplateSet set, int* cou
     case FIG_SET_BODY: first = kBody, n = std::size(kBody); break;
     case FIG_SET_TRIGGERS: first = kTriggers, n = std::size(kTriggers); break;
     case FIG_SET_PROTOTYPES: first = kPrototypes, n = std::size(kPrototypes); break;
+    case FIG_SET_MOVEMENT: first = kMovement, n = std::size(kMovement); break;
+    case FIG_SET_SPARE: first = kSpare, n = std::size(kSpare); break;
     }
     if (count)
         *count = n;
@@ -156,6 +291,8 @@ FIG_Controller* controller_from_template(const FIG_ControllerTemplate* t)
     c->compute = t->compute;
     c->midi_channel = t->midi_channel;
     c->midi_note = t->midi_note;
+    c->gesture_filename = t->gesture_filename ? t->gesture_filename : "";
+    c->movement_filename = t->movement_filename ? t->movement_filename : "";
     return c;
 }
 
@@ -173,6 +310,27 @@ void controllers_register_default(FIG_SubWorld* subworld)
 void controllers_register_triggers(FIG_SubWorld* subworld)
 {
     register_all(subworld, kTriggers);
+}
+
+void controllers_register_movement(FIG_SubWorld* subworld)
+{
+    register_all(subworld, kMovement);
+    if (!subworld)
+        return;
+    // Out of the box only the joints and the selectors run; the analysis
+    // and the scene parameters wait to be enabled.
+    for (FIG_Controller* c : subworld->controllers) {
+        if (!c)
+            continue;
+        const bool selector = (c->type & FIG_CTRL_WORLD_SCENE) && c->id < 192;
+        c->is_enabled = selector || (c->type & (FIG_CTRL_JOINT_ANGLE | FIG_CTRL_NAMED_JOINT)) ? 1 : 0;
+    }
+}
+
+const char* controller_kind_short_name(int kind)
+{
+    static const char* const kNames[] = {"W", "M", "F", "S", "M1", "F1"};
+    return kind >= 0 && kind < static_cast<int>(std::size(kNames)) ? kNames[kind] : nullptr;
 }
 
 FIG_Controller* controller_gesture_new(int id, const char* abbreviation, const char* name, FIG_Gesture* gesture)
@@ -217,5 +375,6 @@ FIG_SubWorld* puppet_register_computes(FIG_Node* figure)
 {
     FIG_SubWorld* subworld = subworld_create(figure);
     controllers_register_default(subworld);
+    controllers_register_movement(subworld);
     return subworld;
 }

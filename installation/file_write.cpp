@@ -2,6 +2,8 @@
 
 #include "report/report.h"
 
+#include <cstring>
+
 FILE* FIG_file_create(const char* path)
 {
     FILE* f = path ? std::fopen(path, "w") : nullptr;
@@ -18,4 +20,12 @@ int FIG_file_close(FILE* file, const char* path)
         return 0;
     }
     return 1;
+}
+
+bool FIG_file_name_usable(const char* kind, const char* name)
+{
+    if (name && *name && name[0] != '.' && !std::strchr(name, '/'))
+        return true;
+    Report_err("can't use %s name '%s' as a file name\n", kind, name ? name : "(null)");
+    return false;
 }

@@ -12,6 +12,12 @@ FILE* FIG_file_create(const char* path);
 // the close failed.
 int FIG_file_close(FILE* file, const char* path);
 
+// Whether a name may become a file or directory name inside the directory
+// it is meant for: not empty, no '/', not starting with '.' (which also
+// keeps "." and ".." out). Else "can't use <kind> name '<name>' as a file
+// name" on the error stream.
+bool FIG_file_name_usable(const char* kind, const char* name);
+
 // Writes the file through body(file), its numbers in the "C" locale: 1, or
 // 0 after one of the messages above.
 template <typename Body>

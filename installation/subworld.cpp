@@ -3,6 +3,7 @@
 #include "installation/controller_sets.h"
 #include "installation/figure_walk.h"
 #include "installation/puppet.h"
+#include "installation/slot_table.h"
 #include "report/report.h"
 
 #include "runtime/clock.h"
@@ -151,6 +152,7 @@ FIG_SubWorld* subworld_create(FIG_Node* figure)
         subworld_ranges_from_figure(shared_ranges.get(), figure);
         default_subworld = subworld_new(figure);
         controllers_register_default(default_subworld);
+        controllers_register_movement(default_subworld);
     }
     return subworld_new(figure);
 }
@@ -339,12 +341,7 @@ FIG_Controller* controller_find_by_name(const FIG_SubWorld* subworld, const char
 
 int subworld_free_slot(const FIG_SubWorld* subworld, int index)
 {
-    if (!subworld)
-        return -1;
-    for (int i = index < 0 ? 0 : index; i < FIG_CONTROLLERS; ++i)
-        if (!subworld->controllers[i])
-            return i;
-    return -1;
+    return subworld ? FIG_slots_free(subworld->controllers, FIG_CONTROLLERS, index) : -1;
 }
 
 namespace {
@@ -354,12 +351,8 @@ FIG_Controller* neighbour(const FIG_SubWorld* subworld, const FIG_Controller* c,
 {
     if (!subworld || !c || !in_table(c->id))
         return nullptr;
-    for (int k = 1; k < FIG_CONTROLLERS; ++k) {
-        const int i = ((c->id + step * k) % FIG_CONTROLLERS + FIG_CONTROLLERS) % FIG_CONTROLLERS;
-        if (subworld->controllers[i])
-            return subworld->controllers[i];
-    }
-    return const_cast<FIG_Controller*>(c);
+    FIG_Controller* other = FIG_slots_neighbour(subworld->controllers, FIG_CONTROLLERS, c->id, step);
+    return other ? other : const_cast<FIG_Controller*>(c);
 }
 
 } // namespace
@@ -384,15 +377,7 @@ FIG_Controller* subworld_first_controller(FIG_SubWorld* subworld)
 
 FIG_Controller* subworld_next_controller(FIG_SubWorld* subworld)
 {
-    if (!subworld)
-        return nullptr;
-    for (int i = subworld->cursor + 1; i < FIG_CONTROLLERS; ++i)
-        if (subworld->controllers[i]) {
-            subworld->cursor = i;
-            return subworld->controllers[i];
-        }
-    subworld->cursor = FIG_CONTROLLERS;
-    return nullptr;
+    return subworld ? FIG_slots_next(subworld->controllers, FIG_CONTROLLERS, &subworld->cursor) : nullptr;
 }
 
 // --------------------------------------------------------------- per frame

@@ -61,6 +61,7 @@ struct FIG_SubWorld {
     std::shared_ptr<std::array<FIG_Posture, FIG_RING>> ring; // none when memory ran out
     int32_t ring_position = 0;
     int32_t cursor = -1;
+    float tracker_points[4][3] = {}; // A, B, C, D: feet and hands, for HyperPatch corners
 };
 
 // Entry lists. New: null for another kind or when memory runs out.

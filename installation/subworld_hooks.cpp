@@ -1,9 +1,17 @@
 #include "installation/subworld_hooks.h"
 
+#include "installation/compute_common.h"
+#include "installation/puppet_device.h"
+#include "installation/subworld.h"
+
+#include "devices/device.h"
 #include "devices/mutation.h"
+#include "model/deform_records.h"
 
 #include "runtime/object.h"
 #include "runtime/point_list.h"
+
+#include <array>
 
 namespace {
 
@@ -11,11 +19,22 @@ FIG_SubWorld* current = nullptr;
 void* lock = nullptr; // the runtime's lock objects are empty here
 int lock_flag = 0;
 
-struct ChannelScale {
-    float scale;
-    float offset;
+struct Channel {
+    float raw = -1.0f; // no value until a connection writes one
+    float scale = 1.0f;
+    float offset = 0.0f;
 };
-ChannelScale channel_scales[SD_PUPPET_CHANNELS];
+std::array<Channel, SD_PUPPET_CHANNELS> channels;
+
+bool in_channels(int channel)
+{
+    return channel >= 0 && channel < SD_PUPPET_CHANNELS;
+}
+
+int puppet_devices_create()
+{
+    return puppet_device_create(SD_devices_table());
+}
 
 void corner_pair(PointList* lattice, int n, int i, int k, float x, float y, float z)
 {
@@ -33,6 +52,11 @@ void corner_pair(PointList* lattice, int n, int i, int k, float x, float y, floa
 FIG_SubWorld* SD_subworld_current()
 {
     return current;
+}
+
+void SD_subworld_current_set(FIG_SubWorld* subworld)
+{
+    current = subworld;
 }
 
 void SD_subworld_lock()
@@ -61,28 +85,64 @@ void SD_hpatch_apply_trackers(SD_HyperPatch* patch)
 {
     if (!current || !patch)
         return;
+    const bool locked = lock_flag != 0;
+    if (locked)
+        SD_subworld_lock();
+    SD_tracker_to_patch(patch, current);
+    if (locked)
+        SD_subworld_unlock();
 }
 
 void SD_subworld_hooks_install()
 {
     SD_mutation_tracker_hook_set(SD_hpatch_apply_trackers);
+    static const SD_DeviceExtensions extensions = [] {
+        SD_DeviceExtensions e {};
+        e.puppet_create = puppet_devices_create;
+        e.puppet_reading = SD_puppet_device_value;
+        return e;
+    }();
+    SD_device_extensions_set(&extensions);
 }
 
 void SD_subworld_frame(FIG_SubWorld* subworld)
 {
     if (!current || !subworld)
         return;
+    subworld_update(subworld);
 }
 
 void SD_subworld_controllers_step(FIG_SubWorld* subworld)
 {
     if (!current || !subworld)
         return;
+    FIG_tree_update_matrices(subworld->figure);
+    subworld_update(subworld);
 }
 
 FIG_Node* SD_subworld_puppet()
 {
-    return nullptr;
+    return current ? current->figure : nullptr;
+}
+
+int SD_subworld_tracker_points(FIG_SubWorld* subworld)
+{
+    if (!subworld)
+        return 0;
+    // Right foot, left foot, right hand, left hand: A, B, C, D.
+    const int slots[4] = {31, 30, 29, 28};
+    int stored = 0;
+    for (int point = SD_TRACKER_A; point <= SD_TRACKER_D; ++point)
+        if (fig_compute::pos(subworld, slots[point], 33, subworld->tracker_points[point]))
+            ++stored;
+    return stored == 4 ? 1 : 0;
+}
+
+int SD_tracker_to_patch(SD_HyperPatch* patch, const FIG_SubWorld* subworld)
+{
+    if (!patch || !subworld)
+        return 0;
+    return SD_tracker_corners_to_lattice(patch->lattice, patch->basis[0].value, subworld->tracker_points);
 }
 
 int SD_tracker_corners_to_lattice(PointList* lattice, int n, const V3 trackers[4])
@@ -106,14 +166,34 @@ int SD_tracker_corners_to_lattice(PointList* lattice, int n, const V3 trackers[4
     return 1;
 }
 
-float SD_puppet_channel_raw(int /*channel*/)
+float SD_puppet_channel_raw(int channel)
 {
-    return 0.0f;
+    return in_channels(channel) ? channels[channel].raw : -1.0f;
+}
+
+void SD_puppet_channel_raw_set(int channel, float value)
+{
+    if (in_channels(channel))
+        channels[channel].raw = value;
 }
 
 float SD_puppet_channel_scaled(int channel)
 {
-    if (channel < 0 || channel >= SD_PUPPET_CHANNELS)
-        return 0.0f;
-    return SD_puppet_channel_raw(channel) * channel_scales[channel].scale + channel_scales[channel].offset;
+    const float raw = SD_puppet_channel_raw(channel);
+    if (raw == -1.0f)
+        return -1.0f; // no value stays no value
+    return raw * channels[channel].scale + channels[channel].offset;
+}
+
+void SD_puppet_channel_scale_set(int channel, float scale, float offset)
+{
+    if (!in_channels(channel))
+        return;
+    channels[channel].scale = scale;
+    channels[channel].offset = offset;
+}
+
+void SD_puppet_channels_reset()
+{
+    channels.fill(Channel {});
 }

@@ -45,13 +45,13 @@ std::vector<SetRow> set_rows()
 }
 
 const std::map<std::string, FIG_TemplateSet> kSets = {
-    {"joints", FIG_SET_JOINTS}, {"body", FIG_SET_BODY}, {"triggers", FIG_SET_TRIGGERS},
-    {"prototypes", FIG_SET_PROTOTYPES}};
+    {"joints", FIG_SET_JOINTS},         {"body", FIG_SET_BODY},         {"triggers", FIG_SET_TRIGGERS},
+    {"prototypes", FIG_SET_PROTOTYPES}, {"movement", FIG_SET_MOVEMENT}, {"spare", FIG_SET_SPARE}};
 
 TEST(ControllerSets, TemplatesMatchTheTableInOrder)
 {
     const std::vector<SetRow> rows = set_rows();
-    ASSERT_EQ(rows.size(), 34u + 25u + 16u + 2u);
+    ASSERT_EQ(rows.size(), 34u + 25u + 16u + 2u + 110u + 1u);
     std::map<std::string, int> position;
     for (const SetRow& r : rows) {
         SCOPED_TRACE(r.set + " " + r.name);
@@ -68,9 +68,16 @@ TEST(ControllerSets, TemplatesMatchTheTableInOrder)
         ASSERT_NE(t[i].compute, nullptr);
         if (r.set == "joints") {
             EXPECT_EQ(t[i].compute, controller_joint);
+        } else if (r.set == "spare") {
+            EXPECT_EQ(t[i].compute, controller_gesture_matcher);
         } else if (r.set != "prototypes") {
             EXPECT_EQ(t[i].compute, controller_compute_by_name(r.name.c_str()));
         }
+        // Only two templates name a file: a recorded movement and a gesture.
+        const std::string movement = t[i].movement_filename ? t[i].movement_filename : "";
+        const std::string gesture = t[i].gesture_filename ? t[i].gesture_filename : "";
+        EXPECT_EQ(movement, r.name == "elbow_flex" ? "elbow-flex.kfig" : "");
+        EXPECT_EQ(gesture, r.name == "spread_gesture" ? "tst.gst" : "");
     }
     for (const auto& [name, set] : kSets) {
         int count = 0;
@@ -81,6 +88,23 @@ TEST(ControllerSets, TemplatesMatchTheTableInOrder)
     const FIG_ControllerTemplate* protos = controller_templates(FIG_SET_PROTOTYPES, &count);
     EXPECT_EQ(protos[0].compute, controller_gesture_matcher);
     EXPECT_EQ(protos[1].compute, controller_gesture_match);
+    const FIG_ControllerTemplate* movement = controller_templates(FIG_SET_MOVEMENT, &count);
+    for (int i = 0; i < count; ++i) {
+        if (movement[i].id == 107) {
+            EXPECT_EQ(movement[i].compute, controller_gesture_match);
+        } else if (movement[i].id == 108) {
+            EXPECT_EQ(movement[i].compute, controller_repetition);
+        }
+    }
+
+    const struct {
+        int kind;
+        const char* name;
+    } kinds[] = {{0, "W"}, {1, "M"}, {2, "F"}, {3, "S"}, {4, "M1"}, {5, "F1"}, {-1, nullptr}, {6, nullptr}};
+    for (const auto& k : kinds) {
+        const char* name = controller_kind_short_name(k.kind);
+        EXPECT_STREQ(name, k.name) << k.kind;
+    }
 }
 
 TEST_F(ControllerTest, RegistrationStoresResetCopiesAtTheirIds)
@@ -93,7 +117,7 @@ TEST_F(ControllerTest, RegistrationStoresResetCopiesAtTheirIds)
         ++stored;
     EXPECT_EQ(stored, 34 + 25 + 16);
     for (const SetRow& r : set_rows()) {
-        if (r.set == "prototypes")
+        if (r.set == "prototypes" || r.set == "movement" || r.set == "spare")
             continue;
         SCOPED_TRACE(r.name);
         const FIG_Controller* c = subworld_controller(subworld, r.id);
