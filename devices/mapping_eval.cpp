@@ -444,3 +444,5 @@ int32_t SD_trigger_bits() { return g_trigger_bits; }
 int32_t SD_trigger_changed() { return g_trigger_changed; }
 
 void SD_sound_info_set(SD_SoundInfoFn fn) { g_sound_info = fn; }
+
+SD_SoundInfoFn SD_sound_info_get() { return g_sound_info; }

@@ -66,3 +66,4 @@ void SD_trigger_set(int32_t bits);
 int32_t SD_trigger_bits();
 int32_t SD_trigger_changed();
 void SD_sound_info_set(SD_SoundInfoFn fn);
+SD_SoundInfoFn SD_sound_info_get();

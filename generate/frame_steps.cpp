@@ -1,11 +1,14 @@
 #include "generate/frame_steps.h"
 
 #include "devices/device_link.h"
+#include "generate/camera_autofit.h"
 #include "generate/entry_stubs.h"
 #include "generate/quality.h"
 #include "generate/rebuild.h"
 #include "generate/state.h"
 #include "model/camera_record.h"
+#include "model/key.h"
+#include "report/report.h"
 #include "model/node.h"
 #include "model/node_table.h"
 #include "runtime/clock.h"
@@ -80,6 +83,16 @@ void SD_behaviour_scene(int step)
     }
 }
 
+void SD_anim_tick()
+{
+    svGlobalState* s = SD_global;
+    if (!s || !s->start || !s->keySequence)
+        return;
+    SD_KeySequence* seq = s->keySequence;
+    if (!SD_keyseq_prepare(seq, seq->frames.value))
+        Report_out("interpolating error\n");
+}
+
 void SD_frame_update()
 {
     svGlobalState* s = SD_global;
@@ -89,6 +102,7 @@ void SD_frame_update()
         if (SD_flag_rebuild)
             SD_behaviour_scene(1);
         SD_behaviour_scene(2);
+        SD_anim_tick();
         if (s->model)
             SD_devlinks_run(s->model, static_cast<float>(SF_frame));
         SD_flag_rebuild = 1;
@@ -179,7 +193,9 @@ void SD_view_apply()
         mode = s->viewMode1 ? 0x20000 : s->viewMode2 ? 0x40000 : 1;
     ViewSetTransparencyMode(view, mode);
     if (s->fitRequest && !s->autofitMode) {
-        if (s->fitMode == 0)
+        if (SD_link_enabled())
+            SD_camera_autofit(view, SD_fit_blend);
+        else if (s->fitMode == 0)
             SceneCenterView(view, SD_fit_blend);
         else if (s->fitMode == 1)
             SceneCenterViewWrap(view, SD_fit_blend);

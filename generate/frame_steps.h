@@ -16,6 +16,10 @@ void SD_frame_run();
 // The state's view settings to the view: lights, transparency mode, fit,
 // display bits.
 void SD_view_apply();
+// One animation tick of behaviour mode: once the core has started, the
+// current key sequence is prepared with its frame count ("interpolating
+// error" when that fails).
+void SD_anim_tick();
 // Behaviour mode's private copy of the scene: 1 renews it, 2 installs it,
 // 3 restores the saved selection.
 void SD_behaviour_scene(int step);

@@ -1,5 +1,6 @@
 #include "installation/subworld_hooks.h"
 
+#include "installation/behaviour_device.h"
 #include "installation/compute_common.h"
 #include "installation/puppet_device.h"
 #include "installation/subworld.h"
@@ -100,6 +101,7 @@ void SD_subworld_hooks_install()
         SD_DeviceExtensions e {};
         e.puppet_create = puppet_devices_create;
         e.puppet_reading = SD_puppet_device_value;
+        SD_behaviour_extensions_fill(&e);
         return e;
     }();
     SD_device_extensions_set(&extensions);

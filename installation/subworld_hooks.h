@@ -25,7 +25,7 @@ int SD_subworld_lock_flag();
 void SD_hpatch_apply_trackers(SD_HyperPatch* patch);
 // Hands SD_hpatch_apply_trackers to the mutation passes of the device
 // folder, which step HyperPatch nodes, and the installation's own devices
-// to the device table; called once at start-up.
+// (puppet, behaviour, MIDI input) to the device table; called once at start-up.
 void SD_subworld_hooks_install();
 // With a current subworld, the given subworld's per-frame update.
 void SD_subworld_frame(FIG_SubWorld* subworld);

@@ -56,30 +56,27 @@ void centre_target(double* target)
 
 } // namespace
 
-void SceneBounds(GLKamera* view)
+void SceneBoundsFrom(cro_object* root, const float* start, SceneVisit visit, void* user)
 {
     for (int i = 0; i < 3; ++i) {
         g_box.min[i] = 1e10f;
         g_box.max[i] = -1e10f;
     }
-    // The frame of each object on the way down; above the root the view's
-    // turn about its pivot, as drawing has it, so that the box centres the
-    // model wherever the pivot lies.
-    float start[16];
-    const float* p = view->pivot_offset;
-    M4_translate_local(start, view->base.matrix, p[0], p[1], p[2]);
     std::vector<std::array<float, 16>> frames;
-    auto enter = [&start, &frames](cro_object* obj) {
-        const float* parent = frames.empty() ? start : frames.back().data();
+    auto enter = [start, visit, user, &frames](cro_object* obj) {
+        const float* parent = frames.empty() ? (start ? start : M4_identity) : frames.back().data();
         std::array<float, 16> m;
         if (obj->flags & CRO_FLAG_MATRIX_SET)
             M4_mult_affine(m.data(), parent, obj->matrix); // the object's placement, then the parent's frame
         else
             M4_copy(m.data(), parent);
         frames.push_back(m);
+        if (visit)
+            visit(obj, m.data(), user);
         return widen_by(obj, m.data()); // a primitive's children are not visited
     };
-    cro_walk(cro_root_get(&view->base), enter, [&frames](cro_object*) { frames.pop_back(); });
+    if (root)
+        cro_walk(root, enter, [&frames](cro_object*) { frames.pop_back(); });
     for (int i = 0; i < 3; ++i) {
         g_box.size[i] = g_box.max[i] - g_box.min[i];
         if (g_box.size[i] < 1e-8f) {
@@ -88,6 +85,16 @@ void SceneBounds(GLKamera* view)
             g_box.max[i] = 0.5f;
         }
     }
+}
+
+void SceneBounds(GLKamera* view)
+{
+    // The frame above the root: the view's turn about its pivot, as drawing
+    // has it, so that the box centres the model wherever the pivot lies.
+    float start[16];
+    const float* p = view->pivot_offset;
+    M4_translate_local(start, view->base.matrix, p[0], p[1], p[2]);
+    SceneBoundsFrom(cro_root_get(&view->base), start, nullptr, nullptr);
 }
 
 const SceneBox* SceneBoundsLast() { return &g_box; }

@@ -14,6 +14,12 @@ struct SceneBox {
 };
 
 void SceneBounds(GLKamera* view);
+// The same walk over the tree of root with start as the frame above it
+// (null: the identity); visit, when given, sees every object entered with
+// its composed frame.
+struct cro_object;
+typedef void (*SceneVisit)(cro_object* obj, const float* frame, void* user);
+void SceneBoundsFrom(cro_object* root, const float* start, SceneVisit visit, void* user);
 const SceneBox* SceneBoundsLast();
 
 void ViewFitAll(GLKamera* view, double blend);
