@@ -35,11 +35,22 @@ bool Text_int16_get(int* out)
     return fits || out_of_range(line);
 }
 
-bool Text_finite_matrix_get(float* m)
+bool Text_finite_matrix_get(float* m, bool whole)
 {
     const int line = Text_line_number();
     float read[16];
-    Text_matrix_get(read);
+    if (whole) {
+        // Number by number, in the layout Text_matrix_get reads.
+        for (int k = 0; k < 16; ++k) {
+            if (!Text_is_number_char(Text_char_peek())) {
+                Report_err("Line %d: matrix of 16 numbers expected\n", line);
+                return false;
+            }
+            read[(k % 4) * 4 + k / 4] = k < 15 ? Text_float_item_get() : Text_float_get();
+        }
+    } else {
+        Text_matrix_get(read);
+    }
     for (float v : read)
         if (!std::isfinite(v))
             return out_of_range(line);

@@ -8,4 +8,6 @@ bool Text_finite_get(float* out);
 bool Text_int16_get(int* out);
 // Sixteen finite numbers in the layout Text_matrix_write writes; m is left
 // as it was when one does not fit (the message names the matrix's line).
-bool Text_finite_matrix_get(float* m);
+// With whole, a number missing before the sixteenth also fails the read
+// ("Line %d: matrix of 16 numbers expected"); otherwise it reads as 0.
+bool Text_finite_matrix_get(float* m, bool whole = false);

@@ -406,7 +406,7 @@ int SD_ultratrak_read_calibration(const char* path)
     if (!scope.ok() || !Text_open(path))
         return 0;
     float c[16];
-    const bool read = std::strcmp(Text_word_get(), "MATRIX") == 0 && Text_finite_matrix_get(c) && !Text_failed();
+    const bool read = std::strcmp(Text_word_get(), "MATRIX") == 0 && Text_finite_matrix_get(c, true) && !Text_failed();
     Text_close();
     if (read)
         M4_copy(settings.calibration, c);
