@@ -145,17 +145,19 @@ void frame_rate_update(SD_Device* d)
 {
     int now[2];
     clock_now(now);
-    double t = 1.0;
+    double measured = 1.0;
     if (memory.rate_called)
-        t = (now[1] - memory.rate_clock[1]) * 0.0001 + (now[0] - memory.rate_clock[0]) * 100.0;
-    // One long frame after a steady run is taken for a hiccup.
+        measured = (now[1] - memory.rate_clock[1]) * 0.0001 + (now[0] - memory.rate_clock[0]) * 100.0;
+    // One long frame after a steady run is taken for a hiccup. The times are
+    // kept as measured, so that a second long frame sets the new pace.
+    double t = measured;
     if (t > 2.0 * memory.rate_t[0] && memory.rate_t[0] < 2.0 * memory.rate_t[1])
         t = memory.rate_t[0];
     memory.rate_called = true;
     memory.rate_clock[0] = now[0];
     memory.rate_clock[1] = now[1];
     memory.rate_t[1] = memory.rate_t[0];
-    memory.rate_t[0] = t;
+    memory.rate_t[0] = measured;
     d->value = t >= 1.0 ? static_cast<float>(1.0 / t) : 1.0f;
 }
 
