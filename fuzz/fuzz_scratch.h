@@ -2,6 +2,8 @@
 // Helpers of fuzz bodies: a failed check stops the run where it happened,
 // readers that take a file name get the input as a scratch file, and
 // programs of calls read their arguments from the input.
+#include "runtime/text_reader.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,5 +68,22 @@ struct Input {
         return s;
     }
 };
+
+// Runs read(path) on the input as a scratch file in the middle of another
+// read, which must go on where it was; the reader must give 0 or 1.
+template <typename Read>
+void read_inside_another(const char* tag, const uint8_t* data, size_t size, Read read)
+{
+    const std::string in = path(tag);
+    if (!write(in, data, size))
+        return;
+    check(Text_string_open("outer words\n\n") == 1);
+    check(std::strcmp(Text_word_get(), "outer") == 0);
+    const int r = read(in.c_str());
+    check(r == 0 || r == 1);
+    check(std::strcmp(Text_word_peek(), "words") == 0);
+    Text_string_close();
+    std::remove(in.c_str());
+}
 
 } // namespace fuzz_scratch

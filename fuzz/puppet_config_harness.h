@@ -57,23 +57,14 @@ inline void check_settings()
         check(std::isfinite(v));
 }
 
-// Runs read(path) on the input within an outer read; 0 or 1 it must give.
+// Runs read(path) on the input within an outer read, then checks the settings.
 template <typename Read>
 int one(const char* tag, const uint8_t* data, size_t size, Read read)
 {
-    const std::string in = fuzz_scratch::path(tag);
-    if (!fuzz_scratch::write(in, data, size))
-        return 0;
-    check(Text_string_open("outer words\n\n") == 1);
-    check(std::strcmp(Text_word_get(), "outer") == 0);
-    const int r = read(in.c_str());
-    check(r == 0 || r == 1);
-    check(std::strcmp(Text_word_peek(), "words") == 0);
-    Text_string_close();
+    fuzz_scratch::read_inside_another(tag, data, size, read);
     check_settings();
     puppet_settings_reset();
     FIG_compute_settings_reset();
-    std::remove(in.c_str());
     return 0;
 }
 

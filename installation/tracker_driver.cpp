@@ -301,6 +301,11 @@ void SD_ultratrak_reset()
 
 SD_DeviceDriver* SD_ultratrak_register(const char* name, int value)
 {
+    if (name && std::strlen(name) > SD_ULTRATRAK_NAME_MAX) {
+        // A cut device path would name another device.
+        Report_out("ULTRATRAK: connection name longer than %d characters !!!\n", SD_ULTRATRAK_NAME_MAX);
+        return nullptr;
+    }
     std::snprintf(settings.connection, sizeof settings.connection, "%s", name ? name : "");
     if (value != 0)
         settings.speed = value;

@@ -75,7 +75,8 @@ void SD_ultratrak_reset();
 
 // Copies the connection name, keeps value when it is not 0, and registers
 // the driver (which reads ".ULTRATRAK.device" for its device numbers).
-// Null when registration fails.
+// Null when registration fails, and with a message for a name of more than
+// SD_ULTRATRAK_NAME_MAX characters.
 SD_DeviceDriver* SD_ultratrak_register(const char* name, int value);
 // The driver's init: configuration, devices, frame store, connection. 0 when
 // the configuration cannot be read, the device numbers do not fit, or the

@@ -212,6 +212,12 @@ TEST_F(TrackerConnection, LineThatDoesNotOpenFailsTheInit)
         EXPECT_EQ(failed, !c.message.empty()) << c.path;
         EXPECT_EQ(report.out().find(c.message) != std::string::npos, true) << report.out();
     }
+    // A name the settings cannot hold whole is refused, not cut.
+    {
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(SD_ultratrak_register(std::string(101, 'x').c_str(), 0), nullptr);
+        EXPECT_EQ(report.out(), "ULTRATRAK: connection name longer than 100 characters !!!\n");
+    }
     sylvo_test::PtyPair tracker;
     ASSERT_TRUE(tracker.ok());
     input_test::inputs_reset();

@@ -1,0 +1,6 @@
+#include "fuzz/midi_in_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return midi_bytes_fuzz_one(data, size);
+}
