@@ -142,9 +142,13 @@ void fill_distances()
             e.distances[i] = e.distances[i - 1];
 }
 
-bool settable(float v)
+// A link setting takes only a finite value it can be used with.
+int link_set(float LinkSettings::*field, float v, bool usable = true)
 {
-    return std::isfinite(v);
+    if (!std::isfinite(v) || !usable)
+        return 0;
+    fit.link.*field = v;
+    return 1;
 }
 
 } // namespace
@@ -208,34 +212,22 @@ int SD_named_position_get_distances(const char* name, float* positions9, float* 
 
 int SD_autofit_near_distance_set(float v)
 {
-    if (!settable(v))
-        return 0;
-    fit.link.near_distance = v;
-    return 1;
+    return link_set(&LinkSettings::near_distance, v);
 }
 
 int SD_autofit_min_distance_set(float v)
 {
-    if (!settable(v))
-        return 0;
-    fit.link.min_distance = v;
-    return 1;
+    return link_set(&LinkSettings::min_distance, v);
 }
 
 int SD_autofit_max_distance_set(float v)
 {
-    if (!settable(v) || v <= 1.0f)
-        return 0;
-    fit.link.max_distance = v;
-    return 1;
+    return link_set(&LinkSettings::max_distance, v, v > 1.0f);
 }
 
 int SD_autofit_distance_exponent_set(float v)
 {
-    if (!settable(v))
-        return 0;
-    fit.link.distance_exponent = v;
-    return 1;
+    return link_set(&LinkSettings::distance_exponent, v);
 }
 
 float SD_autofit_fit_factor()
