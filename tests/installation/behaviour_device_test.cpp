@@ -5,6 +5,7 @@
 #include "generate/state.h"
 #include "installation/midi_in.h"
 #include "installation/state_exchange.h"
+#include "installation/subworld_hooks.h"
 #include "model/horn_record.h"
 #include "model/node.h"
 #include "model/node_table.h"
@@ -21,11 +22,10 @@ namespace {
 
 class Behaviour : public input_test::InputTest {
 protected:
+    // The device table in behaviour mode, with the hooks the program installs at start-up.
     void start(int midi_state)
     {
-        SD_DeviceExtensions e {};
-        SD_behaviour_extensions_fill(&e);
-        SD_device_extensions_set(&e);
+        SD_subworld_hooks_install();
         SD_behaviour_mode_set(1);
         SD_midi_in_state_set(midi_state);
         sylvo_test::ReportCapture quiet; // no MIDI configuration: its warning

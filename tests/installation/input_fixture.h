@@ -4,6 +4,7 @@
 // directory as the current directory (the drivers read their dot-files
 // there) and every program-wide record of the inputs back at its start.
 #include "devices/device.h"
+#include "devices/mutation.h"
 #include "installation/behaviour_device.h"
 #include "installation/midi_in.h"
 #include "installation/state_exchange.h"
@@ -23,6 +24,7 @@ inline void inputs_reset()
 {
     SD_devices_free();
     SD_device_extensions_set(nullptr);
+    SD_mutation_tracker_hook_set(nullptr);
     SD_behaviour_mode_set(0);
     SD_puppet_mode_set(0);
     SD_ultratrak_reset();
