@@ -11,6 +11,12 @@
 // fills. SD_nodes_first/_next share one 16-bit cursor across all tables, so
 // no such iteration may start inside another; walks that call out use index
 // loops.
+//
+// A table finds names through a hash index of its own (runtime/name_index.h)
+// with the answers of a scan in slot order (the first node of a name). The
+// table keeps it as it adds, renames and moves nodes; a node renamed past
+// the table (SD_node_set_name on a node a table holds) makes every table
+// build its index again at its next lookup. Slots are written only here.
 #include "model/node.h"
 #include "model/param.h"
 
@@ -20,6 +26,8 @@ constexpr int SD_MODEL_TEXT_SIZE = 200;
 constexpr int SD_ENV_SELECT_SIZE = 30;
 // The shared cursor is 16 bits wide: a table never grows past this.
 constexpr int32_t SD_NODES_MAX_SLOTS = 32767;
+
+struct NameIndex;
 
 struct SD_StructTable {
     int32_t capacity;
@@ -37,6 +45,8 @@ struct SD_StructTable {
     char shade_env_select[SD_ENV_SELECT_SIZE];
     int16_t puppet_visible;           // never copied
     int16_t puppet_shadow_visible;    // never copied
+    NameIndex* names;                 // owned name index, made at the first lookup; never copied
+    int32_t first_hole;               // no emptied slot lies below it
 };
 
 struct SD_Scene {
