@@ -43,6 +43,8 @@ struct Run {
     ExportGroupList* groups = nullptr;
     ExportGroup* current = nullptr;       // grouped run
     ExportGroup* last_reported = nullptr; // flat run
+    const char* group_name = nullptr;     // the name switch_group looked up last
+    ExportGroup* group_found = nullptr;   // and what it found
     bool changed = false;
     bool report = false;
     int vertices = 0;
@@ -270,7 +272,8 @@ SceneIndex scene_index(const cro_object* o)
     return it == g_run.scenes.end() ? SceneIndex{} : it->second;
 }
 
-// Ring points and scenes forget what the last run wrote.
+// Ring points and scenes forget what the last run wrote. Only a grouped
+// run reads the points' marks (a flat run sets none).
 void reset_marks(cro_object* root)
 {
     // A new pass number leaves every point's indices behind (0 stands for
@@ -278,13 +281,15 @@ void reset_marks(cro_object* root)
     if (++g_run.pass == 0)
         g_run.pass = 1;
     g_run.scenes.clear();
+    const bool marks = grouped();
     cro_walk(
         root,
-        [](cro_object* o) {
-            PointsEachRing(o, [](TubeRing* ring) {
-                for (int i = 0; i < ring->count; ++i)
-                    ring->points[i].ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
-            });
+        [marks](cro_object* o) {
+            if (marks)
+                PointsEachRing(o, [](TubeRing* ring) {
+                    for (int i = 0; i < ring->count; ++i)
+                        ring->points[i].ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
+                });
             if (SceneObject* s = SceneGet(o))
                 s->reg_flags &= static_cast<uint16_t>(~SCENE_WRITTEN);
             return true;
@@ -305,8 +310,10 @@ void emit_ring(TubeRing* ring, const TexState& s)
     if (n == 0)
         return;
     TubePoint* pts = ring->points;
+    // Points of other groups that this group's triangles use are written
+    // with it: the marks tell their rings.
     const bool belongs = !grouped() || std::strcmp(s.group, g_run.current->name) == 0;
-    if (belongs)
+    if (belongs && grouped())
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < pts[i].triangle_count; ++k) {
                 pts[i].triangles[k].b->ring_flags |= TUBE_POINT_MARK;
@@ -447,7 +454,12 @@ bool degenerate(const TubePoint* p, const TubePoint* q, const TubePoint* r)
 
 void switch_group(const char* name)
 {
-    ExportGroup* candidate = ExportGroupFind(g_run.groups, name);
+    // Consecutive rings mostly name the same group by the same text.
+    if (name != g_run.group_name) {
+        g_run.group_name = name;
+        g_run.group_found = ExportGroupFind(g_run.groups, name);
+    }
+    ExportGroup* candidate = g_run.group_found;
     if (!g_run.changed && candidate == g_run.last_reported)
         return;
     ExportGroup* last = g_run.last_reported;
@@ -582,6 +594,8 @@ void run_passes()
         return;
     }
     g_run.last_reported = nullptr;
+    g_run.group_name = nullptr;
+    g_run.group_found = nullptr;
     vertex_pass();
     if (faces)
         face_pass();
