@@ -70,19 +70,21 @@ void BM_ConvertToObj(benchmark::State& state)
 void BM_FreadStrtod(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    std::vector<char> buffer(64u << 20);
+    std::vector<char> buffer(16u << 20);
     for (auto _ : state)
         benchmark::DoNotOptimize(big_models::fread_strtod(g_paths[n].c_str(), buffer));
 }
 
+// A conversion is one run of the program; the plain pass repeats enough to
+// be timed.
 template <class B>
-void counts(B* b, bool tree)
+void counts(B* b, bool program)
 {
     for (int n : kCounts)
         b->Arg(n);
-    if (tree)
-        b->Arg(kTree);
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(bench_ratio::kRepetitions);
+    if (program)
+        b->Arg(kTree)->Iterations(1);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench_ratio::kRepetitions);
     b->ReportAggregatesOnly(true);
 }
 BENCHMARK(BM_ConvertToObj)->Apply([](benchmark::internal::Benchmark* b) { counts(b, true); });
