@@ -287,6 +287,16 @@ int SD_nodes_add(SD_StructTable* table, SD_Struct* node)
     return 1;
 }
 
+int SD_nodes_full(const SD_StructTable* table)
+{
+    if (!table || table->count < table->capacity || table->capacity <= SD_NODES_MAX_SLOTS - SD_SLOT_GROWTH)
+        return 0;
+    for (int32_t i = std::min(table->first_hole, table->count); i < table->count; ++i)
+        if (!table->nodes[i])
+            return 0;
+    return 1;
+}
+
 SD_Struct* SD_nodes_find(const SD_StructTable* table, const char* name)
 {
     const int32_t slot = find_slot(table, name);

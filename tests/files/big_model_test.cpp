@@ -141,4 +141,28 @@ TEST_F(ModelFileTest, ThirtyThousandNodesReadAsAPlainWalkFindsThem)
     EXPECT_EQ(SD_nodes_find(t, "n30000"), nullptr);
 }
 
+TEST_F(ModelFileTest, AFilePastTheLimitOfNodesFailsWithTheLimitAndTheLine)
+{
+    // Root and SD_NODES_MAX_NODES - 1 nodes fill the table; the Struct
+    // after them is one too many.
+    std::string text = "Version 0.93\n\nModel {\n\nStruct {\nName \"Root\"\nCamera {\nZoom 40\n}\n}\n\n";
+    int line = 12;
+    for (int i = 0; i < SD_NODES_MAX_NODES; ++i, line += 4)
+        text += "Struct {\nName \"n" + std::to_string(i) + "\"\n}\n\n";
+    const int last = line - 4;
+    text += "}\n\n\n";
+    const std::string path = sylvo_test::scratch_dir() + "/full.svr";
+    std::ofstream(path) << text;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    model_test::ScenePtr scene(model_read_file(path.c_str()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scene, nullptr);
+    EXPECT_NE(err.find("Line " + std::to_string(last) + ": a model holds at most " +
+                       std::to_string(SD_NODES_MAX_NODES) + " nodes !!!"),
+              std::string::npos)
+        << err;
+}
+
 } // namespace
