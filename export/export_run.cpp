@@ -272,8 +272,7 @@ SceneIndex scene_index(const cro_object* o)
     return it == g_run.scenes.end() ? SceneIndex{} : it->second;
 }
 
-// Ring points and scenes forget what the last run wrote. Only a grouped
-// run reads the points' marks (a flat run sets none).
+// Ring points and scenes forget what the last run wrote.
 void reset_marks(cro_object* root)
 {
     // A new pass number leaves every point's indices behind (0 stands for
@@ -281,15 +280,13 @@ void reset_marks(cro_object* root)
     if (++g_run.pass == 0)
         g_run.pass = 1;
     g_run.scenes.clear();
-    const bool marks = grouped();
     cro_walk(
         root,
-        [marks](cro_object* o) {
-            if (marks)
-                PointsEachRing(o, [](TubeRing* ring) {
-                    for (int i = 0; i < ring->count; ++i)
-                        ring->points[i].ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
-                });
+        [](cro_object* o) {
+            PointsEachRing(o, [](TubeRing* ring) {
+                for (int i = 0; i < ring->count; ++i)
+                    ring->points[i].ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
+            });
             if (SceneObject* s = SceneGet(o))
                 s->reg_flags &= static_cast<uint16_t>(~SCENE_WRITTEN);
             return true;
@@ -313,7 +310,7 @@ void emit_ring(TubeRing* ring, const TexState& s)
     // Points of other groups that this group's triangles use are written
     // with it: the marks tell their rings.
     const bool belongs = !grouped() || std::strcmp(s.group, g_run.current->name) == 0;
-    if (belongs && grouped())
+    if (belongs)
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < pts[i].triangle_count; ++k) {
                 pts[i].triangles[k].b->ring_flags |= TUBE_POINT_MARK;
