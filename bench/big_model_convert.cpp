@@ -4,12 +4,10 @@
 // time over node count from 3,000 to 30,000 nodes, 1 is linear) beside the
 // same figure for a plain fread + strtod pass over the same files, and the
 // peak memory of each conversion per node.
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "bench/big_models.h"
-#include "devices/node_records.h"
 #include "files/model_file.h"
-#include "model/start_tables.h"
-#include "runtime/primitive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,9 +98,7 @@ double exponent(double t_small, double t_large, double n_small, double n_large)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    SD_node_records_install();
-    PrimitiveClassesInit();
-    SD_tables_create();
+    bench_files::model_start();
     for (int n : kCounts) {
         g_paths[n] = big_models::temp_path("convert-" + std::to_string(n) + ".svr");
         if (!big_models::write_simple_model(g_paths[n], n)) {

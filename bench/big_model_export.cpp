@@ -106,11 +106,11 @@ int main(int argc, char** argv)
             bench_graph_pass(m.root);
         }
         obj_text::timed_write(obj_path(n), [&](FILE* f) { export_to(m, f); });
-        m.text = obj_text::slurp(obj_path(n));
+        m.text = bench_files::slurp(obj_path(n));
         m.header = m.text.substr(0, m.text.find("\nv ") + 1);
         m.cap = obj_text::capture(m.root);
         obj_text::timed_write(obj_path(n), [&](FILE* f) { obj_text::write_to_chars(m.cap, f, m.header); });
-        if (obj_text::slurp(obj_path(n)) != m.text) {
+        if (bench_files::slurp(obj_path(n)) != m.text) {
             std::fprintf(stderr, "big_model_export: the writer of the captured stream differs (%d)\n", n);
             status = 1;
         }

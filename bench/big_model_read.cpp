@@ -4,14 +4,12 @@
 // strtod pass over the same file; prints the medians and their ratios, and
 // the memory a loaded node holds: the heap in use after the program's load
 // and the peak resident memory during it, per node.
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "bench/big_models.h"
-#include "devices/node_records.h"
 #include "files/animation_file.h"
 #include "files/model_file.h"
-#include "model/start_tables.h"
 #include "model/unit.h"
-#include "runtime/primitive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,9 +130,7 @@ bool memory_per_node(int nodes, double* heap, double* peak)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    SD_node_records_install();
-    PrimitiveClassesInit();
-    SD_tables_create();
+    bench_files::model_start();
     for (int n : big_models::kNodeCounts) {
         g_paths[n] = big_models::temp_path("simple-" + std::to_string(n) + ".svr");
         if (!big_models::write_simple_model(g_paths[n], n)) {

@@ -1,6 +1,7 @@
 // Model file reading on a generated 50 MB model (Tube nodes with long
 // profiles, transforms, materials and links), beside a plain fread + strtod
 // pass over the same file; prints both in MB/s and their ratio.
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "bench/big_models.h"
 #include "devices/node_records.h"
@@ -111,9 +112,7 @@ BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    SD_node_records_install();
-    PrimitiveClassesInit();
-    SD_tables_create();
+    bench_files::model_start();
     make_file();
     bench_ratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

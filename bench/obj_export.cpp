@@ -50,13 +50,13 @@ int main()
     FILE* m = std::fopen(mtl.c_str(), "w");
     const double t_export = best_of_three(obj, [&](FILE* f) { ObjWriteFile(root, f, m); });
     std::fclose(m);
-    const std::string written = obj_text::slurp(obj);
+    const std::string written = bench_files::slurp(obj);
     const size_t body = written.find("\nv ") + 1;
     const std::string header = written.substr(0, body);
     const obj_text::Capture& cap = obj_text::capture(root);
     const double t_plain = best_of_three(plain, [&](FILE* f) { obj_text::write_fprintf(cap, f, header); });
     const double t_chars = best_of_three(chars, [&](FILE* f) { obj_text::write_to_chars(cap, f, header); });
-    const bool same = obj_text::slurp(plain) == written && obj_text::slurp(chars) == written;
+    const bool same = bench_files::slurp(plain) == written && bench_files::slurp(chars) == written;
     const long faces = static_cast<long>(cap.ints.size() / 9);
     for (const std::string& p : {obj, mtl, plain, chars})
         std::remove(p.c_str());

@@ -4,6 +4,7 @@
 // again as OBJ text by fprintf or by std::to_chars into one buffer a line
 // and fwrite. The files must come out byte-identical to the export's, so
 // the faster number formatting must give exactly "%g".
+#include "bench/bench_files.h"
 #include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "runtime/object.h"
@@ -170,19 +171,6 @@ inline void write_to_chars(const Capture& cap, FILE* f, const std::string& heade
         }
         std::fwrite(line, 1, static_cast<size_t>(p - line), f);
     }
-}
-
-inline std::string slurp(const std::string& path)
-{
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[1 << 16];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
 }
 
 // Seconds of write(file) into a new file at path, flushed; -1 when the file
