@@ -1,7 +1,7 @@
 #pragma once
 // Benchmarks that set a reader beside a plain pass over the same file: each
-// runs a few repetitions, and the fastest of each is kept for the ratio
-// line printed at the end.
+// runs a few repetitions, and the fastest and the median of each are kept
+// for the ratio lines printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,16 +28,30 @@ inline void repeated(benchmark::internal::Benchmark* b)
 }
 
 // Keeps each benchmark's fastest repetition (seconds per pass over the
-// file) for the closing ratio line.
+// file) for the closing ratio line, by function name, and the median of
+// its repetitions by function name and arguments ("BM_Read/1000").
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
+    std::map<std::string, double> medians;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate)
+                continue;
+            const double s = run.GetAdjustedRealTime() / 1e3;
+            if (run.aggregate_name == "min")
+                seconds[run.run_name.function_name] = s;
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name +
+                        (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = s;
+        }
+    }
+    double median(const std::string& name, int arg) const
+    {
+        const auto it = medians.find(name + "/" + std::to_string(arg));
+        return it == medians.end() ? 0 : it->second;
     }
 };
 

@@ -2,6 +2,7 @@
 // MB/s, each beside a plain fprintf writer of the same text from the same
 // vertices and faces (taken once through the shared traversal), and the
 // time ratios. The plain texts must equal ours byte for byte.
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "export/dxf_writer.h"
 #include "export/export_header.h"
@@ -40,26 +41,13 @@ void capture()
     Shade_triangles_traverse(g_root, &t);
 }
 
-std::string slurp(const std::string& path)
-{
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[1 << 16];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
 template <typename Write>
 std::string text_of(Write&& write)
 {
     FILE* f = std::fopen(g_path.c_str(), "w");
     write(f);
     std::fclose(f);
-    return slurp(g_path);
+    return bench_files::slurp(g_path);
 }
 
 void dxf_fprintf(FILE* f)

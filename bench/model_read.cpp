@@ -1,7 +1,9 @@
 // Model file reading on a generated 50 MB model (Tube nodes with long
 // profiles, transforms, materials and links), beside a plain fread + strtod
 // pass over the same file; prints both in MB/s and their ratio.
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
+#include "bench/big_models.h"
 #include "devices/node_records.h"
 #include "files/model_file.h"
 #include "model/node.h"
@@ -99,26 +101,8 @@ BENCHMARK(BM_ModelRead)->Apply(bench_ratio::repeated);
 void BM_FreadStrtod(benchmark::State& state)
 {
     std::vector<char> buffer(g_bytes + 1);
-    for (auto _ : state) {
-        FILE* f = std::fopen(g_path.c_str(), "r");
-        const size_t got = f ? std::fread(buffer.data(), 1, g_bytes, f) : 0;
-        if (f)
-            std::fclose(f);
-        buffer[got] = '\0';
-        double sum = 0;
-        char* p = buffer.data();
-        char* end = p + got;
-        while (p < end) {
-            if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-                char* stop = nullptr;
-                sum += std::strtod(p, &stop);
-                p = stop > p ? stop : p + 1;
-            } else {
-                ++p;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(big_models::fread_strtod(g_path.c_str(), buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
 BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);
@@ -128,9 +112,7 @@ BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    SD_node_records_install();
-    PrimitiveClassesInit();
-    SD_tables_create();
+    bench_files::model_start();
     make_file();
     bench_ratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -28,6 +28,7 @@ SD_AccessList* list_new(const char* name)
         Mem_free(l);
         return nullptr;
     }
+    l->capacity = 1;
     std::strncpy(l->name, name, SD_ACCESS_NAME_SIZE - 1);
     return l;
 }
@@ -55,6 +56,7 @@ SD_AccessList* list_copy(const SD_AccessList* l)
         Mem_free(c);
         return nullptr;
     }
+    c->capacity = n;
     for (int32_t i = 0; i < l->count; ++i) {
         c->entries[i] = l->entries[i];
         c->entries[i].filters = nullptr;
@@ -142,16 +144,29 @@ int SD_access_add(SD_AccessList* list, const char* name, int32_t place, uint16_t
     if (!list || !name)
         return 0;
     // The array always has room for one more entry than it counts.
-    auto* grown = static_cast<SD_Access*>(Mem_realloc(list->entries, size_t(list->count + 2) * sizeof(SD_Access)));
-    if (!grown)
+    if (list->count + 2 > list->capacity && !SD_access_reserve(list, 1))
         return 0;
-    list->entries = grown;
-    SD_Access* e = &grown[list->count];
+    SD_Access* e = &list->entries[list->count];
     std::memset(e, 0, 2 * sizeof(SD_Access));
     std::strncpy(e->name, name, SD_ACCESS_NAME_SIZE - 1);
     e->place = place;
     e->holder_flags = holder_flags;
     ++list->count;
+    return 1;
+}
+
+int SD_access_reserve(SD_AccessList* list, int32_t more)
+{
+    if (!list || more < 0)
+        return 0;
+    const int32_t capacity = list->count + more + 1;
+    if (capacity <= list->capacity)
+        return 1;
+    auto* grown = static_cast<SD_Access*>(Mem_realloc(list->entries, size_t(capacity) * sizeof(SD_Access)));
+    if (!grown)
+        return 0;
+    list->entries = grown;
+    list->capacity = capacity;
     return 1;
 }
 

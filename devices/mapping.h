@@ -47,6 +47,7 @@ struct SD_AccessList {
     int32_t count;
     SD_Access* entries; // a new list owns one zeroed entry with count 0
     char name[SD_ACCESS_NAME_SIZE]; // "ivalue", "fvalue", "range" or "controlpoint"
+    int32_t capacity;   // entries allocated
 };
 
 struct SD_Mapping {
@@ -78,6 +79,9 @@ int SD_node_mapping_create(SD_Struct* node);
 SD_AccessList* SD_mapping_list(SD_Mapping* mapping, int which);
 // Appends an entry (kind mask 0, no filters); 0 for a null list or no memory.
 int SD_access_add(SD_AccessList* list, const char* name, int32_t place, uint16_t holder_flags);
+// Room for more entries to be added without growing again; 0 when the
+// array cannot grow (the list keeps its entries).
+int SD_access_reserve(SD_AccessList* list, int32_t more);
 // 16, 32, 64 and 1024 on the entries of the four lists.
 void SD_mapping_set_kind_masks(SD_Mapping* mapping);
 // Access names are equal when they differ only by blanks.

@@ -198,10 +198,21 @@ int SD_catalogue_fill(SD_Mapping* mapping, const SD_Struct* node)
 {
     if (!mapping || !node)
         return 0;
-    for (int g = 0; g < 3; ++g)
-        if (!append_group(mapping, SD_catalogue_group(g)))
-            return 0;
     // The kind is the one the type name gives, compared whole: "Leaf_Heart"
     // is not taken for "Leaf".
-    return append_group(mapping, SD_catalogue_kind(SD_type_code(node->type_name)));
+    const SD_CatalogueGroup groups[] = {SD_catalogue_group(0), SD_catalogue_group(1), SD_catalogue_group(2),
+                                        SD_catalogue_kind(SD_type_code(node->type_name))};
+    // Each list grows once for all its entries.
+    int32_t more[4] = {0, 0, 0, 0};
+    for (const SD_CatalogueGroup& g : groups)
+        for (int k = 0; k < g.count; ++k)
+            if (g.rows[k].list >= 0 && g.rows[k].list < 4)
+                ++more[g.rows[k].list];
+    for (int l = 0; l < 4; ++l)
+        if (more[l] && !SD_access_reserve(SD_mapping_list(mapping, l), more[l]))
+            return 0;
+    for (const SD_CatalogueGroup& g : groups)
+        if (!append_group(mapping, g))
+            return 0;
+    return 1;
 }

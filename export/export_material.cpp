@@ -7,6 +7,7 @@
 #include "runtime/display_material.h"
 #include "runtime/gfx.h"
 #include "runtime/memory.h"
+#include "runtime/name_index.h"
 #include "runtime/object.h"
 #include "runtime/texture_cache.h"
 #include "runtime/tube.h"
@@ -22,7 +23,7 @@ const char* const EXPORT_DEFAULT_GROUP = "sylvo";
 
 namespace {
 
-constexpr int kGrowBy = 10;
+constexpr int kFirstCapacity = 10;
 const char* const kDefault = "Default";
 
 ExportNodeNameFn g_node_name = nullptr;
@@ -37,7 +38,8 @@ bool same(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
-// The material and group lists: growable arrays of owned records.
+// The material and group lists: growable arrays of owned records, doubled
+// when full (a scene may hold a group per node).
 // Appends a zero-filled record; NULL when out of memory.
 template <typename T, typename List>
 T* list_add(List* list)
@@ -45,12 +47,12 @@ T* list_add(List* list)
     if (!list)
         return nullptr;
     if (list->count == list->capacity) {
-        auto* bigger =
-            static_cast<T**>(Mem_realloc(list->items, sizeof(T*) * static_cast<size_t>(list->capacity + kGrowBy)));
+        const int capacity = list->capacity < kFirstCapacity ? kFirstCapacity : 2 * list->capacity;
+        auto* bigger = static_cast<T**>(Mem_realloc(list->items, sizeof(T*) * static_cast<size_t>(capacity)));
         if (!bigger)
             return nullptr;
         list->items = bigger;
-        list->capacity += kGrowBy;
+        list->capacity = capacity;
     }
     auto* item = static_cast<T*>(Mem_calloc(1, sizeof(T)));
     if (item)
@@ -69,15 +71,39 @@ void list_free(List* list)
     Mem_free(list);
 }
 
-// The first record that pred accepts, or NULL.
-template <typename List, typename Pred>
-auto list_find(List* list, Pred&& pred) -> std::remove_reference_t<decltype(list->items[0])>
+// The lists' records keep their names from the moment they are added, so
+// an index only learns each new record (and is made at the first search).
+NameIndex* index_of(NameIndex*& index)
 {
-    for (int i = 0; list && i < list->count; ++i)
-        if (pred(*list->items[i]))
-            return list->items[i];
-    return nullptr;
+    if (!index)
+        index = new NameIndex;
+    return index;
 }
+
+void index_add(NameIndex* index, int slot, const char* name)
+{
+    if (index)
+        NameIndex_add(index, slot, name);
+}
+
+// The first record whose field (by field_of) holds name and that pred
+// accepts, or NULL.
+template <typename List, typename FieldOf, typename Pred>
+auto list_find(List* list, NameIndex*& index, const char* name, FieldOf field_of, Pred&& pred)
+    -> std::remove_reference_t<decltype(list->items[0])>
+{
+    if (!list)
+        return nullptr;
+    const int slot = NameIndex_find_if(
+        index_of(index), name, list->count, [&](int32_t i) { return field_of(*list->items[i]); },
+        [&](int32_t i) { return pred(*list->items[i]); });
+    return slot >= 0 ? list->items[slot] : nullptr;
+}
+
+const char* name_field(const ExportMaterial& m) { return m.name; }
+const char* base_field(const ExportMaterial& m) { return m.base_name; }
+const char* group_field(const ExportGroup& g) { return g.name; }
+bool any(const ExportMaterial&) { return true; }
 
 // TextureFind answers the name itself when nothing is found.
 const char* texture_found(const char* name)
@@ -214,6 +240,10 @@ ExportMaterialList* ExportMaterialListNew()
 
 void ExportMaterialListFree(ExportMaterialList* list)
 {
+    if (list) {
+        delete list->names;
+        delete list->base_names;
+    }
     list_free(list);
 }
 
@@ -229,19 +259,21 @@ ExportMaterial* ExportAddMaterial(ExportMaterialList* list, const char* name, co
     ExportMaterialFromEntry(m, entry);
     if (texture)
         copy_text(m->texture, texture, sizeof m->texture);
+    index_add(list->names, list->count - 1, m->name);
+    index_add(list->base_names, list->count - 1, m->base_name);
     return m;
 }
 
 ExportMaterial* ExportMaterialFind(ExportMaterialList* list, const char* name)
 {
     const char* want = name ? name : kDefault;
-    return list_find(list, [&](const ExportMaterial& m) { return same(m.name, want); });
+    return list ? list_find(list, list->names, want, name_field, any) : nullptr;
 }
 
 ExportMaterial* ExportMaterialFindBase(ExportMaterialList* list, const char* base_name)
 {
     const char* want = base_name ? base_name : kDefault;
-    return list_find(list, [&](const ExportMaterial& m) { return same(m.base_name, want); });
+    return list ? list_find(list, list->base_names, want, base_field, any) : nullptr;
 }
 
 ExportMaterial* ExportMaterialFindKey(ExportMaterialList* list, const char* base_name, const MaterialEntry* entry,
@@ -249,9 +281,10 @@ ExportMaterial* ExportMaterialFindKey(ExportMaterialList* list, const char* base
 {
     const char* want = base_name ? base_name : kDefault;
     const char* image = texture ? texture : "";
-    return list_find(list, [&](const ExportMaterial& m) {
-        return m.source == entry && same(m.texture, image) && same(m.base_name, want);
-    });
+    if (!list)
+        return nullptr;
+    return list_find(list, list->base_names, want, base_field,
+                     [&](const ExportMaterial& m) { return m.source == entry && same(m.texture, image); });
 }
 
 void ExportMaterialsForEachUsed(ExportMaterialList* list, void (*fn)(ExportMaterial*))
@@ -273,6 +306,8 @@ ExportGroupList* ExportGroupListNew()
 
 void ExportGroupListFree(ExportGroupList* list)
 {
+    if (list)
+        delete list->names;
     list_free(list);
 }
 
@@ -283,14 +318,15 @@ ExportGroup* ExportGroupAdd(ExportGroupList* list, const char* name)
         return nullptr;
     copy_text(g->name, name, sizeof g->name);
     g->index = static_cast<int16_t>(list->count - 1);
+    index_add(list->names, list->count - 1, g->name);
     return g;
 }
 
 ExportGroup* ExportGroupFind(ExportGroupList* list, const char* name)
 {
-    if (!name)
+    if (!name || !list)
         return nullptr;
-    return list_find(list, [&](const ExportGroup& g) { return same(g.name, name); });
+    return list_find(list, list->names, name, group_field, [](const ExportGroup&) { return true; });
 }
 
 int ExportCollectGroups(cro_object* root, ExportGroupList* groups, ExportMaterialList* materials)

@@ -15,6 +15,7 @@
 
 struct cro_object;
 struct MaterialEntry;
+struct NameIndex;
 
 constexpr int EXPORT_NAME_SIZE = 80;
 constexpr int EXPORT_TEXTURE_SIZE = 200;
@@ -34,11 +35,14 @@ struct ExportMaterial {
     const MaterialEntry* source;       // display material it was made from, or NULL
 };
 
-// Growable list of owned records; entry 0 is always "Default".
+// Growable list of owned records; entry 0 is always "Default". The finders
+// answer through name indexes the list keeps (made at the first search).
 struct ExportMaterialList {
     int count;
     int capacity;
     ExportMaterial** items;
+    NameIndex* names;      // owned: by name
+    NameIndex* base_names; // owned: by base name
 };
 
 struct ExportGroup {
@@ -53,6 +57,7 @@ struct ExportGroupList {
     int count;
     int capacity;
     ExportGroup** items;
+    NameIndex* names; // owned name index, made at the first search
 };
 
 // Name of the default group, which holds everything no group name claims.

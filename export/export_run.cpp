@@ -23,6 +23,7 @@ enum class VShape { DUMMY, INDEX_SEAM, INDEX, PLAIN, PLAIN_SEAM };
 enum class FShape { NONE, FULL, NORMALS, SEAM, VERTICES };
 enum : uint32_t { MODE_COPIED = 0x2a, SCENE_WRITTEN = 0x10 };
 
+// The export indices of a ring point (kept in the point itself).
 struct PointIndex {
     int32_t vertex = -1;
     int32_t tex = -1;
@@ -42,6 +43,8 @@ struct Run {
     ExportGroupList* groups = nullptr;
     ExportGroup* current = nullptr;       // grouped run
     ExportGroup* last_reported = nullptr; // flat run
+    const char* group_name = nullptr;     // the name switch_group looked up last
+    ExportGroup* group_found = nullptr;   // and what it found
     bool changed = false;
     bool report = false;
     int vertices = 0;
@@ -52,7 +55,7 @@ struct Run {
     bool texcoord_on = false; // a texture-coordinate callback stays in use: separate indices
     FShape fshape = FShape::NONE;
     bool seam_mode = false;
-    std::unordered_map<const TubePoint*, PointIndex> points;
+    uint32_t pass = 0; // names this vertex pass in the points it indexes
     std::unordered_map<const cro_object*, SceneIndex> scenes;
     // Vertices and texture coordinates of this vertex pass that held a
     // number out of range (written as zeros), and the triangles left out
@@ -243,6 +246,26 @@ const char* group_of(const cro_object* o, const char* inherited)
     return inherited;
 }
 
+// A point's indices as this vertex pass left them: none until it gives some.
+PointIndex index_of(const TubePoint* p)
+{
+    if (p->export_pass != g_run.pass)
+        return PointIndex{};
+    return PointIndex{p->export_vertex, p->export_tex, p->export_seam};
+}
+
+// The point made part of this vertex pass (its indices none yet).
+TubePoint* indexed(TubePoint* p)
+{
+    if (p->export_pass != g_run.pass) {
+        p->export_pass = g_run.pass;
+        p->export_vertex = -1;
+        p->export_tex = -1;
+        p->export_seam = 0;
+    }
+    return p;
+}
+
 SceneIndex scene_index(const cro_object* o)
 {
     auto it = g_run.scenes.find(o);
@@ -252,7 +275,10 @@ SceneIndex scene_index(const cro_object* o)
 // Ring points and scenes forget what the last run wrote.
 void reset_marks(cro_object* root)
 {
-    g_run.points.clear();
+    // A new pass number leaves every point's indices behind (0 stands for
+    // a point no pass has indexed).
+    if (++g_run.pass == 0)
+        g_run.pass = 1;
     g_run.scenes.clear();
     cro_walk(
         root,
@@ -281,6 +307,8 @@ void emit_ring(TubeRing* ring, const TexState& s)
     if (n == 0)
         return;
     TubePoint* pts = ring->points;
+    // Points of other groups that this group's triangles use are written
+    // with it: the marks tell their rings.
     const bool belongs = !grouped() || std::strcmp(s.group, g_run.current->name) == 0;
     if (belongs)
         for (int i = 0; i < n; ++i)
@@ -307,9 +335,8 @@ void emit_ring(TubeRing* ring, const TexState& s)
             send_vertex(g_run.vertices, position, normal, tex, nullptr);
             send_texcoord(g_run.texcoords, tex);
             if (!g_run.inside) {
-                PointIndex& idx = g_run.points[p];
-                idx.vertex = g_run.vertices;
-                idx.tex = g_run.texcoords;
+                indexed(p)->export_vertex = g_run.vertices;
+                p->export_tex = g_run.texcoords;
             }
             ++g_run.vertices;
             ++g_run.texcoords;
@@ -326,13 +353,13 @@ void emit_ring(TubeRing* ring, const TexState& s)
             const float seam[2] = {0.0f - s.s_offset, s.t};
             send_vertex(g_run.vertices, position, normal, tex, seam_here ? seam : nullptr);
             if (!g_run.inside)
-                g_run.points[p].vertex = g_run.vertices;
+                indexed(p)->export_vertex = g_run.vertices;
             ++g_run.vertices;
         }
     }
     if (g_run.texcoord_on && seam_ring) {
         const float tex[2] = {0.0f - s.s_offset, s.t};
-        g_run.points[&pts[0]].seam = static_cast<uint16_t>(n);
+        indexed(&pts[0])->export_seam = static_cast<uint16_t>(n);
         send_texcoord(g_run.texcoords, tex);
         ++g_run.texcoords;
     }
@@ -409,12 +436,6 @@ struct FaceState {
     const char* group;
 };
 
-PointIndex index_of(const TubePoint* p)
-{
-    auto it = g_run.points.find(p);
-    return it == g_run.points.end() ? PointIndex{} : it->second;
-}
-
 float distance2(const float* p, const float* q)
 {
     const float dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
@@ -430,7 +451,12 @@ bool degenerate(const TubePoint* p, const TubePoint* q, const TubePoint* r)
 
 void switch_group(const char* name)
 {
-    ExportGroup* candidate = ExportGroupFind(g_run.groups, name);
+    // Consecutive rings mostly name the same group by the same text.
+    if (name != g_run.group_name) {
+        g_run.group_name = name;
+        g_run.group_found = ExportGroupFind(g_run.groups, name);
+    }
+    ExportGroup* candidate = g_run.group_found;
     if (!g_run.changed && candidate == g_run.last_reported)
         return;
     ExportGroup* last = g_run.last_reported;
@@ -565,6 +591,8 @@ void run_passes()
         return;
     }
     g_run.last_reported = nullptr;
+    g_run.group_name = nullptr;
+    g_run.group_found = nullptr;
     vertex_pass();
     if (faces)
         face_pass();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,12 +24,9 @@ char g_mtl_path[kMtlPathSize] = "";
 FILE* g_obj = nullptr;
 FILE* g_mtl = nullptr;
 
-struct GroupName {
-    std::string name;
-    int count;
-};
-// Names written in the current file; a name met again gets a number.
-std::vector<GroupName> g_group_names;
+// Names written in the current file (the first kGroupNames of them) with
+// the starts each has had since; a name met again gets a number.
+std::unordered_map<std::string, int> g_group_names;
 
 void obj_line(TextLine& line)
 {
@@ -65,11 +63,11 @@ void cb_face(const int* v, const int* n, const int* t)
 std::string written_group_name(const char* name)
 {
     const std::string key = std::string(name).substr(0, kGroupNameSize);
-    for (GroupName& g : g_group_names)
-        if (g.name == key)
-            return key + std::to_string(++g.count);
+    const auto it = g_group_names.find(key);
+    if (it != g_group_names.end())
+        return key + std::to_string(++it->second);
     if (g_group_names.size() < kGroupNames)
-        g_group_names.push_back({key, 0});
+        g_group_names.emplace(key, 0);
     return key;
 }
 

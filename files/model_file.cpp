@@ -113,8 +113,8 @@ int add_read_node(SD_Scene* scene, SD_Struct* node, int line, bool* kept)
     const int added = SD_scene_add_node(scene, node);
     if (added == 2)
         Report_err("Line %d: a node named %s comes earlier, this one is left out\n", line, node->name);
-    else if (added == 0 && scene->model->count >= SD_NODES_MAX_SLOTS)
-        Report_err("Line %d: a model holds at most %d nodes !!!\n", line, SD_NODES_MAX_SLOTS);
+    else if (added == 0 && SD_nodes_full(scene->model))
+        Report_err("Line %d: a model holds at most %d nodes !!!\n", line, SD_NODES_MAX_NODES);
     if (added != 1)
         SD_node_free(node); // a name taken already: the model keeps the first
     *kept = added == 1;

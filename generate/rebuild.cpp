@@ -36,8 +36,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -93,39 +91,6 @@ svGlobalState* state()
 {
     return SD_global;
 }
-
-// Name lookups of one whole-graph build: the model's nodes by name, first
-// node of a name winning as in SD_nodes_find. Outside a build (or for
-// another model) the model table is searched.
-struct NameIndex {
-    const SD_StructTable* model = nullptr;
-    std::unordered_map<std::string_view, SD_Struct*> nodes;
-
-    void build(const SD_StructTable* m)
-    {
-        model = m;
-        nodes.clear();
-        if (!m)
-            return;
-        nodes.reserve(static_cast<size_t>(m->count));
-        for (int32_t i = 0; i < m->count; ++i)
-            if (SD_Struct* n = m->nodes[i])
-                nodes.emplace(std::string_view(n->name), n);
-    }
-    void clear()
-    {
-        model = nullptr;
-        nodes.clear();
-    }
-    SD_Struct* find(const SD_StructTable* m, const char* name) const
-    {
-        if (!m || m != model)
-            return SD_nodes_find(m, name);
-        auto it = nodes.find(std::string_view(name));
-        return it == nodes.end() ? nullptr : it->second;
-    }
-};
-NameIndex g_names;
 
 SD_NodeObject* node_object(cro_object* obj)
 {
@@ -508,7 +473,7 @@ int SD_rebuild_names_count(cro_object* parent, SD_NameList* list, int value, int
         const SD_NameEntry* e = list->slots[i];
         if (!e || !e->name[0])
             continue;
-        SD_Struct* node = g_names.find(model, e->name);
+        SD_Struct* node = SD_nodes_find(model, e->name);
         if (!node)
             continue;
         SD::Rebuild(parent, node, node->reference, value, frame);
@@ -990,9 +955,7 @@ void SD_graph_build(cro_object* rootBase)
         return;
     auto* block = static_cast<SD_Struct**>(ClassParamAlloc(sizeof(SD_Struct*)));
     *block = s->root;
-    g_names.build(s->model);
     SD_child_add(rootBase, RootObj, block);
-    g_names.clear();
 }
 
 void SD_graph_update_matrices(cro_object* obj)

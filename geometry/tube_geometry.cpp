@@ -34,7 +34,7 @@ TubePoint* at(const TubeRing* r, long long k)
 
 void unflag_regular(TubeRing* a, const TubeRing* b)
 {
-    if (a->count != b->count || a->points[0].triangles)
+    if (a->count != b->count || a->points[0].triangle_count)
         a->kind_flags &= static_cast<uint8_t>(~TUBE_RING_BUILT);
 }
 
@@ -166,8 +166,9 @@ void ring_to_world(TubeRing* ring, const float* m)
         M4_transform_point(p->world, m, p->position);
         // The normal sums this pass's triangles only.
         p->normal[0] = p->normal[1] = p->normal[2] = 0;
+        // The triangles start again; their array stays for this pass's.
+        p->triangle_count = 0;
     }
-    RingClearTriangles(ring);
 }
 
 uint16_t points_options(cro_object* obj)
@@ -307,9 +308,8 @@ int VertexAddTriangle(TubePoint* v, TubePoint* a, TubePoint* b)
         v->triangles = grown;
         v->triangle_capacity = static_cast<uint16_t>(capacity);
     }
-    TubeTriangle& t = v->triangles[v->triangle_count++];
-    t.b = a;
-    t.c = b;
+    // A slot of an earlier pass starts as a new one would.
+    v->triangles[v->triangle_count++] = TubeTriangle{a, b, {0, 0, 0}, 0};
     ++DrawTriangleCount;
     return 1;
 }

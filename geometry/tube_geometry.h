@@ -7,8 +7,8 @@
 // statistics and the exporters read what it leaves in the rings.
 //
 // Life: the triangles of a ring are owned by its points (runtime/tube.h)
-// and stay valid until the next pass over the tree, which frees and builds
-// them again. A triangle (V; A, B) is stored at V and faces along
+// and stay valid until the next pass over the tree, which builds them again
+// in the arrays the points keep. A triangle (V; A, B) is stored at V and faces along
 // (A - V) x (B - V). Triangle arrays that cannot grow end the program
 // (TubeAllocFailed).
 #include "runtime/object.h"

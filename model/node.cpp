@@ -254,6 +254,7 @@ SD_Transform* owning_transform(SD_Struct* node, int flags)
 }
 
 uint16_t g_link_counter = 1;
+uint64_t g_name_epoch = 0;
 int16_t g_camera_align = 0;
 
 } // namespace
@@ -328,8 +329,11 @@ int SD_node_init(SD_Struct* node)
 {
     if (!node)
         return 0;
+    // A table that holds the node still does after it starts afresh.
+    const uint8_t in_table = node->in_table;
     SD_node_clear(node);
     int ok = SD_record_init(node_layout(), node);
+    node->in_table = in_table;
     node->children = SD_namelist_new();
     node->leafs = SD_namelist_new();
     node->transform = SD_transform_pair_new();
@@ -386,6 +390,7 @@ SD_Struct* SD_node_copy(const SD_Struct* node)
     if (copy) {
         copy->link_id = 0;
         copy->enabled = 1;
+        copy->in_table = 0;
     }
     return copy;
 }
@@ -454,11 +459,15 @@ int SD_node_set_name(SD_Struct* node, const char* name)
 {
     if (!node || !SD_name_fits(name))
         return 0;
+    if (node->in_table && std::strcmp(node->name, name) != 0)
+        ++g_name_epoch;
     const char* group = node->group_name;
     if (!group[0] || std::strcmp(group, "Default") == 0 || std::strcmp(group, node->name) == 0)
         SD_node_set_group_name(node, name);
     return SD_name_copy(node->name, name);
 }
+
+uint64_t SD_node_name_epoch() { return g_name_epoch; }
 
 int SD_node_set_group_name(SD_Struct* node, const char* name)
 {

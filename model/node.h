@@ -116,6 +116,7 @@ struct SD_Struct {
     int32_t age;
     int16_t link_id;                    // sound-installation link, 0 none
     int16_t gene_id;
+    uint8_t in_table;                   // 1 once a model table holds it; never copied
 };
 
 typedef SD_Struct* SD_Struct_ptr;
@@ -177,6 +178,9 @@ int SD_node_set_type_name(SD_Struct* node, const char* name);
 // and the new record stays the caller's: 0.
 int SD_node_set_typerec(SD_Struct* node, void* record);
 int SD_node_set_name(SD_Struct* node, const char* name);
+// Counts the renames of nodes that a model table holds, so that the
+// tables' name indexes notice a rename made past them (node_table.h).
+uint64_t SD_node_name_epoch();
 int SD_node_set_group_name(SD_Struct* node, const char* name);
 const char* SD_node_name(const SD_Struct* node);
 int SD_node_set_script(SD_Struct* node, const char* text);

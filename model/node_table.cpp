@@ -8,7 +8,9 @@
 #include "model/slot_table.h"
 #include "report/report.h"
 #include "runtime/memory.h"
+#include "runtime/name_index.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,45 @@ int16_t g_cursor = 0;
 const SD_NodeRecordOps* ops() { return SD_node_record_ops(); }
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// The table's name index, current with every rename of the nodes it holds:
+// a rename made past the table drops it, to be built again from the slots.
+NameIndex* name_index(const SD_StructTable* t)
+{
+    auto* table = const_cast<SD_StructTable*>(t);
+    if (!table->names)
+        table->names = new NameIndex;
+    if (table->names->stamp != SD_node_name_epoch()) {
+        NameIndex_reset(table->names);
+        table->names->stamp = SD_node_name_epoch();
+    }
+    return table->names;
+}
+
+// The first slot holding a node of that name, or -1.
+int32_t find_slot(const SD_StructTable* t, const char* name)
+{
+    if (!t || !name)
+        return -1;
+    return NameIndex_find(name_index(t), name, t->count,
+                          [t](int32_t slot) { return t->nodes[slot] ? t->nodes[slot]->name : nullptr; });
+}
+
+// The slot of a node the table holds, or -1.
+int32_t slot_of(const SD_StructTable* t, const SD_Struct* node)
+{
+    const int32_t slot = find_slot(t, node->name);
+    if (slot >= 0 && t->nodes[slot] == node)
+        return slot;
+    return SD_slots_index(t->nodes, t->count, node);
+}
+
+// Empties a slot, keeping the search for holes exact.
+void empty_slot(SD_StructTable* t, int32_t slot)
+{
+    t->nodes[slot] = nullptr;
+    t->first_hole = std::min(t->first_hole, slot);
+}
 
 // The lists that make a parent: Children and the type list.
 bool holds_as_parent(const SD_Struct* n, const char* name)
@@ -192,6 +233,7 @@ void SD_nodes_free_shallow(SD_StructTable* table)
     Mem_free(table->nodes);
     if (ops())
         ops()->namecell_free(table->sub_trigger);
+    delete table->names;
     Mem_free(table);
 }
 
@@ -235,17 +277,30 @@ int SD_nodes_add(SD_StructTable* table, SD_Struct* node)
 {
     if (!table || !node)
         return 0;
-    return SD_slots_insert(table->nodes, table->capacity, table->count, node, SD_NODES_MAX_SLOTS);
+    const int32_t slot =
+        SD_slots_put(table->nodes, table->capacity, table->count, node, SD_NODES_MAX_SLOTS, &table->first_hole, true);
+    if (slot < 0)
+        return 0;
+    node->in_table = 1;
+    if (table->names)
+        NameIndex_add(name_index(table), slot, node->name);
+    return 1;
+}
+
+int SD_nodes_full(const SD_StructTable* table)
+{
+    if (!table || table->count < table->capacity || table->capacity <= SD_NODES_MAX_SLOTS - SD_SLOT_GROWTH)
+        return 0;
+    for (int32_t i = std::min(table->first_hole, table->count); i < table->count; ++i)
+        if (!table->nodes[i])
+            return 0;
+    return 1;
 }
 
 SD_Struct* SD_nodes_find(const SD_StructTable* table, const char* name)
 {
-    if (!table || !name)
-        return nullptr;
-    for (int32_t i = 0; i < table->count; ++i)
-        if (table->nodes[i] && std::strcmp(table->nodes[i]->name, name) == 0)
-            return table->nodes[i];
-    return nullptr;
+    const int32_t slot = find_slot(table, name);
+    return slot >= 0 ? table->nodes[slot] : nullptr;
 }
 
 SD_Struct* SD_nodes_first(const SD_StructTable* table)
@@ -263,12 +318,11 @@ int SD_nodes_detach(SD_StructTable* table, SD_Struct* node)
 {
     if (!table || !node)
         return 0;
-    for (int32_t i = 0; i < table->count; ++i)
-        if (table->nodes[i] == node) {
-            table->nodes[i] = nullptr;
-            return 1;
-        }
-    return 0;
+    const int32_t slot = slot_of(table, node);
+    if (slot < 0)
+        return 0;
+    empty_slot(table, slot);
+    return 1;
 }
 
 int SD_nodes_delete(SD_StructTable* table, SD_Struct* node)
@@ -294,7 +348,8 @@ int SD_nodes_replace(SD_StructTable* table, SD_Struct* old_node, SD_Struct* new_
         if (!SD_node_copy_links(new_node, old_node))
             return 0;
         std::memcpy(new_node->name, old_node->name, sizeof(new_node->name));
-        table->nodes[i] = new_node;
+        table->nodes[i] = new_node; // same name: the index stays right
+        new_node->in_table = 1;
         return 1;
     }
     return 0;
@@ -321,13 +376,21 @@ int SD_nodes_rename(SD_StructTable* table, const char* old_name, const char* new
 {
     if (!table || !old_name || !new_name)
         return 0;
-    SD_Struct* node = SD_nodes_find(table, old_name);
-    if (!node)
+    const int32_t slot = find_slot(table, old_name);
+    if (slot < 0)
         return 1;
+    SD_Struct* node = table->nodes[slot];
     // old_name may be the node's own field, which the rename overwrites.
     const std::string old_text = old_name;
+    // The table's own index learns the new name; the others build theirs
+    // again, as the rename may concern a node they share.
+    NameIndex* index = name_index(table);
     if (!SD_node_set_name(node, new_name))
         return 0;
+    if (index->stamp + 1 == SD_node_name_epoch()) {
+        index->stamp = SD_node_name_epoch();
+        NameIndex_add(index, slot, node->name);
+    }
     const char* was = old_text.c_str();
     each_node(table, [&](SD_Struct* n) {
         SD_namelist_rename(n->children, was, new_name);
@@ -475,7 +538,7 @@ int SD_nodes_delete_subtree(SD_StructTable* table, const char* name)
     for (int32_t i = 0; i < table->count; ++i)
         if (table->nodes[i] && (table->nodes[i]->marks & SD_MARK_SUBTREE)) {
             SD_node_free(table->nodes[i]);
-            table->nodes[i] = nullptr;
+            empty_slot(table, i);
         }
     return 1;
 }
@@ -601,6 +664,9 @@ int SD_nodes_compact(SD_StructTable* table)
     for (int32_t i = used; i < table->count; ++i)
         table->nodes[i] = nullptr;
     table->count = used;
+    table->first_hole = used;
+    if (table->names)
+        NameIndex_reset(table->names); // the nodes moved
     return 1;
 }
 

@@ -11,8 +11,15 @@
 // fills. SD_nodes_first/_next share one 16-bit cursor across all tables, so
 // no such iteration may start inside another; walks that call out use index
 // loops.
+//
+// A table finds names through a hash index of its own (runtime/name_index.h)
+// with the answers of a scan in slot order (the first node of a name). The
+// table keeps it as it adds, renames and moves nodes; a node renamed past
+// the table (SD_node_set_name on a node a table holds) makes every table
+// build its index again at its next lookup. Slots are written only here.
 #include "model/node.h"
 #include "model/param.h"
+#include "model/slot_table.h"
 
 #include <cstdint>
 
@@ -20,6 +27,11 @@ constexpr int SD_MODEL_TEXT_SIZE = 200;
 constexpr int SD_ENV_SELECT_SIZE = 30;
 // The shared cursor is 16 bits wide: a table never grows past this.
 constexpr int32_t SD_NODES_MAX_SLOTS = 32767;
+// The slots grow in steps of SD_SLOT_GROWTH up to the last step that stays
+// within SD_NODES_MAX_SLOTS: the nodes a model holds at most.
+constexpr int32_t SD_NODES_MAX_NODES = SD_NODES_MAX_SLOTS - SD_NODES_MAX_SLOTS % SD_SLOT_GROWTH;
+
+struct NameIndex;
 
 struct SD_StructTable {
     int32_t capacity;
@@ -37,6 +49,8 @@ struct SD_StructTable {
     char shade_env_select[SD_ENV_SELECT_SIZE];
     int16_t puppet_visible;           // never copied
     int16_t puppet_shadow_visible;    // never copied
+    NameIndex* names;                 // owned name index, made at the first lookup; never copied
+    int32_t first_hole;               // no emptied slot lies below it
 };
 
 struct SD_Scene {
@@ -65,6 +79,9 @@ void SD_nodes_free_shallow(SD_StructTable* table);
 SD_StructTable* SD_nodes_copy(const SD_StructTable* table);
 // 0 when the slots cannot grow (the table keeps every node it had).
 int SD_nodes_add(SD_StructTable* table, SD_Struct* node);
+// 1 when the table has no hole and its slots cannot grow any more: the
+// next addition fails. SD_NODES_MAX_NODES is then the number of its nodes.
+int SD_nodes_full(const SD_StructTable* table);
 SD_Struct* SD_nodes_find(const SD_StructTable* table, const char* name);
 SD_Struct* SD_nodes_first(const SD_StructTable* table);
 SD_Struct* SD_nodes_next(const SD_StructTable* table);

@@ -5,37 +5,62 @@
 // slot; the next addition fills the first hole below count.
 #include "runtime/memory.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 constexpr int32_t SD_SLOT_GROWTH = 4;
 
 // Puts item into the first empty slot below count, else into slot count,
-// growing the array by SD_SLOT_GROWTH zeroed slots when it is full. 0 when
-// the array cannot grow or would pass max_slots; the table then keeps every
-// item it had.
+// growing the array by SD_SLOT_GROWTH zeroed slots when it is full; a table
+// of many items (the model table) asks for doubling instead, so that
+// filling it costs linear time, with the same largest capacity as the
+// steps of SD_SLOT_GROWTH under max_slots. A table that keeps first_hole
+// (no hole lies below it) lets the search for a hole start there; it lowers
+// it whenever it empties a slot. The slot taken, or -1 when the array
+// cannot grow or would pass max_slots; the table then keeps every item it
+// had.
 template <class T>
-int SD_slots_insert(T**& items, int32_t& capacity, int32_t& count, T* item, int32_t max_slots = INT32_MAX)
+int32_t SD_slots_put(T**& items, int32_t& capacity, int32_t& count, T* item, int32_t max_slots = INT32_MAX,
+                     int32_t* first_hole = nullptr, bool doubling = false)
 {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t from = first_hole ? *first_hole : 0;
+    if (from < 0 || from > count)
+        from = from < 0 ? 0 : count;
+    for (int32_t i = from; i < count; ++i)
         if (!items[i]) {
             items[i] = item;
-            return 1;
+            if (first_hole)
+                *first_hole = i + 1;
+            return i;
         }
     if (count == capacity) {
         if (capacity > max_slots - SD_SLOT_GROWTH)
-            return 0;
-        const int32_t cap = capacity + SD_SLOT_GROWTH;
+            return -1;
+        int64_t cap = int64_t(capacity) + SD_SLOT_GROWTH;
+        if (doubling) {
+            const int64_t steps = (int64_t(max_slots) - capacity) / SD_SLOT_GROWTH;
+            cap = std::min(std::max(cap, 2 * int64_t(capacity)), capacity + SD_SLOT_GROWTH * steps);
+        }
         auto** grown = static_cast<T**>(Mem_realloc(items, sizeof(T*) * size_t(cap)));
         if (!grown)
-            return 0;
+            return -1;
         items = grown;
-        for (int32_t i = capacity; i < cap; ++i)
+        for (int64_t i = capacity; i < cap; ++i)
             items[i] = nullptr;
-        capacity = cap;
+        capacity = static_cast<int32_t>(cap);
     }
-    items[count++] = item;
-    return 1;
+    items[count] = item;
+    if (first_hole)
+        *first_hole = count + 1;
+    return count++;
+}
+
+// SD_slots_put for tables that need only success (1) or failure (0).
+template <class T>
+int SD_slots_insert(T**& items, int32_t& capacity, int32_t& count, T* item, int32_t max_slots = INT32_MAX)
+{
+    return SD_slots_put(items, capacity, count, item, max_slots) >= 0 ? 1 : 0;
 }
 
 // The item in the first used slot at or after cursor, which moves past it;

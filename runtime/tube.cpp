@@ -169,6 +169,7 @@ void TubePointClear(TubePoint* point)
     point->shade_flags = point->ring_flags = 0;
     point->triangle_capacity = point->triangle_count = 0;
     point->triangles = nullptr;
+    point->export_pass = 0;
 }
 
 void TubePointSet(TubePoint* point, const float* position)

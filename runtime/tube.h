@@ -42,7 +42,13 @@ struct TubePoint {
     uint8_t ring_flags;
     uint16_t triangle_capacity;
     uint16_t triangle_count;
+    // The indices an export pass gave the point (export/export_run.h),
+    // meaningful only while export_pass names that pass.
+    uint16_t export_seam;
     TubeTriangle* triangles;
+    int32_t export_vertex;
+    int32_t export_tex;
+    uint32_t export_pass;
 };
 
 // Kind flags of a ring.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,65 @@ TEST_F(SceneTest, FirstOfEqualNamesIsTheOneActedOn)
     EXPECT_EQ(SD_nodes_delete_named(table(), "x"), 1);
     EXPECT_EQ(find("y"), first);
     EXPECT_EQ(SD_scene_add_node(scene, SD_nodes_find(table(), "y")), 2);
+}
+
+// The table's name index against a scan in slot order, after each kind of
+// change a table goes through: additions that refill holes, equal names,
+// renames through the table and past it, replacement, deletion of
+// subtrees, compaction, and renames in a copy of the model.
+TEST_F(SceneTest, LookupsAnswerAsASlotOrderScanAfterEveryChange)
+{
+    auto scan = [](const SD_StructTable* t, const std::string& name) -> SD_Struct* {
+        for (int i = 0; i < t->count; ++i)
+            if (t->nodes[i] && name == t->nodes[i]->name)
+                return t->nodes[i];
+        return nullptr;
+    };
+    const Names pool = {"a", "b", "c", "d", "e", "f", "g", "x", "y", "z", "missing"};
+    auto check = [&](const SD_StructTable* t, const char* step) {
+        for (const std::string& name : pool)
+            EXPECT_EQ(SD_nodes_find(t, name.c_str()), scan(t, name)) << step << ": " << name;
+    };
+    for (const char* n : {"a", "b", "c", "d", "e"})
+        add_node(scene, n, std::string(n) == "c" ? std::vector<std::string>{"d"} : std::vector<std::string>{});
+    check(table(), "added");
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    SD_Struct* twin = nullptr;
+    const Step steps[] = {
+        {"equal name after the first", [&] { SD_nodes_add(table(), twin = SD_node_create("Simple", "b")); }},
+        {"first of two deleted", [&] { SD_nodes_delete(table(), table()->nodes[1]); }},
+        {"hole refilled", [&] { add_node(scene, "x"); }},
+        {"renamed through the table", [&] { SD_nodes_rename(table(), "a", "y"); }},
+        {"renamed past the table", [&] { SD_node_set_name(find("e"), "z"); }},
+        {"renamed back past the table", [&] { SD_node_set_name(find("z"), "e"); }},
+        {"replaced", [&] { SD_nodes_replace(table(), find("y"), SD_node_create("Simple", "f")); }},
+        {"subtree deleted", [&] { SD_nodes_delete_subtree(table(), "c"); }},
+        {"compacted", [&] { SD_nodes_compact(table()); }},
+        {"added after compaction", [&] { add_node(scene, "g"); }},
+    };
+    SD_Struct* replaced = nullptr;
+    for (const Step& s : steps) {
+        if (std::string(s.what) == "replaced")
+            replaced = find("y");
+        s.run();
+        check(table(), s.what);
+    }
+    SD_node_free(replaced); // the table lets go of a replaced node
+    EXPECT_EQ(find("b"), twin);
+    EXPECT_EQ(node_names(table()), (Names{"y", "x", "e", "b", "g"}));
+
+    // A copy's rename leaves the model's own lookups as they were.
+    SD_Scene* copy = SD_scene_copy(scene);
+    ASSERT_NE(copy, nullptr);
+    SD_node_set_name(SD_nodes_find(copy->model, "x"), "a");
+    check(copy->model, "copy renamed");
+    check(table(), "model after the copy's rename");
+    EXPECT_NE(find("x"), nullptr);
+    SD_scene_free(copy);
 }
 
 TEST_F(SceneTest, RenameMissingAndTooLong)

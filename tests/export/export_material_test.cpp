@@ -97,6 +97,42 @@ TEST(ExportMaterial, RecordsAndListLookups)
     ExportMaterialListFree(nullptr);
 }
 
+TEST(ExportMaterial, ManyRecordsFindTheFirstThatMatches)
+{
+    // Lists as big scenes make them: every lookup answers with the first
+    // record in list order that matches, as a scan would.
+    MaterialEntry e = material(0.3f, 0.4f, 0.5f, 1), f = material(0.1f, 0.2f, 0.3f, 1);
+    ExportMaterialList* list = ExportMaterialListNew();
+    ExportGroupList* groups = ExportGroupListNew();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(groups, nullptr);
+    std::vector<ExportMaterial*> bark;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "m" + std::to_string(i % 1000);
+        const std::string texture = "t" + std::to_string(i % 7);
+        bark.push_back(ExportAddMaterial(list, name.c_str(), "bark", i % 2 ? &e : &f, texture.c_str()));
+        ASSERT_NE(ExportGroupAdd(groups, ("g" + std::to_string(i % 1500)).c_str()), nullptr);
+    }
+    struct Case {
+        const char* what;
+        ExportMaterial* found;
+        ExportMaterial* expected;
+    } const cases[] = {
+        {"name met three times", ExportMaterialFind(list, "m5"), bark[5]},
+        {"base of every record", ExportMaterialFindBase(list, "bark"), bark[0]},
+        {"key: source and texture", ExportMaterialFindKey(list, "bark", &e, "t3"), bark[3]},
+        {"key met later", ExportMaterialFindKey(list, "bark", &f, "t1"), bark[8]},
+        {"no such texture", ExportMaterialFindKey(list, "bark", &e, "t9"), nullptr},
+        {"no such name", ExportMaterialFind(list, "m1000"), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.found, c.expected) << c.what;
+    EXPECT_EQ(ExportGroupFind(groups, "g7"), groups->items[8]); // the default group is entry 0
+    EXPECT_EQ(ExportGroupFind(groups, "g1500"), nullptr);
+    ExportMaterialListFree(list);
+    ExportGroupListFree(groups);
+}
+
 TEST(ExportMaterial, GroupQueriesAnswerForAGroupWithoutMaterial)
 {
     ExportGroup g{};

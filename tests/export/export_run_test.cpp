@@ -159,6 +159,24 @@ TEST_F(ExportRunTest, SeamsGiveTheDocumentedStream)
     EXPECT_EQ(ExportPointVertexIndex(pt(root->children[0].child, 2)), 2);
 }
 
+TEST_F(ExportRunTest, OnlyTheLastRunsPointsKeepIndices)
+{
+    // A point of a tree the last run did not walk has none, whatever an
+    // earlier run gave it.
+    seam_graph(root);
+    cro_object* other = cro_object_new(fixtures::holder_class, 2, nullptr);
+    seam_graph(other);
+    const Shape shape = {EXPORT_V_INDEX, EXPORT_T_INDEX, EXPORT_F_FULL, 0, 0};
+    run(other, shape);
+    EXPECT_EQ(ExportPointVertexIndex(pt(other->children[0].child, 1)), 1);
+    run(root, shape);
+    EXPECT_EQ(ExportPointVertexIndex(pt(other->children[0].child, 1)), -1);
+    EXPECT_EQ(ExportPointTexIndex(pt(other->children[0].child, 1)), -1);
+    EXPECT_EQ(ExportPointVertexIndex(pt(root->children[0].child, 1)), 1);
+    EXPECT_EQ(ExportPointTexIndex(pt(root->children[0].child, 1)), 1);
+    release(other);
+}
+
 TEST_F(ExportRunTest, WithoutVertexCallbackEachVertexPrintsDummy)
 {
     seam_graph(root);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -209,13 +210,32 @@ TEST_F(GeometryPass, ChainOfTubesGetsWorldPositionsTrianglesAndUnitNormals)
     EXPECT_GT(p.normal[1], 0.5);
 }
 
-TEST_F(GeometryPass, SecondPassRebuildsTheSameMesh)
+// Three tubes of 8, 8 and 5 points up a bent axis below root; the middle
+// one, its parent in *first.
+cro_object* bent_chain(cro_object* root, cro_object** first)
 {
     M4 m;
-    root = scene(nullptr);
-    cro_object* t0 = tube(root, 8);
-    cro_object* t1 = tube(t0, 8, moved(m, 0, 0, 1));
+    *first = tube(root, 8);
+    cro_object* t1 = tube(*first, 8, moved(m, 0, 0, 1));
     tube(t1, 5, moved(m, 0, 0.2f, 1));
+    return t1;
+}
+
+// The world corners of the triangles stored at a ring's points.
+std::vector<std::array<float, 9>> world_mesh(const TubeRing& ring)
+{
+    std::vector<std::array<float, 9>> mesh;
+    for (const Tri& t : triangles_of(ring))
+        mesh.push_back({t.v->world[0], t.v->world[1], t.v->world[2], t.a->world[0], t.a->world[1], t.a->world[2],
+                        t.b->world[0], t.b->world[1], t.b->world[2]});
+    return mesh;
+}
+
+TEST_F(GeometryPass, SecondPassRebuildsTheSameMesh)
+{
+    root = scene(nullptr);
+    cro_object* t0 = nullptr;
+    cro_object* t1 = bent_chain(root, &t0);
     DrawTree(root);
     const int first = DrawTriangleCount;
     const TubePoint p = PointsRing(t1)->points[3];
@@ -225,6 +245,33 @@ TEST_F(GeometryPass, SecondPassRebuildsTheSameMesh)
     for (int a = 0; a < 3; ++a)
         EXPECT_FLOAT_EQ(q.normal[a], p.normal[a]);
     EXPECT_EQ(q.triangle_count, p.triangle_count);
+}
+
+TEST_F(GeometryPass, PassesAfterAJoinIsDroppedAndMadeAgain)
+{
+    // The points keep their triangle arrays from pass to pass: a pass with
+    // fewer triangles leaves none of the old ones counted, and the join
+    // made again gives the first pass's mesh.
+    root = scene(nullptr);
+    cro_object* t0 = nullptr;
+    cro_object* t1 = bent_chain(root, &t0);
+    DrawTree(root);
+    const int first = DrawTriangleCount;
+    const std::vector<std::array<float, 9>> mesh = world_mesh(*PointsRing(t1));
+    const uint8_t built = PointsRing(t0)->kind_flags & TUBE_RING_BUILT;
+
+    PointsSetFlagA(t1); // t1 no longer joins t0
+    DrawTree(root);
+    EXPECT_EQ(DrawTriangleCount, first - 16);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(PointsRing(t0)->points[i].triangle_count, 0) << i;
+
+    PointsClearFlagA(t1);
+    DrawTree(root);
+    EXPECT_EQ(DrawTriangleCount, first);
+    EXPECT_EQ(PointsRing(t0)->kind_flags & TUBE_RING_BUILT, built);
+    EXPECT_EQ(world_mesh(*PointsRing(t1)), mesh);
+    expect_unit_normals(root);
 }
 
 TEST_F(GeometryPass, JoinRulesOfAreasArraysAndOptions)
