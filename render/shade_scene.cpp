@@ -2,6 +2,7 @@
 
 #include "image/texture_path.h"
 #include "render/noise.h"
+#include "render/shade_value.h"
 #include "runtime/formula.h"
 
 #include <cmath>
@@ -30,10 +31,7 @@ inline void set3(float* c, float r, float g, float b)
 // truncate(v * 255) of a colour setting, kept inside int; NaN gives 0.
 int scaled_int(float v)
 {
-    const double s = static_cast<double>(v) * 255.0;
-    if (!(s > -2147483648.0))
-        return s < 0 ? -2147483647 - 1 : 0;
-    return s < 2147483647.0 ? static_cast<int>(s) : 2147483647;
+    return Shade_trunc_int(static_cast<double>(v) * 255.0);
 }
 
 // One channel of a packed colour word: truncate(v * 255) within 0..255,
