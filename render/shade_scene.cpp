@@ -238,6 +238,7 @@ void Shade_state_clear()
     Shade_surface_list_free(Shade_scene.material_surfaces);
     Shade_vertexlist_free(Shade_scene.vertices);
     Shade_trianglelist_free(Shade_scene.triangles);
+    Shade_env_select(nullptr);
     Shade_scene = scene_start();
     Shade_printers_reset();
 }
