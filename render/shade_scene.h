@@ -159,6 +159,10 @@ struct ShadeScene {
     ShadeSurface* current_surface; // given to the next triangle of a scene text
     ShadeTexture* current_texture;
     int clipped_triangles;
+    // The renderer's camera (view) matrix: rows, points as row vectors.
+    // Set from a view when a scene is prepared or rendered and kept across
+    // scenes; all zero until then (no camera).
+    float view_matrix[16];
 };
 
 extern ShadeScene Shade_scene;
