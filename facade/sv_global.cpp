@@ -21,6 +21,7 @@
 #include "model/start_tables.h"
 #include "model/type_record.h"
 #include "model/unit.h"
+#include "render/shade_convert.h"
 #include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/primitive.h"
@@ -44,7 +45,6 @@ SD_Key* g_preview = nullptr;
 float g_preview_time = 0.0f;
 int g_frame = 0;
 float g_background[3] = {0, 0, 0};
-svExportFileWriter g_file_writer = nullptr;
 svExportPathWriter g_path_writer = nullptr;
 
 svGlobalState* state() { return SD_global; }
@@ -516,9 +516,8 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
 
 // Exports
 
-void svGlobal::setExportWriters(svExportFileWriter files, svExportPathWriter paths)
+void svGlobal::setExportWriters(svExportPathWriter paths)
 {
-    g_file_writer = files;
     g_path_writer = paths;
 }
 
@@ -649,9 +648,7 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
     case 6:
         return SD_export_vrml(file, 100, 100) != 0;
     case 7:
-        if (!g_file_writer)
-            return export_unavailable(code);
-        return g_file_writer(code, file, second) != 0;
+        return SD_export_shade(file, 100, 100) != 0;
     default:
         return false;
     }

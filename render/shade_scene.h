@@ -31,6 +31,8 @@ enum : uint16_t {
     SHADE_CAMERA_DIRECTION = 4,
 };
 
+struct cro_object;
+
 struct ShadeCamera {
     uint16_t flags;
     int16_t aspect_given;
@@ -159,6 +161,7 @@ struct ShadeScene {
     ShadeSurface* current_surface; // given to the next triangle of a scene text
     ShadeTexture* current_texture;
     int clipped_triangles;
+    cro_object* root; // the tree the scene was last prepared from; not owned
     // The renderer's camera (view) matrix: rows, points as row vectors.
     // Set from a view when a scene is prepared or rendered and kept across
     // scenes; all zero until then (no camera).

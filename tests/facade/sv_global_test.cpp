@@ -361,19 +361,15 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
     }
 
-    // A connected writer receives the open file.
+    // A connected writer receives the path.
     static std::string seen;
-    svGlobal::setExportWriters(
-        [](int code, FILE* model, FILE* second) {
-            seen = std::to_string(code) + (second ? "+second" : "");
-            std::fputs("o x\n", model);
-            return 1;
-        },
-        nullptr);
-    EXPECT_TRUE(svGlobal::exportFrame(7, (dir + "/scene.shade").c_str()));
-    EXPECT_EQ(seen, "7");
-    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.shade"));
-    svGlobal::setExportWriters(nullptr, nullptr);
+    svGlobal::setExportWriters([](int code, const char* path) {
+        seen = std::to_string(code) + " " + path;
+        return 1;
+    });
+    EXPECT_TRUE(svGlobal::exportFrame(11, (dir + "/scene.lwo").c_str()));
+    EXPECT_EQ(seen, "11 " + dir + "/scene.lwo");
+    svGlobal::setExportWriters(nullptr);
 }
 
 TEST_F(Global, Switches)

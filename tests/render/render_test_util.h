@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the renderer's tests: a fresh renderer state per test, the
 // renderer's messages collected, and scene texts read from a string.
+#include "render/shade_reader.h"
 #include "render/shade_scene.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
@@ -71,5 +72,11 @@ private:
     TextReaderScope scope_;
     bool open_;
 };
+
+// Reads a scene text into the scene's lists (the current scene grows).
+inline int read_scene(const std::string& text)
+{
+    return Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
+}
 
 } // namespace render_test

@@ -16,11 +16,8 @@ namespace {
 
 using render_test::Printed;
 using render_test::Scene;
+const auto read = render_test::read_scene;
 
-int read(const std::string& text)
-{
-    return Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
-}
 
 void expect3(const float* v, float x, float y, float z)
 {
