@@ -99,26 +99,8 @@ BENCHMARK(BM_ModelRead)->Apply(bench_ratio::repeated);
 void BM_FreadStrtod(benchmark::State& state)
 {
     std::vector<char> buffer(g_bytes + 1);
-    for (auto _ : state) {
-        FILE* f = std::fopen(g_path.c_str(), "r");
-        const size_t got = f ? std::fread(buffer.data(), 1, g_bytes, f) : 0;
-        if (f)
-            std::fclose(f);
-        buffer[got] = '\0';
-        double sum = 0;
-        char* p = buffer.data();
-        char* end = p + got;
-        while (p < end) {
-            if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-                char* stop = nullptr;
-                sum += std::strtod(p, &stop);
-                p = stop > p ? stop : p + 1;
-            } else {
-                ++p;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench_ratio::fread_strtod_sum(g_path, g_bytes, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
 BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);

@@ -27,15 +27,6 @@ void scale3(float* c, float f)
         c[i] *= f;
 }
 
-// 1 when the next word is w, which is then read.
-bool word_take(const char* w)
-{
-    if (std::strcmp(Text_word_peek(), w) != 0)
-        return false;
-    Text_word_get();
-    return true;
-}
-
 int done_if(int ok) { return ok ? SHADE_COMMAND_DONE : SHADE_COMMAND_FAILED; }
 
 // ---- surfaces ----
@@ -71,11 +62,11 @@ int surface_named_list_add(ShadeSurface* s, int (*add)(ShadeSurface*, const char
 
 int surface_shadow_read(ShadeSurface* s, bool casts)
 {
-    if (word_take("light"))
+    if (Shade_word_take("light"))
         return surface_named_list_add(s, casts ? Shade_surface_shadow_light_add : Shade_surface_noshadow_light_add);
-    if (word_take("surface"))
+    if (Shade_word_take("surface"))
         return surface_named_list_add(s, casts ? Shade_surface_shadow_surface_add : Shade_surface_noshadow_surface_add);
-    if (casts && word_take("dim")) {
+    if (casts && Shade_word_take("dim")) {
         Shade_surface_shadow_dim_set(s, Text_float_get()); // a plain number
         return SHADE_COMMAND_DONE;
     }
@@ -89,7 +80,7 @@ int surface_shadow_read(ShadeSurface* s, bool casts)
 int surface_colour_read(ShadeSurface* s, std::string_view w)
 {
     float c[3];
-    if (w == "emission" && word_take("attenuation")) {
+    if (w == "emission" && Shade_word_take("attenuation")) {
         Shade_text_read_vec3(c);
         Shade_surface_emission_attenuation_set(s, c[0], c[1], c[2]);
         return SHADE_COMMAND_DONE;
@@ -123,18 +114,18 @@ int surface_colour_read(ShadeSurface* s, std::string_view w)
 
 int light_shadow_read(ShadeLight* light, bool casts)
 {
-    if (word_take("surface")) {
+    if (Shade_word_take("surface")) {
         const std::string name = Shade_name_read();
         return done_if(casts ? Shade_light_shadow_surface_add(light, name.c_str())
                              : Shade_light_noshadow_surface_add(light, name.c_str()));
     }
     float v[3];
-    if (casts && word_take("attenuation")) {
+    if (casts && Shade_word_take("attenuation")) {
         Shade_text_read_vec3(v);
         Shade_light_shadow_attenuation_set(light, v[0], v[1], v[2]);
-    } else if (casts && word_take("diffatten")) {
+    } else if (casts && Shade_word_take("diffatten")) {
         Shade_light_diffatten_set(light, Shade_value_read());
-    } else if (casts && word_take("dim")) {
+    } else if (casts && Shade_word_take("dim")) {
         Shade_light_dim_set(light, Shade_value_read());
     } else if (casts) {
         light->flags |= SHADE_LIGHT_SHADOWS | SHADE_LIGHT_BUFFERS;
@@ -181,9 +172,9 @@ int lumbuffer_read(ShadeLight* light)
 
 int spin_read(ShadeLight* light)
 {
-    if (word_take("phi"))
+    if (Shade_word_take("phi"))
         light->spin = static_cast<float>(2.0 * M_PI / ((1.0 + std::sqrt(5.0)) / 2.0));
-    else if (word_take("random"))
+    else if (Shade_word_take("random"))
         light->spin = -1.0f;
     else
         light->spin = Shade_value_read();
@@ -378,7 +369,7 @@ int Shade_light_define_read(int default_light)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         Shade_light_name_set(&record, Text_word_get());
     light_colour_read(&record);
-    if (word_take("ambient")) {
+    if (Shade_word_take("ambient")) {
         std::memcpy(Shade_scene.options.ambient, record.color, sizeof record.color);
         Shade_light_destroy(&record);
         return 1;

@@ -39,11 +39,6 @@ struct ListTarget {
     bool failed = false;
 };
 
-ShadeSurface* default_surface()
-{
-    return Shade_surface_lookup("Default", Shade_scene.pass);
-}
-
 void list_vertex(void* data, const ShadeWalkVertex* v)
 {
     auto* t = static_cast<ListTarget*>(data);
@@ -82,7 +77,8 @@ void list_face(void* data, const ShadeFace* f, const ShadeWalkState* s)
     }
     out->user_value = static_cast<uint16_t>(s->user);
     out->local_time = s->local_time;
-    out->surface = s->surface_handle ? static_cast<ShadeSurface*>(s->surface_handle) : default_surface();
+    out->surface = s->surface_handle ? static_cast<ShadeSurface*>(s->surface_handle)
+                                     : Shade_surface_lookup_default("Default", Shade_scene.pass);
     out->texture = static_cast<ShadeTexture*>(s->texture_handle);
 }
 
@@ -109,10 +105,8 @@ ShadeTexture* texture_for_file(const char* file, const cro_object* node)
 void* resolve(void*, ShadeNameKind kind, const char** name, cro_object* node)
 {
     switch (kind) {
-    case SHADE_SURFACE: {
-        ShadeSurface* s = Shade_surface_lookup(*name, Shade_scene.pass);
-        return s ? s : default_surface();
-    }
+    case SHADE_SURFACE:
+        return Shade_surface_lookup_default(*name, Shade_scene.pass);
     case SHADE_TEXTURE:
         return Shade_texture_lookup(*name, Shade_scene.pass);
     case SHADE_TEXTURE_FILE:

@@ -221,8 +221,7 @@ cro_object* Shade_primitive_read()
     const char c = Text_char_peek();
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
         const std::string name = Text_word_get();
-        ShadeSurface* s = Shade_surface_lookup(name.c_str(), Shade_scene.pass);
-        Shade_scene.current_surface = s ? s : Shade_surface_lookup("Default", Shade_scene.pass);
+        Shade_scene.current_surface = Shade_surface_lookup_default(name.c_str(), Shade_scene.pass);
     }
     if (!numbers_read(*info))
         return nullptr;

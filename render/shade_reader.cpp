@@ -129,9 +129,7 @@ int triangle_read(const Lists& l)
 
 int current_surface_set()
 {
-    const std::string name = Shade_name_read();
-    ShadeSurface* s = Shade_surface_lookup(name.c_str(), Shade_scene.pass);
-    Shade_scene.current_surface = s ? s : Shade_surface_lookup("Default", Shade_scene.pass);
+    Shade_scene.current_surface = Shade_surface_lookup_default(Shade_name_read().c_str(), Shade_scene.pass);
     return 1;
 }
 
@@ -437,7 +435,7 @@ int scene_begin(const char* environment)
         return 0;
     if (environment)
         Shade_env_select(environment);
-    Shade_scene.current_surface = Shade_surface_lookup("Default", Shade_scene.pass);
+    Shade_scene.current_surface = Shade_surface_lookup_default("Default", Shade_scene.pass);
     Shade_scene.current_texture = nullptr;
     return 1;
 }
@@ -498,6 +496,14 @@ void Shade_text_read_vec3(float* v)
 {
     for (int i = 0; i < 3; ++i)
         v[i] = Shade_value_read();
+}
+
+int Shade_word_take(const char* word)
+{
+    if (std::strcmp(Text_word_peek(), word) != 0)
+        return 0;
+    Text_word_get();
+    return 1;
 }
 
 std::string Shade_name_read()

@@ -58,6 +58,8 @@ int Shade_env_block_skip(const char* word);
 // ---- pieces every level reads ----
 // Three values in the order written.
 void Shade_text_read_vec3(float* v);
+// 1 when the next word is word, which is then read; 0 (nothing read) else.
+int Shade_word_take(const char* word);
 // A name: a quoted string, or the text up to the next blank (so that file
 // names and names with punctuation read as the writers write them).
 std::string Shade_name_read();

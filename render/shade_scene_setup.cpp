@@ -132,6 +132,12 @@ ShadeSurface* Shade_surface_lookup_pass(const ShadeSurfaceList* list, const char
     return nullptr;
 }
 
+ShadeSurface* Shade_surface_lookup_default(const char* name, int pass)
+{
+    ShadeSurface* s = Shade_surface_lookup(name, pass);
+    return s ? s : Shade_surface_lookup("Default", pass);
+}
+
 ShadeSurface* Shade_surface_lookup_gl(const char* name, int pass)
 {
     if (ShadeSurface* s = Shade_surface_lookup(name, pass))

@@ -31,14 +31,6 @@ int word_bits_take(const WordBits (&table)[N])
     return 0;
 }
 
-bool word_take(const char* w)
-{
-    if (std::strcmp(Text_word_peek(), w) != 0)
-        return false;
-    Text_word_get();
-    return true;
-}
-
 int done_if(bool ok) { return ok ? SHADE_COMMAND_DONE : SHADE_COMMAND_FAILED; }
 
 // A name follows when the next character can start one.
@@ -118,16 +110,16 @@ int constant_read(ShadeTexture* t)
 
 int map_read(ShadeTexture* t)
 {
-    if (word_take("uv")) {
+    if (Shade_word_take("uv")) {
         t->map |= SHADE_MAP_UV;
-    } else if (word_take("uvw")) {
+    } else if (Shade_word_take("uvw")) {
         t->map |= SHADE_MAP_UVW;
-    } else if (word_take("reflect")) {
+    } else if (Shade_word_take("reflect")) {
         t->map |= SHADE_MAP_REFLECT | SHADE_MAP_SPHERE;
-    } else if (word_take("refract")) {
+    } else if (Shade_word_take("refract")) {
         Shade_texture_refract_set(t, Shade_value_read());
         t->map |= SHADE_MAP_SPHERE;
-    } else if (word_take("modulate")) {
+    } else if (Shade_word_take("modulate")) {
         return done_if(Shade_modulator_read(&t->map_modulator));
     }
     return SHADE_COMMAND_DONE;
@@ -241,7 +233,7 @@ int eval_read(ShadeTexture* t)
     const std::string op = Text_word_peek();
     if (Shade_texture_image_command(&t->eval_layer, op.c_str()) < 0)
         return SHADE_COMMAND_FAILED;
-    const bool one = word_take("tx");
+    const bool one = Shade_word_take("tx");
     const std::string first = Shade_name_read();
     if (first.empty())
         return SHADE_COMMAND_FAILED;
@@ -542,7 +534,7 @@ uint32_t Shade_texture_channel_read(ShadeTexture* t)
         {"specular", SHADE_TEX_SPECULAR},    {"translum", SHADE_TEX_TRANSLUCENT},
         {"transluceny", SHADE_TEX_TRANSLUCENT}, {"mic", SHADE_TEX_MULTIPLY_IN},
     };
-    if (word_take("bump")) {
+    if (Shade_word_take("bump")) {
         Shade_texture_bump_set(t, Shade_value_read());
         if (Shade_value_next())
             Shade_texture_bump_delta_set(t, Shade_value_read());
@@ -612,7 +604,7 @@ int Shade_modulator_read(ShadeModulator* m)
     } else if (!modulator_function_read(m)) {
         return 0;
     }
-    if (word_take("period"))
+    if (Shade_word_take("period"))
         m->period = Shade_value_read();
     return 1;
 }

@@ -79,4 +79,27 @@ inline int read_scene(const std::string& text)
     return Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
 }
 
+// One text of a table of texts that must fail: in a new scene, it fails
+// with exactly these messages.
+struct FailingText {
+    const char* text;
+    const char* errors;
+};
+
+inline void expect_read_fails(const FailingText& c)
+{
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(Shade_init(), 1);
+    Printed printed;
+    EXPECT_EQ(read_scene(c.text), 0);
+    EXPECT_EQ(Printed::errors(), c.errors);
+}
+
+inline void expect3(const float* v, float x, float y, float z, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(v[0], x, tolerance);
+    EXPECT_NEAR(v[1], y, tolerance);
+    EXPECT_NEAR(v[2], z, tolerance);
+}
+
 } // namespace render_test

@@ -16,15 +16,9 @@ namespace {
 
 using render_test::Printed;
 using render_test::Scene;
+using render_test::expect3;
 const auto read = render_test::read_scene;
 
-
-void expect3(const float* v, float x, float y, float z)
-{
-    EXPECT_NEAR(v[0], x, 1e-6);
-    EXPECT_NEAR(v[1], y, 1e-6);
-    EXPECT_NEAR(v[2], z, 1e-6);
-}
 
 const ShadeScene& S = Shade_scene;
 

@@ -18,15 +18,9 @@ namespace {
 
 using render_test::Printed;
 using render_test::Scene;
+using render_test::expect3;
 const auto read = render_test::read_scene;
 
-
-void expect3(const float* v, float x, float y, float z)
-{
-    EXPECT_FLOAT_EQ(v[0], x);
-    EXPECT_FLOAT_EQ(v[1], y);
-    EXPECT_FLOAT_EQ(v[2], z);
-}
 
 const ShadeScene& S = Shade_scene;
 
@@ -112,11 +106,7 @@ TEST_F(Scene, TopLevelCommandsSetTheScene)
 
 TEST_F(Scene, FailingCommandsStopTheReadingWithTheirLine)
 {
-    struct Case {
-        const char* text;
-        const char* errors;
-    };
-    const Case cases[] = {
+    const render_test::FailingText cases[] = {
         {"bogus 1", "line: 1  unknown command:  bogus 1\n"},
         {"eye 1 2 3\n{ x", "line: 2  unknown command:  { x\n"},
         {"42", "line: 1  unknown command:  42\n"},
@@ -132,13 +122,8 @@ TEST_F(Scene, FailingCommandsStopTheReadingWithTheirLine)
         {"surface leaf\n  { endsurface", "unknown command:  { endsurface\nline: 2  unknown command:  { endsurface\n"},
         {"sphere 2\neye 1 1 1", "line: 2  unknown command:  eye 1 1 1\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(Shade_init(), 1);
-        Printed printed;
-        EXPECT_EQ(read(c.text), 0);
-        EXPECT_EQ(Printed::errors(), c.errors);
-    }
+    for (const render_test::FailingText& c : cases)
+        render_test::expect_read_fails(c);
     // What was read before the failure stays.
     Printed printed;
     EXPECT_EQ(read("eye 7 7 7\nbogus\neye 8 8 8"), 0);

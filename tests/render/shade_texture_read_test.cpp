@@ -17,15 +17,9 @@ namespace {
 
 using render_test::Printed;
 using render_test::Scene;
+using render_test::expect3;
 const auto read = render_test::read_scene;
 
-
-void expect3(const float* v, float x, float y, float z)
-{
-    EXPECT_NEAR(v[0], x, 1e-6);
-    EXPECT_NEAR(v[1], y, 1e-6);
-    EXPECT_NEAR(v[2], z, 1e-6);
-}
 
 const ShadeScene& S = Shade_scene;
 
@@ -196,11 +190,7 @@ TEST_F(Scene, TextureCommandsFillTheirTexture)
 
 TEST_F(Scene, FailingTextureCommandsEndTheReading)
 {
-    struct Case {
-        const char* text;
-        const char* errors;
-    };
-    const Case cases[] = {
+    const render_test::FailingText cases[] = {
         {"texture\n", "missing texture name\nline: 1  unknown command:  \n"},
         {"texture t\ncomponent foo\nendtexture", "line: 2  unknown command:  foo\n"},
         {"texture t component\n", "line: 1  unknown command:  \n"},
@@ -215,13 +205,8 @@ TEST_F(Scene, FailingTextureCommandsEndTheReading)
         {"defpattern p\nstripes\nscale 2 2 2\nendpattern", "line: 3  unknown command:  2 2 2\n"},
         {"defpattern p\n{", "unknown command:  {\nline: 2  unknown command:  {\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(Shade_init(), 1);
-        Printed printed;
-        EXPECT_EQ(read(c.text), 0);
-        EXPECT_EQ(Printed::errors(), c.errors);
-    }
+    for (const render_test::FailingText& c : cases)
+        render_test::expect_read_fails(c);
 }
 
 TEST_F(Scene, TextureDefinitionsChainsAndPatterns)
