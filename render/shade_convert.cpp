@@ -67,12 +67,7 @@ void list_face(void* data, const ShadeFace* f, const ShadeWalkState* s)
     }
     out->flags = f->flags;
     if (t->primitive) {
-        if (Shade_scene.options.shadow_objects)
-            out->flags = static_cast<uint16_t>(out->flags | SHADE_TRI_SHADOW_OBJECT);
-        out->user_value = static_cast<uint16_t>(Shade_scene.options.user_value);
-        out->local_time = Shade_scene.options.local_time;
-        out->surface = Shade_scene.current_surface;
-        out->texture = Shade_scene.current_texture;
+        Shade_triangle_current_take(out);
         return;
     }
     out->user_value = static_cast<uint16_t>(s->user);

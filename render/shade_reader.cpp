@@ -118,12 +118,7 @@ int triangle_read(const Lists& l)
     t->flags = marks;
     // Inside a shadow-object bracket a triangle is marked as the
     // conversion marks the triangles it writes there, so the text reads back.
-    if (Shade_scene.options.shadow_objects)
-        t->flags = static_cast<uint16_t>(t->flags | SHADE_TRI_SHADOW_OBJECT);
-    t->user_value = static_cast<uint16_t>(Shade_scene.options.user_value);
-    t->local_time = Shade_scene.options.local_time;
-    t->surface = Shade_scene.current_surface;
-    t->texture = Shade_scene.current_texture;
+    Shade_triangle_current_take(t);
     return 1;
 }
 

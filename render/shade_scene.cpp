@@ -624,3 +624,13 @@ void Shade_surfaces_resolve_lights()
         for (ShadeLightRef* ref = list->items[i]->used_lights; ref; ref = ref->next)
             ref->light = Shade_light_find(Shade_scene.deflights, ref->name);
 }
+
+void Shade_triangle_current_take(ShadeTriangle* t)
+{
+    if (Shade_scene.options.shadow_objects)
+        t->flags = static_cast<uint16_t>(t->flags | SHADE_TRI_SHADOW_OBJECT);
+    t->user_value = static_cast<uint16_t>(Shade_scene.options.user_value);
+    t->local_time = Shade_scene.options.local_time;
+    t->surface = Shade_scene.current_surface;
+    t->texture = Shade_scene.current_texture;
+}

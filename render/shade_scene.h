@@ -256,6 +256,10 @@ void Shade_surfaces_clear(); // named and per-object lists
 void Shade_textures_free();  // texture list, background and foreground
 void Shade_patternlist_free();
 void Shade_images_clear();   // image list and the texture search path
+// What a triangle of a scene text or a primitive takes from the scene as
+// it is read: the current surface and texture, user value and local time,
+// and the shadow-object mark inside a "shadowobj" bracket.
+void Shade_triangle_current_take(ShadeTriangle* t);
 // Points each used-light entry of the named surfaces at the default light
 // of that name (or none).
 void Shade_surfaces_resolve_lights();

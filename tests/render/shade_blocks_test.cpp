@@ -19,7 +19,6 @@ using render_test::Scene;
 using render_test::expect3;
 const auto read = render_test::read_scene;
 
-
 const ShadeScene& S = Shade_scene;
 
 ShadeSurface* leaf() { return Shade_surface_lookup("leaf", 0); }
