@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -265,7 +266,12 @@ TEST_F(Scene, TheTextReadsBackAsTheListsWouldHoldIt)
         std::fclose(f);
     }
     ASSERT_EQ(Shade_init(), 1);
+    // No camera: the renderer's camera stays as it was (here none, so
+    // nothing below a View node would be placed).
+    const float before[16] = {};
     ASSERT_EQ(Shade_scene_prepare(root, nullptr), 1);
+    EXPECT_EQ(std::memcmp(Shade_scene.view_matrix, before, sizeof before), 0);
+    EXPECT_EQ(Shade_scene.root, root);
     const std::vector<ShadeVertex> vertices(S.vertices->items, S.vertices->items + S.vertices->count);
     const std::vector<ShadeTriangle> triangles(S.triangles->items, S.triangles->items + S.triangles->count);
     Printed printed;
