@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -22,6 +23,10 @@ using render_test::Printed;
 
 class ShadeTextExamples : public export_test::BuiltExample {
 protected:
+    // The examples' texture images go through the image library, whose
+    // worker threads can make the leak checker's stop at exit fail; one
+    // thread is all these small images need.
+    static void SetUpTestSuite() { setenv("MAGICK_THREAD_LIMIT", "1", 1); }
     void TearDown() override { Shade_state_clear(); }
 };
 
