@@ -45,7 +45,6 @@ SD_Key* g_preview = nullptr;
 float g_preview_time = 0.0f;
 int g_frame = 0;
 float g_background[3] = {0, 0, 0};
-svExportPathWriter g_path_writer = nullptr;
 
 svGlobalState* state() { return SD_global; }
 
@@ -516,11 +515,6 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
 
 // Exports
 
-void svGlobal::setExportWriters(svExportPathWriter paths)
-{
-    g_path_writer = paths;
-}
-
 namespace {
 
 // Opens an export file; a failed export removes it again.
@@ -555,14 +549,6 @@ std::string rib_base_name(const char* path)
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".rib") == 0)
         base.resize(base.size() - 4);
     return base;
-}
-
-bool export_unavailable(int code)
-{
-    std::string text = "Export format " + std::to_string(code) + " is not available.";
-    ViewSetStatusText(text.c_str());
-    Report_err("export format %d not available !!!\n", code);
-    return false;
 }
 
 } // namespace

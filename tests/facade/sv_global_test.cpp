@@ -341,7 +341,7 @@ TEST_F(Global, TheChunkFileExportsWriteTheFrameAndFailWhereTheyCannotWrite)
     }
 }
 
-TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
+TEST_F(Global, ExportsOfUnknownCodesAndUnopenableFilesFailAndLeaveNoFile)
 {
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
@@ -360,16 +360,6 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.obj"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
     }
-
-    // A connected writer receives the path.
-    static std::string seen;
-    svGlobal::setExportWriters([](int code, const char* path) {
-        seen = std::to_string(code) + " " + path;
-        return 1;
-    });
-    EXPECT_TRUE(svGlobal::exportFrame(11, (dir + "/scene.lwo").c_str()));
-    EXPECT_EQ(seen, "11 " + dir + "/scene.lwo");
-    svGlobal::setExportWriters(nullptr);
 }
 
 TEST_F(Global, Switches)
