@@ -31,6 +31,7 @@ enum : uint16_t {
     SHADE_CAMERA_DIRECTION = 4,
 };
 
+struct ShadeGrid;
 struct cro_object;
 
 struct ShadeCamera {
@@ -69,6 +70,7 @@ struct ShadeScreen {
     ShadeTexture* background_texture; // owned
     ShadeTexture* foreground_texture; // owned
     int foreground_on;
+    ShadeGrid* grid; // the screen grid of the pass being rendered, or null
     ShadeSurface* foreground_surface; // in the named surface list
 };
 
@@ -166,6 +168,10 @@ struct ShadeScene {
     // Set from a view when a scene is prepared or rendered and kept across
     // scenes; all zero until then (no camera).
     float view_matrix[16];
+    // The render's projection and the view matrix followed by it (both
+    // narrowed to the tile being rendered); set by the render pass.
+    float projection[16];
+    float view_projection[16];
 };
 
 extern ShadeScene Shade_scene;
