@@ -84,6 +84,14 @@ void list_trim(ShadeIndexList* list)
     list->capacity = list->count;
 }
 
+// Rounded down, so that a pixel left of (or below) the covered rectangle
+// falls in a cell before the first.
+long long floor_div(long long a, long long b)
+{
+    const long long q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 uint32_t index_word(Image* index, int column, int row)
 {
     return Image_pixel_get(index, column, row) & 0xFFFFFF;
@@ -250,10 +258,10 @@ int Shade_grid_fill(ShadeGrid* grid, const Image* index, const ShadeTriangleList
             !index_of(std::trunc((tri.box[1] + 1.0) * h / 2.0), -limit, limit, &py[0]) ||
             !index_of(std::trunc((tri.box[3] + 1.0) * h / 2.0), -limit, limit, &py[1]))
             continue;
-        long long i0 = (px[0] - static_cast<long long>(grid->first_column)) * nx / grid->columns;
-        long long i1 = (px[1] - static_cast<long long>(grid->first_column)) * nx / grid->columns;
-        long long j0 = (py[0] - static_cast<long long>(grid->first_row)) * ny / grid->rows;
-        long long j1 = (py[1] - static_cast<long long>(grid->first_row)) * ny / grid->rows;
+        const long long i0 = floor_div((px[0] - static_cast<long long>(grid->first_column)) * nx, grid->columns);
+        const long long i1 = floor_div((px[1] - static_cast<long long>(grid->first_column)) * nx, grid->columns);
+        const long long j0 = floor_div((py[0] - static_cast<long long>(grid->first_row)) * ny, grid->rows);
+        const long long j1 = floor_div((py[1] - static_cast<long long>(grid->first_row)) * ny, grid->rows);
         if (i1 < 0 || i0 >= nx || j1 < 0 || j0 >= ny)
             continue;
         if (!cells_insert(grid->cells, static_cast<int>(std::max(0LL, i0)), static_cast<int>(std::min(nx - 1, i1)),
