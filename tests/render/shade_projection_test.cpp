@@ -277,3 +277,23 @@ TEST_F(Projection, SortedListsAndNearestHitsAgainstBruteForce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShadingStates, OneTableOfTwoStatesForTheProcess)
+{
+    Shade_parallel_free();
+    EXPECT_EQ(Shade_engine.setup_mark, -1);
+    EXPECT_EQ(Shade_state_first(), nullptr);
+    ShadeStateTable* table = Shade_parallel_setup();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count, 2); // no workers: one state used, one spare
+    EXPECT_EQ(Shade_engine.setup_mark, 0);
+    EXPECT_EQ(Shade_state_first(), table->states[0]);
+    EXPECT_EQ(Shade_state_first()->triangle, nullptr);
+    table->states[0]->soft_shadows = Shade_proj_list_new(1);
+    EXPECT_EQ(Shade_parallel_setup(), table);
+    Shade_parallel_free();
+}
+
+} // namespace
