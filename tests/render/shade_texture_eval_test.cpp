@@ -21,11 +21,10 @@ using render_test::Printed;
 using render_test::read_scene;
 using render_test::Scene;
 
-void expect3(const float* v, float x, float y, float z, double tolerance = 1e-5)
+// Colours and normals computed in float: five digits.
+void expect3(const float* v, float x, float y, float z)
 {
-    EXPECT_NEAR(v[0], x, tolerance);
-    EXPECT_NEAR(v[1], y, tolerance);
-    EXPECT_NEAR(v[2], z, tolerance);
+    render_test::expect3(v, x, y, z, 1e-5);
 }
 
 uint32_t rgba(int r, int g, int b, int a = 255)
