@@ -107,12 +107,6 @@ void each_light(Fn&& fn)
             fn(&lights->items[i]);
 }
 
-// An image's 1 - alpha / 255 at a pixel.
-float transparency_at(const Image* image, int column, int row)
-{
-    return static_cast<float>(1.0 - (Image_pixel_get(image, column, row) >> 24) / 255.0);
-}
-
 } // namespace
 
 // ---- the screen ----
@@ -499,29 +493,4 @@ float Shade_proj_entry_transparency(ShadeState*, const ShadeLight* light, int tr
     const double vv = w1 * v[1]->uvw[2] + w2 * v[2]->uvw[2] + w0 * v[0]->uvw[2];
     const double a = Shade_image_alpha_sample(q, &q->image, static_cast<float>(u), static_cast<float>(vv));
     return static_cast<float>(1 - (1 - a) * (1 - r));
-}
-
-float Shade_image_alpha_sample(const ShadeTexture* texture, const Image* image, float u, float v)
-{
-    if (!image->pixels || image->width <= 0 || image->height <= 0)
-        return 0.0f;
-    double uu = u, vv = v;
-    if (uu < 0)
-        uu -= std::trunc(uu - 1.0);
-    if (vv < 0)
-        vv -= std::trunc(vv - 1.0);
-    const int w = image->width, h = image->height;
-    const double x = uu * w, y = vv * h;
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return 0.0f;
-    const double column = std::fmod(std::trunc(x), w), row = std::fmod(std::trunc(y), h);
-    if (column < 0 || row < 0)
-        return 0.0f;
-    const int c = static_cast<int>(column), r = static_cast<int>(row);
-    if (!(texture->flags & SHADE_TEX_SMOOTH))
-        return transparency_at(image, c, r);
-    const int c1 = (c + 1) % w, r1 = (r + 1) % h;
-    const double fx = x - std::floor(x), fy = y - std::floor(y);
-    return static_cast<float>((1 - fx) * (1 - fy) * transparency_at(image, c, r) + fx * (1 - fy) * transparency_at(image, c1, r) +
-                              (1 - fx) * fy * transparency_at(image, c, r1) + fx * fy * transparency_at(image, c1, r1));
 }

@@ -91,5 +91,3 @@ int Shade_proj_entry_barycentric(ShadeState* state, const float* origin, const f
                                  const float* point);
 // How much light the triangle lets through at weights w1, w2, in [0, 1].
 float Shade_proj_entry_transparency(ShadeState* state, const ShadeLight* light, int triangle, double w1, double w2);
-// 1 - alpha / 255 of the image at (u, v); 0 without pixels or off the image.
-float Shade_image_alpha_sample(const ShadeTexture* texture, const Image* image, float u, float v);

@@ -96,12 +96,7 @@ struct ImageSpot {
 
 bool image_spot(const Image* image, const float* space, float u, float v, ImageSpot* spot)
 {
-    // Negative coordinates wrap into [0, 1), in floating point.
-    double uu = u, vv = v;
-    if (uu < 0)
-        uu -= std::trunc(uu - 1.0);
-    if (vv < 0)
-        vv -= std::trunc(vv - 1.0);
+    const double uu = Shade_unit_wrap(u), vv = Shade_unit_wrap(v);
     const double w = image->width, h = image->height;
     const double sx = space[0], sy = space[1];
     spot->x = (uu * sx - (sx - 1.0) / 2.0) * w;
@@ -162,6 +157,19 @@ bool displace(const ShadeTexture* t, float* u, float* v)
     *u += j[0] * t->displace_amount;
     *v += j[1] * t->displace_amount;
     return true;
+}
+
+// Where a texture's sample falls on an image, after the texture's
+// turbulence and displacement; false off the image or in an empty cell.
+bool texture_spot(const ShadeTexture* t, const Image* image, float u, float v, ImageSpot* spot)
+{
+    if (!image->pixels || image->width <= 0 || image->height <= 0)
+        return false;
+    if (t->flags & SHADE_TEX_TURBULENCE)
+        turbulence_uv(t, &u, &v);
+    if ((t->flags & SHADE_TEX_DISPLACE) && !displace(t, &u, &v))
+        return false;
+    return image_spot(image, t->space, u, v, spot);
 }
 
 // The tangent frame of the sample: t from the vertices' second coordinate
@@ -229,6 +237,22 @@ float grey_stages(const ShadeTexture* t, float g)
 }
 
 } // namespace
+
+double Shade_unit_wrap(double u)
+{
+    return u < 0 ? u - std::trunc(u - 1.0) : u;
+}
+
+float Shade_image_alpha_sample(const ShadeTexture* texture, const Image* image, float u, float v)
+{
+    static const float whole[2] = {1.0f, 1.0f};
+    ImageSpot spot;
+    if (!image->pixels || image->width <= 0 || image->height <= 0 || !image_spot(image, whole, u, v, &spot))
+        return 0.0f;
+    float c[3];
+    image_fetch(image, spot, texture->flags & SHADE_TEX_SMOOTH, 1, c, [](float*) {});
+    return c[0];
+}
 
 // ---- the sample ----
 
@@ -599,14 +623,8 @@ void Shade_modulator_apply_color(float* colour, const ShadeTexture* t, const Sha
 int Shade_texture_image_sample(ShadeTexture* t, const Image* image, float u, float v, float* colour, int alpha,
                                ShadeState* state)
 {
-    if (!image->pixels || image->width <= 0 || image->height <= 0)
-        return 0;
-    if (t->flags & SHADE_TEX_TURBULENCE)
-        turbulence_uv(t, &u, &v);
-    if ((t->flags & SHADE_TEX_DISPLACE) && !displace(t, &u, &v))
-        return 0;
     ImageSpot spot;
-    if (!image_spot(image, t->space, u, v, &spot))
+    if (!texture_spot(t, image, u, v, &spot))
         return 0;
     const auto x = static_cast<float>(spot.x), y = static_cast<float>(spot.y);
     image_fetch(image, spot, t->flags & SHADE_TEX_SMOOTH, alpha, colour,
@@ -617,14 +635,8 @@ int Shade_texture_image_sample(ShadeTexture* t, const Image* image, float u, flo
 
 int Shade_layer_image_sample(const ShadeTexture* t, const Image* image, float u, float v, float* colour)
 {
-    if (!image->pixels || image->width <= 0 || image->height <= 0)
-        return 0;
-    if (t->flags & SHADE_TEX_TURBULENCE)
-        turbulence_uv(t, &u, &v);
-    if ((t->flags & SHADE_TEX_DISPLACE) && !displace(t, &u, &v))
-        return 0;
     ImageSpot spot;
-    if (!image_spot(image, t->space, u, v, &spot))
+    if (!texture_spot(t, image, u, v, &spot))
         return 0;
     image_fetch(image, spot, t->flags & SHADE_TEX_SMOOTH, 0, colour, [](float*) {});
     return 1;

@@ -52,6 +52,12 @@ void Shade_modulator_apply_color(float* colour, const ShadeTexture* t, const Sha
 int Shade_texture_image_sample(ShadeTexture* t, const Image* image, float u, float v, float* colour, int alpha,
                                ShadeState* state);
 int Shade_layer_image_sample(const ShadeTexture* t, const Image* image, float u, float v, float* colour);
+// 1 - alpha / 255 of the image at (u, v), nearest or (with the texture's
+// smooth flag) bilinear; 0 without pixels or off the image.
+float Shade_image_alpha_sample(const ShadeTexture* texture, const Image* image, float u, float v);
+// A negative texture coordinate wrapped into [0, 1) (in floating point);
+// others as they are.
+double Shade_unit_wrap(double u);
 
 // ---- generators ----
 void Shade_texture_fbm_eval(const ShadeTexture* t, const float* point, float* colour);

@@ -3,6 +3,7 @@
 // renderer's messages collected, and scene texts read from a string.
 #include "render/shade_reader.h"
 #include "render/shade_scene.h"
+#include "render/shade_state.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
 
@@ -74,6 +75,36 @@ private:
 };
 
 // Reads a scene text into the scene's lists (the current scene grows).
+inline int read_scene(const std::string& text);
+
+// A scene the engine works on: the shading-state table made (its first
+// state cleared), and scene() reads a text, checks its triangles, prepares
+// its textures and makes its lists the engine's.
+class Engine : public Scene {
+protected:
+    void SetUp() override
+    {
+        Scene::SetUp();
+        ASSERT_NE(Shade_parallel_setup(), nullptr);
+        state_ = Shade_state_first();
+        *state_ = ShadeState{};
+    }
+    void TearDown() override
+    {
+        Shade_parallel_free();
+        Scene::TearDown();
+    }
+    void scene(const std::string& text)
+    {
+        Printed printed;
+        ASSERT_EQ(read_scene(text), 1) << Printed::errors();
+        ASSERT_EQ(Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices), 1);
+        Shade_textures_prepare();
+        Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);
+    }
+    ShadeState* state_ = nullptr;
+};
+
 inline int read_scene(const std::string& text)
 {
     return Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);

@@ -25,28 +25,9 @@ using render_test::Scene;
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class Projection : public Scene {
+class Projection : public render_test::Engine {
 protected:
-    void SetUp() override
-    {
-        Scene::SetUp();
-        ASSERT_NE(Shade_parallel_setup(), nullptr);
-        state_ = Shade_state_first();
-    }
-    void TearDown() override
-    {
-        Shade_parallel_free();
-        Scene::TearDown();
-    }
-    void scene(const std::string& text)
-    {
-        Printed printed;
-        ASSERT_EQ(read_scene(text), 1) << Printed::errors();
-        ASSERT_EQ(Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices), 1);
-        Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);
-    }
     ShadeLight& light() { return Shade_scene.lights->items[0]; }
-    ShadeState* state_ = nullptr;
 };
 
 TEST_F(Projection, NearPlaneFacingAndBoxes)

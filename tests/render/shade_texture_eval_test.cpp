@@ -292,30 +292,7 @@ TEST_F(Scene, MappedCoordinates)
     Shade_texture_free(t);
 }
 
-class Sample : public Scene {
-protected:
-    void SetUp() override
-    {
-        Scene::SetUp();
-        ASSERT_NE(Shade_parallel_setup(), nullptr);
-        state_ = Shade_state_first();
-        *state_ = ShadeState{};
-    }
-    void TearDown() override
-    {
-        Shade_parallel_free();
-        Scene::TearDown();
-    }
-    // The scene text, textures prepared, the lists made current.
-    void scene(const std::string& text)
-    {
-        Printed printed;
-        ASSERT_EQ(read_scene(text), 1) << Printed::errors();
-        Shade_textures_prepare();
-        Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);
-    }
-    ShadeState* state_ = nullptr;
-};
+using Sample = render_test::Engine;
 
 TEST_F(Sample, TriangleAndPointSetUp)
 {
