@@ -48,13 +48,13 @@ void pixel_colour(uint32_t word, int alpha, float* colour)
          static_cast<float>(((word >> 16) & 0xFF) * kByte));
 }
 
-// The stages a texture's own image pixel goes through.
-void pixel_stages(const ShadeTexture* t, float* colour, float x, float y, ShadeState* state)
+// The colour modulator (at point and (u, v)), colour list, threshold and
+// mask: what a generator's colour and each pixel of a texture's own image
+// go through.
+void colour_stages(const ShadeTexture* t, float* colour, const float* point, float u, float v, ShadeState* state)
 {
-    if (t->modulator.kind != SHADE_MOD_NONE) {
-        const float point[3] = {colour[0], colour[1], colour[2]};
-        Shade_modulator_apply_color(colour, t, &t->modulator, point, x, y, state);
-    }
+    if (t->modulator.kind != SHADE_MOD_NONE)
+        Shade_modulator_apply_color(colour, t, &t->modulator, point, u, v, state);
     if (t->colorlist)
         Shade_colorlist_eval(t->colorlist, mean3(colour), colour);
     if (t->flags & SHADE_TEX_THRESHOLD)
@@ -424,14 +424,7 @@ int Shade_texture_eval(ShadeTexture* t, const float* point, float u, float v, fl
     if (t->flags & SHADE_TEX_MULTIPLY_IN)
         for (int i = 0; i < 3; ++i)
             colour[i] *= incoming[i];
-    if (t->modulator.kind != SHADE_MOD_NONE)
-        Shade_modulator_apply_color(colour, t, &t->modulator, working, u, v, state);
-    if (t->colorlist)
-        Shade_colorlist_eval(t->colorlist, mean3(colour), colour);
-    if (t->flags & SHADE_TEX_THRESHOLD)
-        Shade_texture_threshold_apply(colour, t->threshold_low, t->threshold_high, t->threshold_mode);
-    if (t->flags & SHADE_TEX_MASK)
-        Shade_texture_mask_apply(colour, t->mask_color, t->mask_compare);
+    colour_stages(t, colour, working, u, v, state);
     saturation_and_range(t, colour);
     return 1;
 }
@@ -628,7 +621,11 @@ int Shade_texture_image_sample(ShadeTexture* t, const Image* image, float u, flo
         return 0;
     const auto x = static_cast<float>(spot.x), y = static_cast<float>(spot.y);
     image_fetch(image, spot, t->flags & SHADE_TEX_SMOOTH, alpha, colour,
-                [&](float* c) { pixel_stages(t, c, x, y, state); });
+                [&](float* c) {
+                    // A pixel's modulator takes the pixel's colour as its point.
+                    const float point[3] = {c[0], c[1], c[2]};
+                    colour_stages(t, c, point, x, y, state);
+                });
     saturation_and_range(t, colour);
     return 1;
 }
