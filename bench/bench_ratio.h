@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,5 +56,29 @@ public:
         return it == medians.end() ? 0 : it->second;
     }
 };
+
+// The floor of a text reader: the whole file in one fread, every number
+// through strtod; the sum of the numbers. buffer holds at least bytes + 1.
+inline double fread_strtod_sum(const std::string& path, size_t bytes, std::vector<char>& buffer)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    const size_t got = f ? std::fread(buffer.data(), 1, bytes, f) : 0;
+    if (f)
+        std::fclose(f);
+    buffer[got] = '\0';
+    double sum = 0;
+    char* p = buffer.data();
+    char* end = p + got;
+    while (p < end) {
+        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
+            char* stop = nullptr;
+            sum += std::strtod(p, &stop);
+            p = stop > p ? stop : p + 1;
+        } else {
+            ++p;
+        }
+    }
+    return sum;
+}
 
 } // namespace bench_ratio

@@ -70,7 +70,7 @@ void BM_FreadStrtod(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     std::vector<char> buffer(16u << 20);
     for (auto _ : state)
-        benchmark::DoNotOptimize(big_models::fread_strtod(g_paths[n].c_str(), buffer));
+        benchmark::DoNotOptimize(bench_ratio::fread_strtod_sum(g_paths[n], buffer.size() - 1, buffer));
 }
 
 // A conversion is one run of the program; the plain pass repeats enough to

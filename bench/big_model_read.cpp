@@ -63,7 +63,7 @@ void BM_FreadStrtod(benchmark::State& state)
     const int nodes = static_cast<int>(state.range(0));
     std::vector<char> buffer(g_bytes[nodes] + 1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(big_models::fread_strtod(path_of(nodes).c_str(), buffer));
+        benchmark::DoNotOptimize(bench_ratio::fread_strtod_sum(path_of(nodes), buffer.size() - 1, buffer));
 }
 
 template <class B>

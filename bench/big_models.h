@@ -108,29 +108,4 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The floor of every reader: the whole file in one fread into buffer (at
-// least the file's size plus one), every number through strtod; the sum of
-// the numbers.
-inline double fread_strtod(const char* path, std::vector<char>& buffer)
-{
-    FILE* f = std::fopen(path, "r");
-    const size_t got = f ? std::fread(buffer.data(), 1, buffer.size() - 1, f) : 0;
-    if (f)
-        std::fclose(f);
-    buffer[got] = '\0';
-    double sum = 0;
-    char* p = buffer.data();
-    char* end = p + got;
-    while (p < end) {
-        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-            char* stop = nullptr;
-            sum += std::strtod(p, &stop);
-            p = stop > p ? stop : p + 1;
-        } else {
-            ++p;
-        }
-    }
-    return sum;
-}
-
 } // namespace big_models

@@ -22,7 +22,7 @@ namespace {
 constexpr int kChains = 200, kSegments = 51, kPoints = 50;
 
 cro_object* g_root = nullptr;
-std::vector<ShadeVertex> g_vertices;
+std::vector<ShadeWalkVertex> g_vertices;
 std::vector<int> g_faces; // three vertex indices each
 std::string g_dxf, g_vrml; // our texts
 const std::string g_path = "/tmp/sylvo-bench-dxf-vrml.out";
@@ -35,8 +35,8 @@ time_t fixed_clock()
 void capture()
 {
     ShadeTarget t{};
-    t.vertex = [](void*, const ShadeVertex* v) { g_vertices.push_back(*v); };
-    t.face = [](void*, const ShadeFace* f, const ShadeState*) { g_faces.insert(g_faces.end(), f->v, f->v + 3); };
+    t.vertex = [](void*, const ShadeWalkVertex* v) { g_vertices.push_back(*v); };
+    t.face = [](void*, const ShadeFace* f, const ShadeWalkState*) { g_faces.insert(g_faces.end(), f->v, f->v + 3); };
     Shade_vertices_traverse(g_root, &t, 0);
     Shade_triangles_traverse(g_root, &t);
 }
@@ -69,13 +69,13 @@ void vrml_fprintf(FILE* f)
     const std::string& ours = g_vrml;
     std::fwrite(ours.data(), 1, ours.find("Coordinate3"), f);
     std::fputs("Coordinate3 {\n  point [ ", f);
-    for (const ShadeVertex& v : g_vertices)
+    for (const ShadeWalkVertex& v : g_vertices)
         std::fprintf(f, "\t%g %g %g,\n", v.position[0], v.position[1], v.position[2]);
     std::fputs("]\n}\nNormal {\n vector [ ", f);
-    for (const ShadeVertex& v : g_vertices)
+    for (const ShadeWalkVertex& v : g_vertices)
         std::fprintf(f, "\t%g %g %g,\n", v.normal[0], v.normal[1], v.normal[2]);
     std::fputs("]\n}\nNormalBinding { value PER_VERTEX_INDEXED }\nTextureCoordinate2 {\n point [ ", f);
-    for (const ShadeVertex& v : g_vertices)
+    for (const ShadeWalkVertex& v : g_vertices)
         std::fprintf(f, "\t%g %g,\n", v.tex[0], v.tex[2]);
     std::fputs("]\n}\nDEF sylvo Separator {\nIndexedFaceSet {\n  coordIndex [ ", f);
     for (size_t i = 0; i < g_faces.size(); i += 3)

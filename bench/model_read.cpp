@@ -102,7 +102,7 @@ void BM_FreadStrtod(benchmark::State& state)
 {
     std::vector<char> buffer(g_bytes + 1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(big_models::fread_strtod(g_path.c_str(), buffer));
+        benchmark::DoNotOptimize(bench_ratio::fread_strtod_sum(g_path, g_bytes, buffer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
 }
 BENCHMARK(BM_FreadStrtod)->Apply(bench_ratio::repeated);

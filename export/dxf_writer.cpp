@@ -32,7 +32,7 @@ int reserve(void* data, int count)
     return grow(p, count > 0 ? count : 1) ? 1 : 0;
 }
 
-void vertex(void* data, const ShadeVertex* v)
+void vertex(void* data, const ShadeWalkVertex* v)
 {
     auto& p = *static_cast<Positions*>(data);
     if (p.failed)
@@ -58,7 +58,7 @@ struct FaceSink {
     FILE* out;
 };
 
-void face(void* data, const ShadeFace* f, const ShadeState* s)
+void face(void* data, const ShadeFace* f, const ShadeWalkState* s)
 {
     auto& sink = *static_cast<FaceSink*>(data);
     const Positions& p = *sink.positions;

@@ -37,12 +37,12 @@ struct Writer {
 };
 Writer g;
 
-const char* group_of(const ShadeState* s)
+const char* group_of(const ShadeWalkState* s)
 {
     return s->group ? s->group : kRootGroup;
 }
 
-bool in_filter(const ShadeState* s)
+bool in_filter(const ShadeWalkState* s)
 {
     return g.filter == group_of(s);
 }
@@ -108,7 +108,7 @@ void entry(const std::string& name)
 
 // ------------------------------------------------------------ target
 
-void vertex(void*, const ShadeVertex* v)
+void vertex(void*, const ShadeWalkVertex* v)
 {
     TextLine t;
     t.str("v ").g(v->position[0]).str(" ").g(v->position[1]).str(" ").g(v->position[2]).str("\n");
@@ -160,7 +160,7 @@ void* resolve(void*, ShadeNameKind kind, const char** name, cro_object* node)
     return nullptr;
 }
 
-void usemtl(const ShadeState* s)
+void usemtl(const ShadeWalkState* s)
 {
     const std::string name = s->surface ? s->surface : "DefaultShader";
     if (name == g.last_usemtl)
@@ -172,7 +172,7 @@ void usemtl(const ShadeState* s)
     g.last_usemtl = name;
 }
 
-void usemap(const ShadeState* s)
+void usemap(const ShadeWalkState* s)
 {
     if (!s->texture || g.last_usemap == s->texture)
         return;
@@ -182,7 +182,7 @@ void usemap(const ShadeState* s)
     g.last_usemap = s->texture;
 }
 
-void changed(void*, unsigned what, const ShadeState* s)
+void changed(void*, unsigned what, const ShadeWalkState* s)
 {
     if (!in_filter(s))
         return;
@@ -201,12 +201,12 @@ void changed(void*, unsigned what, const ShadeState* s)
         usemap(s);
 }
 
-void count_face(void*, const ShadeFace*, const ShadeState* s)
+void count_face(void*, const ShadeFace*, const ShadeWalkState* s)
 {
     ++g.faces[group_of(s)];
 }
 
-void face(void*, const ShadeFace* f, const ShadeState* s)
+void face(void*, const ShadeFace* f, const ShadeWalkState* s)
 {
     if (!in_filter(s))
         return;

@@ -2,6 +2,7 @@
 
 #include "export/export_run.h"
 #include "export/scene_text.h"
+#include "generate/embedded_age.h"
 #include "geometry/scene_walk.h"
 #include "geometry/tube_geometry.h"
 #include "report/report.h"
@@ -51,7 +52,7 @@ struct Walk {
     std::unordered_map<const TubePoint*, int> seam_counts; // first point of a closed ring: its count
     std::unordered_map<const cro_object*, int> meshes;   // vertex base of an import
     // triangle pass
-    ShadeState state{};
+    ShadeWalkState state{};
     int face_flags = 0;
     bool shadow = false;
     std::unordered_set<const cro_object*> begun; // first uses the triangle pass has begun
@@ -69,6 +70,16 @@ const char* named(const char* s)
 bool is_gfx(const cro_object* o)
 {
     return (o->kind & CRO_KIND_GFX) != 0;
+}
+
+// The age record of an embedded child ("Base|AG|GFX|EMB|..."); its birth
+// number is the user value of what lies below it.
+const EMB_Age* embedded_age(cro_object* o)
+{
+    static const char kPath[] = "Base|AG|GFX|EMB";
+    if (!o->path || std::strncmp(o->path, kPath, sizeof kPath - 1) != 0)
+        return nullptr;
+    return emb_age_record(o);
 }
 
 const SceneObject* scene_of(const cro_object* o)
@@ -93,13 +104,13 @@ cro_object* first_use_of(cro_object* use)
 
 // ------------------------------------------------------------ vertex pass
 
-void emit(const ShadeVertex& v)
+void emit(const ShadeWalkVertex& v)
 {
     if (g.t->vertex)
         g.t->vertex(g.t->data, &v);
 }
 
-void place(ShadeVertex& out, const float* position, const float* normal)
+void place(ShadeWalkVertex& out, const float* position, const float* normal)
 {
     if (g.has_instance) {
         M4_transform_point(out.position, g.instance, position);
@@ -147,7 +158,7 @@ void ring_vertices(const TubeRing* ring, const VFrame& f, float v_scale, bool ar
     const float cs = std::cos(step), sn = std::sin(step);
     for (int j = 0; j < n; ++j) {
         const TubePoint& p = ring->points[j];
-        ShadeVertex out{};
+        ShadeWalkVertex out{};
         if (!(f.flags & kDiscMapping)) {
             out.tex[0] = f.u_scale * p.t - f.u_offset;
             out.tex[1] = p.position[1];
@@ -194,7 +205,7 @@ void mesh_vertices(const cro_object* o, const Mesh* mesh, const VFrame& f)
         g.meshes[o] = g.vertices;
     for (int i = 1; i < mesh->vertices->count; ++i) {
         const MeshVertex& r = mesh->vertices->items[i];
-        ShadeVertex out{};
+        ShadeWalkVertex out{};
         M4_transform_point(out.position, m, r.position);
         M4_transform_normal(out.normal, m, r.normal);
         if (f.flags & kDiscMapping) {
@@ -477,7 +488,7 @@ unsigned take_names(cro_object* o)
 }
 
 // The state back to saved, telling the target what that changes.
-void restore(const ShadeState& saved)
+void restore(const ShadeWalkState& saved)
 {
     unsigned what = 0;
     if (!SceneText_same(saved.surface, g.state.surface))
@@ -488,6 +499,10 @@ void restore(const ShadeState& saved)
         what |= SHADE_CHANGED_MATERIAL;
     if (!SceneText_same(saved.group, g.state.group))
         what |= SHADE_CHANGED_GROUP;
+    if (saved.user != g.state.user)
+        what |= SHADE_CHANGED_USER;
+    if (saved.local_time != g.state.local_time)
+        what |= SHADE_CHANGED_TIME;
     g.state = saved;
     if (what)
         changed(what | SHADE_CHANGED_BACK);
@@ -521,7 +536,7 @@ void expand_triangles(cro_object* use)
     g.expanding = true;
     for (int i = 0; i < target->child_count; ++i)
         if (cro_object* c = target->children[i].child) {
-            const ShadeState saved = g.state;
+            const ShadeWalkState saved = g.state;
             triangle_walk(c, a, b);
             restore(saved);
         }
@@ -532,7 +547,7 @@ void expand_triangles(cro_object* use)
 void triangle_walk(cro_object* root, int a, int b)
 {
     struct Frame {
-        ShadeState saved;
+        ShadeWalkState saved;
         int face_flags;
         bool shadow;
         cro_object* locked;
@@ -556,6 +571,10 @@ void triangle_walk(cro_object* root, int a, int b)
                     g.face_flags |= SHADE_FACE_ONE_SIDED;
                 if (x->render_flags & GFX_CULL_NONE)
                     g.face_flags &= ~SHADE_FACE_ONE_SIDED;
+                if (const EMB_Age* age = embedded_age(o); age && age->number != g.state.user) {
+                    g.state.user = age->number;
+                    what |= SHADE_CHANGED_USER;
+                }
                 changed(what | take_names(o));
                 if (ExportIsPrune(o))
                     return false;
@@ -585,7 +604,10 @@ void triangle_walk(cro_object* root, int a, int b)
             if (o->path && std::strncmp(o->path, "Base|Entity", 11) == 0) {
                 float time;
                 std::memcpy(&time, reinterpret_cast<const char*>(o) + sizeof(cro_object), sizeof time);
-                g.state.local_time = time;
+                if (time != g.state.local_time) {
+                    g.state.local_time = time;
+                    changed(SHADE_CHANGED_TIME);
+                }
             }
             return true;
         },
@@ -598,7 +620,7 @@ void triangle_walk(cro_object* root, int a, int b)
             }
             g.face_flags = f.face_flags;
             g.shadow = f.shadow;
-            const ShadeState saved = f.saved;
+            const ShadeWalkState saved = f.saved;
             stack.pop_back();
             restore(saved);
         });
@@ -637,7 +659,8 @@ int Shade_vertices_traverse(cro_object* root, const ShadeTarget* target, int cou
 int Shade_triangles_traverse(cro_object* root, const ShadeTarget* target)
 {
     g.t = target;
-    g.state = ShadeState{};
+    g.state = ShadeWalkState{};
+    g.state.local_time = target->start_time;
     g.face_flags = 0;
     g.shadow = false;
     g.expanding = false;

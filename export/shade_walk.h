@@ -48,9 +48,11 @@ enum : unsigned {
     SHADE_CHANGED_MATERIAL = 0x4,
     SHADE_CHANGED_GROUP = 0x8,
     SHADE_CHANGED_BACK = 0x10, // a restoration after a node's subtree
+    SHADE_CHANGED_USER = 0x20, // the user value an embedded child gives
+    SHADE_CHANGED_TIME = 0x40, // the local time an Entity gives
 };
 
-struct ShadeVertex {
+struct ShadeWalkVertex {
     float position[3];
     float normal[3];
     float tex[3];    // u, the ring value, the running length coordinate
@@ -58,7 +60,7 @@ struct ShadeVertex {
 };
 
 // What is in force while the triangle pass walks a node.
-struct ShadeState {
+struct ShadeWalkState {
     const char* surface;  // name of the current surface (none at the start of a pass)
     void* surface_handle;
     const char* texture;  // name of the current texture
@@ -66,7 +68,7 @@ struct ShadeState {
     const MaterialEntry* material; // the display material of the nearest node with one
     const char* group;    // the export group of the nearest node with one (NULL: none)
     const cro_object* node; // the node that set the material (its component gives names)
-    int user;
+    int user;         // of the nearest embedded child ("AG|GFX|EMB"): its birth number
     float local_time;
 };
 
@@ -80,9 +82,10 @@ struct ShadeFace {
 struct ShadeTarget {
     void* data;
     unsigned options;
+    float start_time; // the local time the triangle pass starts with
     // Vertex pass: room for count vertices; 0 refuses (the pass fails).
     int (*reserve)(void* data, int count);
-    void (*vertex)(void* data, const ShadeVertex* v);
+    void (*vertex)(void* data, const ShadeWalkVertex* v);
     // With SHADE_SEAM_TEXCOORD: the extra texture coordinate of a closed ring.
     void (*seam_texcoord)(void* data, float u, float v);
     // A View node's matrix for its children; 0 (or no function): none.
@@ -92,8 +95,8 @@ struct ShadeTarget {
     // material, and *name may be set to the surface name it takes
     // ("Default" unless the target gives one).
     void* (*resolve)(void* data, ShadeNameKind kind, const char** name, cro_object* node);
-    void (*changed)(void* data, unsigned what, const ShadeState* s);
-    void (*face)(void* data, const ShadeFace* f, const ShadeState* s);
+    void (*changed)(void* data, unsigned what, const ShadeWalkState* s);
+    void (*face)(void* data, const ShadeFace* f, const ShadeWalkState* s);
     // First uses begin and end; with SHADE_PLACE_USES a further use of a
     // scene begun already is placed by matrix (16 floats, rows).
     void (*scene)(void* data, ShadeSceneEvent event, const char* name, const float* matrix);

@@ -33,28 +33,28 @@ void close(Faces& f)
     f.pending = f.open = false;
 }
 
-void vertex_position(void* data, const ShadeVertex* v)
+void vertex_position(void* data, const ShadeWalkVertex* v)
 {
     TextLine t;
     t.str("\t").g(v->position[0]).str(" ").g(v->position[1]).str(" ").g(v->position[2]).str(",\n");
     t.write(static_cast<FILE*>(data));
 }
 
-void vertex_normal(void* data, const ShadeVertex* v)
+void vertex_normal(void* data, const ShadeWalkVertex* v)
 {
     TextLine t;
     t.str("\t").g(v->normal[0]).str(" ").g(v->normal[1]).str(" ").g(v->normal[2]).str(",\n");
     t.write(static_cast<FILE*>(data));
 }
 
-void vertex_texcoord(void* data, const ShadeVertex* v)
+void vertex_texcoord(void* data, const ShadeWalkVertex* v)
 {
     TextLine t;
     t.str("\t").g(v->tex[0]).str(" ").g(v->tex[2]).str(",\n");
     t.write(static_cast<FILE*>(data));
 }
 
-void changed(void* data, unsigned what, const ShadeState* s)
+void changed(void* data, unsigned what, const ShadeWalkState* s)
 {
     auto& f = *static_cast<Faces*>(data);
     if (!(what & SHADE_CHANGED_MATERIAL) || s->material == f.material)
@@ -64,7 +64,7 @@ void changed(void* data, unsigned what, const ShadeState* s)
     f.material = s->material;
 }
 
-void face(void* data, const ShadeFace* face, const ShadeState*)
+void face(void* data, const ShadeFace* face, const ShadeWalkState*)
 {
     auto& f = *static_cast<Faces*>(data);
     if (f.pending) {
@@ -108,7 +108,7 @@ void colour(TextLine& t, const char* key, const float* c)
 }
 
 // One vertex pass writing one list.
-void list(cro_object* root, FILE* file, int points, const char* open, void (*write)(void*, const ShadeVertex*),
+void list(cro_object* root, FILE* file, int points, const char* open, void (*write)(void*, const ShadeWalkVertex*),
           const char* end)
 {
     std::fputs(open, file);

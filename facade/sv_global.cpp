@@ -21,6 +21,7 @@
 #include "model/start_tables.h"
 #include "model/type_record.h"
 #include "model/unit.h"
+#include "render/shade_convert.h"
 #include "report/report.h"
 #include "runtime/formula.h"
 #include "runtime/primitive.h"
@@ -44,8 +45,6 @@ SD_Key* g_preview = nullptr;
 float g_preview_time = 0.0f;
 int g_frame = 0;
 float g_background[3] = {0, 0, 0};
-svExportFileWriter g_file_writer = nullptr;
-svExportPathWriter g_path_writer = nullptr;
 
 svGlobalState* state() { return SD_global; }
 
@@ -516,12 +515,6 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
 
 // Exports
 
-void svGlobal::setExportWriters(svExportFileWriter files, svExportPathWriter paths)
-{
-    g_file_writer = files;
-    g_path_writer = paths;
-}
-
 namespace {
 
 // Opens an export file; a failed export removes it again.
@@ -556,14 +549,6 @@ std::string rib_base_name(const char* path)
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".rib") == 0)
         base.resize(base.size() - 4);
     return base;
-}
-
-bool export_unavailable(int code)
-{
-    std::string text = "Export format " + std::to_string(code) + " is not available.";
-    ViewSetStatusText(text.c_str());
-    Report_err("export format %d not available !!!\n", code);
-    return false;
 }
 
 } // namespace
@@ -649,9 +634,7 @@ bool svGlobal::exportModel(int code, FILE* file, FILE* second)
     case 6:
         return SD_export_vrml(file, 100, 100) != 0;
     case 7:
-        if (!g_file_writer)
-            return export_unavailable(code);
-        return g_file_writer(code, file, second) != 0;
+        return SD_export_shade(file, 100, 100) != 0;
     default:
         return false;
     }

@@ -23,11 +23,6 @@ struct SD_Key;
 // The preview marker: the current sequence interpolated at the preview time.
 SD_Key* const SV_PREVIEW_INTERPOLATED = reinterpret_cast<SD_Key*>(static_cast<intptr_t>(-1));
 
-// Exporters not yet built in (connected by the writers' folders): a writer
-// over the open files (code 7), or one that opens its own (4, 9 to 11).
-// Codes 0 to 3, 5, 6 and 8 are built in.
-typedef int (*svExportFileWriter)(int code, FILE* model, FILE* second);
-typedef int (*svExportPathWriter)(int code, const char* path);
 
 class svGlobal {
 public:
@@ -77,7 +72,6 @@ public:
     static const char* exportMessage();
     // Faces the last export wrote; -1 when its writer does not count them.
     static long long exportFaceCount();
-    static void setExportWriters(svExportFileWriter files, svExportPathWriter paths);
     static void flushTextures();
     static void setShowTextures(bool on);
     static void setViewMode(int mode);

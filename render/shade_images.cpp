@@ -130,3 +130,15 @@ int Shade_surface_textures_bind(ShadeTexture* t, ShadeImageList* images)
     }
     return 1;
 }
+
+int Shade_texture_image_bind(ShadeTextureLayer* layer, ShadeImageList* images)
+{
+    slot_clear(&layer->image);
+    if (!layer->image.name[0])
+        return 1;
+    const Image* image = image_bound(images, layer->image.name, layer->image.kind, false);
+    if (!image)
+        return 0;
+    lend(&layer->image, image);
+    return 1;
+}

@@ -11,6 +11,7 @@
 #include "render/shade_list.h"
 
 struct ShadeTexture;
+struct ShadeTextureLayer;
 
 // Marks a bump map among the kind flags. An upper bit that no image reader
 // sets: the low bits name file variants (a grey ASCII PPM sets 0x04).
@@ -37,3 +38,7 @@ int Shade_image_bump_make(Image* image);
 // when it bumps. 0 when the texture is no image texture, names no file, or
 // an image cannot be loaded (the list is then as before).
 int Shade_surface_textures_bind(ShadeTexture* texture, ShadeImageList* images);
+// The layer's pixels from the list: the colour image of the layer's file,
+// loaded once. 1 when bound or no file is named, 0 when the image cannot be
+// had (the layer then has no pixels).
+int Shade_texture_image_bind(ShadeTextureLayer* layer, ShadeImageList* images);

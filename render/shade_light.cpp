@@ -1,6 +1,8 @@
 #include "render/shade_light.h"
 
 #include "image/image.h"
+#include "render/shade_grid.h"
+#include "render/shade_projection.h"
 #include "render/shade_texture.h"
 #include "runtime/matrix.h"
 
@@ -133,10 +135,9 @@ void Shade_light_destroy(ShadeLight* light)
 {
     if (!light)
         return;
-    // The engine's records of a light are single blocks.
-    std::free(light->grid);
-    std::free(light->projection);
-    std::free(light->disc);
+    Shade_light_grid_free(light->grid);
+    Shade_proj_list_free(light->projection);
+    Shade_sample_disc_free(light->disc);
     light->grid = nullptr;
     light->projection = nullptr;
     light->disc = nullptr;

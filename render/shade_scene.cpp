@@ -2,6 +2,7 @@
 
 #include "image/texture_path.h"
 #include "render/noise.h"
+#include "render/shade_value.h"
 #include "runtime/formula.h"
 
 #include <cmath>
@@ -30,10 +31,7 @@ inline void set3(float* c, float r, float g, float b)
 // truncate(v * 255) of a colour setting, kept inside int; NaN gives 0.
 int scaled_int(float v)
 {
-    const double s = static_cast<double>(v) * 255.0;
-    if (!(s > -2147483648.0))
-        return s < 0 ? -2147483647 - 1 : 0;
-    return s < 2147483647.0 ? static_cast<int>(s) : 2147483647;
+    return Shade_trunc_int(static_cast<double>(v) * 255.0);
 }
 
 // One channel of a packed colour word: truncate(v * 255) within 0..255,
@@ -240,6 +238,7 @@ void Shade_state_clear()
     Shade_surface_list_free(Shade_scene.material_surfaces);
     Shade_vertexlist_free(Shade_scene.vertices);
     Shade_trianglelist_free(Shade_scene.triangles);
+    Shade_env_select(nullptr);
     Shade_scene = scene_start();
     Shade_printers_reset();
 }
@@ -624,4 +623,14 @@ void Shade_surfaces_resolve_lights()
     for (int i = 0; list && i < list->count; ++i)
         for (ShadeLightRef* ref = list->items[i]->used_lights; ref; ref = ref->next)
             ref->light = Shade_light_find(Shade_scene.deflights, ref->name);
+}
+
+void Shade_triangle_current_take(ShadeTriangle* t)
+{
+    if (Shade_scene.options.shadow_objects)
+        t->flags = static_cast<uint16_t>(t->flags | SHADE_TRI_SHADOW_OBJECT);
+    t->user_value = static_cast<uint16_t>(Shade_scene.options.user_value);
+    t->local_time = Shade_scene.options.local_time;
+    t->surface = Shade_scene.current_surface;
+    t->texture = Shade_scene.current_texture;
 }

@@ -31,6 +31,9 @@ enum : uint16_t {
     SHADE_CAMERA_DIRECTION = 4,
 };
 
+struct ShadeGrid;
+struct cro_object;
+
 struct ShadeCamera {
     uint16_t flags;
     int16_t aspect_given;
@@ -67,6 +70,7 @@ struct ShadeScreen {
     ShadeTexture* background_texture; // owned
     ShadeTexture* foreground_texture; // owned
     int foreground_on;
+    ShadeGrid* grid; // the screen grid of the pass being rendered, or null
     ShadeSurface* foreground_surface; // in the named surface list
 };
 
@@ -159,6 +163,15 @@ struct ShadeScene {
     ShadeSurface* current_surface; // given to the next triangle of a scene text
     ShadeTexture* current_texture;
     int clipped_triangles;
+    cro_object* root; // the tree the scene was last prepared from; not owned
+    // The renderer's camera (view) matrix: rows, points as row vectors.
+    // Set from a view when a scene is prepared or rendered and kept across
+    // scenes; all zero until then (no camera).
+    float view_matrix[16];
+    // The render's projection and the view matrix followed by it (both
+    // narrowed to the tile being rendered); set by the render pass.
+    float projection[16];
+    float view_projection[16];
 };
 
 extern ShadeScene Shade_scene;
@@ -249,6 +262,10 @@ void Shade_surfaces_clear(); // named and per-object lists
 void Shade_textures_free();  // texture list, background and foreground
 void Shade_patternlist_free();
 void Shade_images_clear();   // image list and the texture search path
+// What a triangle of a scene text or a primitive takes from the scene as
+// it is read: the current surface and texture, user value and local time,
+// and the shadow-object mark inside a "shadowobj" bracket.
+void Shade_triangle_current_take(ShadeTriangle* t);
 // Points each used-light entry of the named surfaces at the default light
 // of that name (or none).
 void Shade_surfaces_resolve_lights();

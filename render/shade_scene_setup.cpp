@@ -121,6 +121,23 @@ ShadeSurface* Shade_surface_lookup(const char* name, int pass)
     return sorted_lookup(Shade_scene.material_surfaces, name, pass);
 }
 
+ShadeSurface* Shade_surface_lookup_pass(const ShadeSurfaceList* list, const char* name, unsigned mask)
+{
+    if (!mask)
+        return sorted_lookup(list, name, 0);
+    for (int pass = 0; pass < 32; ++pass)
+        if (mask & (1u << pass))
+            if (ShadeSurface* s = sorted_lookup(list, name, pass))
+                return s;
+    return nullptr;
+}
+
+ShadeSurface* Shade_surface_lookup_default(const char* name, int pass)
+{
+    ShadeSurface* s = Shade_surface_lookup(name, pass);
+    return s ? s : Shade_surface_lookup("Default", pass);
+}
+
 ShadeSurface* Shade_surface_lookup_gl(const char* name, int pass)
 {
     if (ShadeSurface* s = Shade_surface_lookup(name, pass))

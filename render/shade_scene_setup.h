@@ -20,6 +20,12 @@ int Shade_lights_default();
 // The surface of that name whose pass mask admits the pass, from the named
 // list and then the surfaces made from the material table; null when none.
 ShadeSurface* Shade_surface_lookup(const char* name, int pass);
+// In one sorted surface list: mask 0 looks for pass 0 (any surface of the
+// name), else for each set pass bit from the lowest up; the first found wins.
+ShadeSurface* Shade_surface_lookup_pass(const ShadeSurfaceList* list, const char* name, unsigned mask);
+// The surface of that name for the pass, or the "Default" surface when
+// there is none: what a triangle takes for a name the scene does not know.
+ShadeSurface* Shade_surface_lookup_default(const char* name, int pass);
 // The same, then the surfaces made from node materials.
 ShadeSurface* Shade_surface_lookup_gl(const char* name, int pass);
 // The surface made from this node material, or null.

@@ -11,6 +11,15 @@ int Shade_value_follows(char c)
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '[';
 }
 
+int Shade_value_next() { return Shade_value_follows(Text_char_peek()); }
+
+int Shade_trunc_int(double v)
+{
+    if (!(v > -2147483649.0))
+        return v < 0 ? -2147483647 - 1 : 0;
+    return v < 2147483648.0 ? static_cast<int>(v) : 2147483647;
+}
+
 SF_func* Shade_expression_read()
 {
     if (Text_char_peek() != '[')

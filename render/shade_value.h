@@ -12,3 +12,8 @@ float Shade_value_read();
 SF_func* Shade_expression_read();
 // 1 when c can start a value: a digit, '+', '-', '.' or '['.
 int Shade_value_follows(char c);
+// 1 when the next character of the input can start a value.
+int Shade_value_next();
+// v truncated toward zero, saturated to the int range; NaN gives 0. Scene
+// values come from outside: 1e30 or NaN must not reach a plain conversion.
+int Shade_trunc_int(double v);

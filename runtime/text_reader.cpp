@@ -163,9 +163,9 @@ void read_file_line(TextReader* t)
     t->raw_length = len;
 }
 
-// One line of the string input into raw. The input ends as soon as the text
-// does, so the last line of a string is only delivered when a line end and
-// at least one more (possibly empty) line follow it.
+// One line of the string input into raw. As for a file, the input ends
+// only when a line is asked for and nothing is left, so the last line is
+// delivered whether or not a line end follows it.
 void read_string_line(TextReader* t)
 {
     const char* s = t->text_pos;
@@ -181,18 +181,11 @@ void read_string_line(TextReader* t)
     std::memcpy(t->raw, s, n);
     t->raw[n] = '\0';
     t->raw_length = n;
-    if (!s[n]) {
-        t->text_pos += n;
-        t->ended = 1;
-        return;
-    }
     size_t taken = n + (s[n] == '\n' ? 1 : 0);
     t->text_pos += taken;
     if (taken >= TEXT_LINE_SIZE - 1)
         return overflow(t);
     ++t->line_number;
-    if (!*t->text_pos)
-        t->ended = 1;
 }
 
 void read_physical(TextReader* t)

@@ -424,11 +424,6 @@ int Texture_list_parse(std::vector<TextureListItem>* items)
         Report_out("Line %d: line too long !!!\n", Text_line_number());
         return 0;
     }
-    // A last line the tokenizer no longer delivers (no line end after it).
-    if (*Text_position()) {
-        Report_out("Line %d: last line not ended !!!\n", Text_line_number());
-        return 0;
-    }
     return 1;
 }
 

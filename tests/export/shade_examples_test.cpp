@@ -33,7 +33,7 @@ std::map<std::string, int> faces_per_surface(cro_object* root)
     ShadeTarget t{};
     t.data = &counts;
     t.options = SHADE_TEXTURE_BY_NAME;
-    t.face = [](void* d, const ShadeFace*, const ShadeState* s) {
+    t.face = [](void* d, const ShadeFace*, const ShadeWalkState* s) {
         ++(*static_cast<std::map<std::string, int>*>(d))[s->surface && s->surface[0] ? s->surface : "Default"];
     };
     EXPECT_EQ(Shade_vertices_traverse(root, &t, 0), 1);

@@ -17,7 +17,7 @@ using namespace export_test;
 namespace {
 
 struct Recorder {
-    std::vector<ShadeVertex> vertices;
+    std::vector<ShadeWalkVertex> vertices;
     std::vector<ShadeFace> faces;
     std::vector<std::string> events;
     int refuse = 0;
@@ -31,13 +31,13 @@ ShadeTarget recording(Recorder& r, unsigned options = 0)
     t.data = &r;
     t.options = options;
     t.reserve = [](void* d, int) { return static_cast<Recorder*>(d)->refuse ? 0 : 1; };
-    t.vertex = [](void* d, const ShadeVertex* v) { static_cast<Recorder*>(d)->vertices.push_back(*v); };
+    t.vertex = [](void* d, const ShadeWalkVertex* v) { static_cast<Recorder*>(d)->vertices.push_back(*v); };
     t.view_matrix = [](void* d, cro_object*, float* out) {
         auto* r = static_cast<Recorder*>(d);
         std::copy(r->view, r->view + 16, out);
         return r->give_view ? 1 : 0;
     };
-    t.face = [](void* d, const ShadeFace* f, const ShadeState*) { static_cast<Recorder*>(d)->faces.push_back(*f); };
+    t.face = [](void* d, const ShadeFace* f, const ShadeWalkState*) { static_cast<Recorder*>(d)->faces.push_back(*f); };
     t.scene = [](void* d, ShadeSceneEvent e, const char* name, const float*) {
         static_cast<Recorder*>(d)->events.push_back(std::to_string(e) + (name ? name : ""));
     };

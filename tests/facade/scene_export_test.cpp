@@ -1,7 +1,7 @@
 // The scene exports the facade runs itself (RayShade, POV-Ray in both
-// matrix styles, DXF, VRML, the camera-only build): each writes its format
-// over an example, a full disk fails it, and a failed export removes only a
-// file of its own.
+// matrix styles, DXF, VRML, the renderer's scene text, the camera-only
+// build): each writes its format over an example, a full disk fails it,
+// and a failed export removes only a file of its own.
 #include "facade/sv_global.h"
 #include "generate/state.h"
 #include "tests/facade/facade_fixture.h"
@@ -60,6 +60,7 @@ TEST_F(SceneExport, EachCodeWritesItsFormatAndAFullDiskFailsIt)
         {2, "\n#declare Model = ", "name Model"},
         {5, "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n", "nan"},
         {6, "#VRML V1.0 ascii\n", "nan"},
+        {7, "camera\neyep ", "nan"},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.code);

@@ -341,7 +341,7 @@ TEST_F(Global, TheChunkFileExportsWriteTheFrameAndFailWhereTheyCannotWrite)
     }
 }
 
-TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
+TEST_F(Global, ExportsOfUnknownCodesAndUnopenableFilesFailAndLeaveNoFile)
 {
     fresh_animation();
     const std::string dir = sylvo_test::scratch_dir();
@@ -360,20 +360,6 @@ TEST_F(Global, ExportsOfFormatsNotConnectedFailAndLeaveNoFile)
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.obj"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/out3.mtl"));
     }
-
-    // A connected writer receives the open file.
-    static std::string seen;
-    svGlobal::setExportWriters(
-        [](int code, FILE* model, FILE* second) {
-            seen = std::to_string(code) + (second ? "+second" : "");
-            std::fputs("o x\n", model);
-            return 1;
-        },
-        nullptr);
-    EXPECT_TRUE(svGlobal::exportFrame(7, (dir + "/scene.shade").c_str()));
-    EXPECT_EQ(seen, "7");
-    EXPECT_TRUE(std::filesystem::exists(dir + "/scene.shade"));
-    svGlobal::setExportWriters(nullptr, nullptr);
 }
 
 TEST_F(Global, Switches)

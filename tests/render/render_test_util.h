@@ -1,7 +1,9 @@
 #pragma once
 // Shared by the renderer's tests: a fresh renderer state per test, the
 // renderer's messages collected, and scene texts read from a string.
+#include "render/shade_reader.h"
 #include "render/shade_scene.h"
+#include "render/shade_state.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
 
@@ -71,5 +73,64 @@ private:
     TextReaderScope scope_;
     bool open_;
 };
+
+// Reads a scene text into the scene's lists (the current scene grows).
+inline int read_scene(const std::string& text);
+
+// A scene the engine works on: the shading-state table made (its first
+// state cleared), and scene() reads a text, checks its triangles, prepares
+// its textures and makes its lists the engine's.
+class Engine : public Scene {
+protected:
+    void SetUp() override
+    {
+        Scene::SetUp();
+        ASSERT_NE(Shade_parallel_setup(), nullptr);
+        state_ = Shade_state_first();
+        *state_ = ShadeState{};
+    }
+    void TearDown() override
+    {
+        Shade_parallel_free();
+        Scene::TearDown();
+    }
+    void scene(const std::string& text)
+    {
+        Printed printed;
+        ASSERT_EQ(read_scene(text), 1) << Printed::errors();
+        ASSERT_EQ(Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices), 1);
+        Shade_textures_prepare();
+        Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);
+    }
+    ShadeState* state_ = nullptr;
+};
+
+inline int read_scene(const std::string& text)
+{
+    return Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
+}
+
+// One text of a table of texts that must fail: in a new scene, it fails
+// with exactly these messages.
+struct FailingText {
+    const char* text;
+    const char* errors;
+};
+
+inline void expect_read_fails(const FailingText& c)
+{
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(Shade_init(), 1);
+    Printed printed;
+    EXPECT_EQ(read_scene(c.text), 0);
+    EXPECT_EQ(Printed::errors(), c.errors);
+}
+
+inline void expect3(const float* v, float x, float y, float z, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(v[0], x, tolerance);
+    EXPECT_NEAR(v[1], y, tolerance);
+    EXPECT_NEAR(v[2], z, tolerance);
+}
 
 } // namespace render_test

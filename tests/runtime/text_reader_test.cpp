@@ -221,9 +221,11 @@ TEST_F(TextLines, LastLineOfStringsAndFiles)
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
-        {"a\n", false, {}},              // a string's last line needs a line after it
+        {"a\n", false, {"a"}},           // a string's last line counts with or without a line end
         {"a\n\n", false, {"a"}},
-        {"a\nb", false, {"a"}},
+        {"a\nb", false, {"a", "b"}},
+        {"a", false, {"a"}},
+        {"a\n\n\nb c", false, {"a", "b", "c"}},
         {"a\n}", true, {"a", "}"}},      // a file's last line counts without a line end
         {"a\n}\n", true, {"a", "}"}},
         {"a\n}\n\n\n", true, {"a", "}"}},
@@ -286,11 +288,22 @@ TEST_F(TextLines, LineNumbersCountPhysicalLines)
     EXPECT_STREQ(Text_position(), "second third");
     Text_line_skip(); // drops the rest of the line
     EXPECT_TRUE(Text_eof());
+    Text_close();
+
+    // A string counts its lines the same way, its unended last line too.
+    ASSERT_EQ(Text_string_open("first\n\n! c\nsecond"), 1);
+    EXPECT_EQ(Text_line_number(), 1);
+    EXPECT_STREQ(Text_word_get(), "first");
+    EXPECT_EQ(Text_line_number(), 4);
+    EXPECT_STREQ(Text_word_get(), "second");
+    EXPECT_TRUE(Text_eof());
+    Text_string_close();
 }
 
 TEST_F(TextLines, EveryGetterGivesItsEmptyResultAtTheEnd)
 {
-    ASSERT_EQ(Text_string_open("only\n"), 1); // delivers nothing
+    ASSERT_EQ(Text_string_open("only\n"), 1);
+    EXPECT_STREQ(Text_word_get(), "only");
     EXPECT_TRUE(Text_eof());
     EXPECT_EQ(Text_char_peek(), '\0');
     EXPECT_EQ(Text_char_get(), '\0');

@@ -190,6 +190,12 @@ TEST(TextureList, ParsesNamesAndModes)
     items = parse("", &ok, &messages);
     EXPECT_EQ(ok, 1);
     EXPECT_TRUE(items.empty());
+    // A last line without a line end counts.
+    items = parse("\"a\", 1\n\"b\", 2", &ok, &messages);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].name, "b");
+    EXPECT_EQ(items[1].mode, 2);
 }
 
 TEST(TextureList, BadListsFailWithTheirLine)
@@ -204,9 +210,6 @@ TEST(TextureList, BadListsFailWithTheirLine)
         {", 1\n\n", "Line 1: texture name expected !!!\n"},
         {"\"\", 1\n\n", "Line 1: texture name expected !!!\n"},
         {"\"a\"\n\n", "Line 1: missing ',' !!!\n"},
-        // The tokenizer does not deliver a string's last line without a
-        // further line: the list is not taken as complete.
-        {"\"a\", 1\n\"b\", 2", "Line 1: last line not ended !!!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
