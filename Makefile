@@ -23,15 +23,16 @@ run: release-config
 	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
 	./$(RELEASE)/sylvo $(ARGS)
 
-# Mesa's software rasteriser draws on the calling thread (LP_NUM_THREADS=0):
-# ctest already runs one test per core, and the leak checker's stop of all
-# threads at exit is not reliable with a pool of render threads going away.
+# Mesa's software rasteriser and ImageMagick work on the calling thread
+# (LP_NUM_THREADS=0, MAGICK_THREAD_LIMIT=1): ctest already runs one test per
+# core, and the leak checker's stop of all threads at exit is not reliable
+# with pools of worker threads going away.
 test: deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSYLVO_SANITIZE=ON -DSYLVO_WERROR=ON
 	cmake --build $(TESTDIR) -j $(JOBS)
 	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
 	cd $(TESTDIR) && \
-	  LP_NUM_THREADS=0 \
+	  LP_NUM_THREADS=0 MAGICK_THREAD_LIMIT=1 \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
