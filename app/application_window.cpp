@@ -6,6 +6,7 @@
 #include "app/model_view_window.h"
 #include "app/placeholder_window.h"
 #include "editors/gui_helpers.h"
+#include "editors/editor_hooks.h"
 #include "editors/slide_bar.h"
 #include "facade/sv_global.h"
 #include "view/view_record.h"
@@ -207,6 +208,8 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     previous_sink_ = Report_sink_get(&previous_user_);
     Report_sink_set(reportSink, this);
     updateUndoMenuWidgets();
+    // The parameter editors bracket their edits through these.
+    installEditorHooks({[this] { remember(); }, [this] { notify(); }});
 }
 
 // The animation windows talk to each other through the main window's
@@ -244,6 +247,7 @@ ApplicationWindow::~ApplicationWindow()
     void* user = nullptr;
     if (Report_sink_get(&user) == reportSink && user == this)
         Report_sink_set(previous_sink_, previous_user_);
+    installEditorHooks({});
     if (batch_)
         ViewSetNoWidgets(no_widgets_before_);
     for (int* timer : {&refresh_timer_, &work_timer_, &poly_timer_, &splash_timer_})

@@ -158,9 +158,9 @@ void stripWorkingDirectory(QString& text)
     QString dir = QDir::currentPath();
     if (!dir.endsWith('/'))
         dir += '/';
-    int at = text.indexOf(dir, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        text.remove(at, dir.size());
+    // Only a name that lies below it; directory names differ by case here.
+    if (text.startsWith(dir, Qt::CaseSensitive))
+        text.remove(0, dir.size());
 }
 
 void unescapeHex(char* text)

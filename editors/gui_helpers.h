@@ -54,8 +54,9 @@ int primitiveKindOfType(int type);
 
 PTree* findTreeByName(const char* name, const PList& trees);
 
-// Removes the first occurrence of the current directory (with its trailing
-// '/'), compared without regard to case.
+// Makes a name below the current directory relative to it: removes the
+// directory (with its trailing '/') from the front, matching case. Other
+// names stay as they are.
 void stripWorkingDirectory(QString& text);
 // Replaces each '%' and the two characters after it by the byte they give
 // as hexadecimal, in place; a '%' with fewer than two characters after it is

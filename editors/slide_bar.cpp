@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-QString numberText(double v, int digits)
-{
-    return QString::number(v, 'g', digits);
-}
-
 SlideBar::SlideBar(int id, int precision, QWidget* parent, const char* name, Qt::WindowFlags flags)
     : QWidget(parent, flags), precision_(precision), id_(id)
 {
@@ -43,7 +38,7 @@ void SlideBar::setVal(double v, int emit)
         update();
     }
     if (emit) {
-        int truncated = static_cast<int>(std::trunc(value_));
+        int truncated = intFromNumber(value_);
         QString text = text_of(value_);
         Q_EMIT valChanged(value_);
         Q_EMIT valChanged(truncated);
@@ -61,7 +56,7 @@ void SlideBar::setVal(int v, int emit)
 
 void SlideBar::setValByText(const QString& text, int emit)
 {
-    setVal(text.toDouble(), emit);
+    setVal(numberFromText(text), emit);
 }
 
 void SlideBar::setValByPercent(double p, int emit)
@@ -82,7 +77,7 @@ void SlideBar::setMin(double m)
         return;
     minimum_ = m;
     Q_EMIT minChanged(m);
-    Q_EMIT minChanged(static_cast<int>(std::trunc(m)));
+    Q_EMIT minChanged(intFromNumber(m));
     Q_EMIT minChanged(text_of(m));
     update();
 }
@@ -94,7 +89,7 @@ void SlideBar::setMin(int m)
 
 void SlideBar::setMinByText(const QString& text)
 {
-    setMin(text.toDouble());
+    setMin(numberFromText(text));
 }
 
 void SlideBar::setMax(double m)
@@ -103,7 +98,7 @@ void SlideBar::setMax(double m)
         return;
     maximum_ = m;
     Q_EMIT maxChanged(m);
-    Q_EMIT maxChanged(static_cast<int>(std::trunc(m)));
+    Q_EMIT maxChanged(intFromNumber(m));
     Q_EMIT maxChanged(text_of(m));
     update();
 }
@@ -115,7 +110,7 @@ void SlideBar::setMax(int m)
 
 void SlideBar::setMaxByText(const QString& text)
 {
-    setMax(text.toDouble());
+    setMax(numberFromText(text));
 }
 
 void SlideBar::setEnabled(bool on)
@@ -153,6 +148,20 @@ void SlideBar::mouseReleaseEvent(QMouseEvent* e)
     move_to_pointer(static_cast<int>(e->position().x()), 1);
 }
 
+namespace {
+
+// The pixel column of a fraction of the width, kept inside the bar (a value
+// the range no longer holds, after the range changed, is drawn at its end).
+int column(double fraction, int w)
+{
+    double x = fraction * w;
+    if (!(x > 0))
+        return 0;
+    return x < w ? static_cast<int>(std::trunc(x)) : w;
+}
+
+} // namespace
+
 void SlideBar::paintEvent(QPaintEvent*)
 {
     const int w = width();
@@ -160,26 +169,25 @@ void SlideBar::paintEvent(QPaintEvent*)
     QPixmap pixmap(std::max(w, 1), std::max(h, 1));
     pixmap.fill(palette().color(QPalette::Base));
     QPainter p(&pixmap);
-    double span = maximum_ - minimum_;
-    auto at = [&](double v) { return span != 0.0 ? static_cast<int>(std::trunc((v - minimum_) / span * w)) : 0; };
-    int l = at(value_);
+    const double span = maximum_ - minimum_;
     int from = 0;
     int to = 0;
     int zero_line = -1;
-    if (minimum_ < 0 && 0 < maximum_) {
-        zero_line = static_cast<int>(std::trunc(-minimum_ / span * w));
-        from = std::min(zero_line, l);
-        to = std::max(zero_line, l);
-    } else if (minimum_ > 0 && 0 > maximum_) {
-        zero_line = static_cast<int>(std::trunc(-maximum_ / (minimum_ - maximum_) * w));
-        from = std::min(zero_line, l);
-        to = std::max(zero_line, l);
-    } else if (minimum_ <= 0 && maximum_ <= 0) {
-        from = l;
-        to = w;
-    } else {
-        from = 0;
-        to = l;
+    if (span != 0.0) {
+        const int l = column((value_ - minimum_) / span, w);
+        if (minimum_ < 0 && 0 < maximum_)
+            zero_line = column(-minimum_ / span, w);
+        else if (minimum_ > 0 && 0 > maximum_)
+            zero_line = column(-maximum_ / (minimum_ - maximum_), w);
+        if (zero_line >= 0) {
+            from = std::min(zero_line, l);
+            to = std::max(zero_line, l);
+        } else if (minimum_ <= 0 && maximum_ <= 0) {
+            from = l;
+            to = w;
+        } else {
+            to = l;
+        }
     }
     QColor fill = enabled_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
     if (to > from)

@@ -1,14 +1,22 @@
 #pragma once
-// The horizontal value bar of the number editors, also used unbound as a
-// plain control (the main window's polygon-resolution slider).
+// The horizontal value bar of the number and range editors, also used
+// unbound as a plain control (the main window's polygon-resolution slider).
 //
 // The bar keeps a value between a minimum and a maximum (-10, 10 and 0 at
 // construction); the value is clamped into the range whenever it is set,
 // but changing the range does not move it. Value signals come in six forms
-// (double, int truncated toward zero, text with `precision` significant
-// digits, and the same three carrying the bar's id first). A drag moves the
-// bar without signals and emits once, on release, so the model changes once
-// per drag.
+// (double, int truncated toward zero and held in the int range, text with
+// `precision` significant digits, and the same three carrying the bar's id
+// first). Texts are read with numberFromText: one that is no finite number
+// gives 0. A drag moves the bar without signals and emits once, on release,
+// so the model changes once per drag.
+//
+// Painting: a frame; inside it the filled part runs from zero (a range
+// through zero, with a line at zero), from the left end (a range of 0 and
+// above) or to the right end (0 and below) up to the value's position. An
+// empty range (minimum == maximum) draws the frame alone.
+#include "editors/number_text.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -75,7 +83,3 @@ private:
     int dragging_ = 0;
     int enabled_ = 1;
 };
-
-// A number in the general format with `digits` significant digits: the
-// shorter of fixed and exponent notation, without trailing zeros.
-QString numberText(double v, int digits);

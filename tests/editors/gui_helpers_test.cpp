@@ -160,13 +160,23 @@ TEST(GuiHelpers, WorkingDirectoryAndPaths)
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
 
-    QString current = QDir::currentPath() + "/";
-    QString text = current.toUpper() + "models/tree.svr";
-    stripWorkingDirectory(text);
-    EXPECT_EQ(text, "models/tree.svr") << "the directory is matched without regard to case";
-    QString elsewhere = "/nowhere/tree.svr";
-    stripWorkingDirectory(elsewhere);
-    EXPECT_EQ(elsewhere, "/nowhere/tree.svr");
+    const QString current = QDir::currentPath() + "/";
+    ASSERT_NE(current.toUpper(), current) << "the test needs a directory name with letters";
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {current + "models/tree.svr", "models/tree.svr"},
+        {current.toUpper() + "models/tree.svr", current.toUpper() + "models/tree.svr"}, // another directory
+        {"/x" + current + "t.ppm", "/x" + current + "t.ppm"},                          // not below it
+        {"/nowhere/tree.svr", "/nowhere/tree.svr"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        QString text = c.in;
+        stripWorkingDirectory(text);
+        EXPECT_EQ(text, c.out) << c.in.toStdString();
+    }
 
     char buffer[4096];
     int n = fullPathName("tree.svr", buffer, sizeof buffer);

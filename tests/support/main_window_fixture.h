@@ -3,7 +3,8 @@
 // answerer for its boxes and dialogs: a box the test did not script fails
 // the test instead of blocking it. Each test gets a scratch directory and
 // finds the process's directory, the playback range and the restart flag
-// as they were. Only the tests of app/ include it (it needs sylvo_app).
+// as they were. It needs sylvo_app: the tests of app/ and of the editors
+// (which are tested inside the window) include it.
 #include "app/application_window.h"
 #include "app/frame_time.h"
 #include "facade/sv_global.h"

@@ -1,0 +1,102 @@
+#include "editors/data_editor.h"
+
+#include "editors/editor_hooks.h"
+#include "editors/line_edit.h"
+#include "editors/number_text.h"
+#include "editors/slide_bar.h"
+#include "editors/slider_label.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+bool notify_enabled = true;
+
+} // namespace
+
+void SVDataEditor_enableNotify()
+{
+    notify_enabled = true;
+}
+
+void SVDataEditor_disableNotify()
+{
+    notify_enabled = false;
+}
+
+bool SVDataEditor_notifyEnabled()
+{
+    return notify_enabled;
+}
+
+SVDataEditor::SVDataEditor(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    if (name)
+        setObjectName(QString::fromUtf8(name));
+}
+
+void SVDataEditor::beginChange()
+{
+    if (notify_enabled)
+        editorRemember();
+}
+
+void SVDataEditor::endChange()
+{
+    if (notify_enabled)
+        editorNotify();
+}
+
+SVDataEditor::LoadScope::LoadScope(SVDataEditor* editor) : editor_(editor), was_blocked_(editor->signalsBlocked())
+{
+    editor_->setForceUpdate();
+    editor_->blockSignals(true);
+}
+
+SVDataEditor::LoadScope::~LoadScope()
+{
+    editor_->blockSignals(was_blocked_);
+    editor_->clearForceUpdate();
+}
+
+void SVDataEditor::showNumber(double v, SlideBar* bar, LineEdit* text) const
+{
+    if (force_update_ || bar->value() != v)
+        bar->setVal(v, 0);
+    if (force_update_ || numberFromText(text->text()) != v)
+        text->setText(numberText(v, 6));
+}
+
+void SVDataEditor::showMinimum(double v, SlideBar* bar) const
+{
+    if (force_update_ || bar->min() != v)
+        bar->setMin(v);
+}
+
+void SVDataEditor::showMaximum(double v, SlideBar* bar) const
+{
+    if (force_update_ || bar->max() != v)
+        bar->setMax(v);
+}
+
+void SVDataEditor::showLabel(double v, SliderLabel* label) const
+{
+    if (force_update_ || label->value() != v)
+        label->setVal(v);
+}
+
+SVDataEditorLabel::SVDataEditorLabel(const QString& text, QWidget* parent, const char* name, Qt::WindowFlags flags)
+    : QLabel(text, parent, flags), menu_(new QMenu(this))
+{
+    if (name)
+        setObjectName(QString::fromUtf8(name));
+    setToolTip(QStringLiteral("Click for menu."));
+    menu_->addAction(QStringLiteral("Copy to all key frames"), this,
+                     &SVDataEditorLabel::copyToAllKeyFramesRequested);
+}
+
+void SVDataEditorLabel::mousePressEvent(QMouseEvent* e)
+{
+    menu_->popup(e->globalPosition().toPoint());
+}
