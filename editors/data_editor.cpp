@@ -60,12 +60,13 @@ SVDataEditor::LoadScope::~LoadScope()
     editor_->clearForceUpdate();
 }
 
-void SVDataEditor::showNumber(double v, SlideBar* bar, LineEdit* text) const
+void SVDataEditor::showNumber(double v, SlideBar* bar, LineEdit* text, int digits) const
 {
     if (force_update_ || bar->value() != v)
         bar->setVal(v, 0);
-    if (force_update_ || numberFromText(text->text()) != v)
-        text->setText(numberText(v, 6));
+    const QString shown = numberText(v, digits);
+    if (force_update_ || text->text() != shown)
+        text->setText(shown);
 }
 
 void SVDataEditor::showMinimum(double v, SlideBar* bar) const

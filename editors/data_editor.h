@@ -123,9 +123,10 @@ protected:
     }
 
     // Step 1 for the number widgets: each shows v (the bar clamped, without
-    // signals; the field with six significant digits) when it shows
-    // something else, or under force update.
-    void showNumber(double v, SlideBar* bar, LineEdit* text) const;
+    // signals; the field as numberText with `digits`) when it shows
+    // something else, or under force update. A typed "2.50" or "nan" is thus
+    // shown again as the number taken, "2.5" or "0".
+    void showNumber(double v, SlideBar* bar, LineEdit* text, int digits = 6) const;
     void showMinimum(double v, SlideBar* bar) const;
     void showMaximum(double v, SlideBar* bar) const;
     void showLabel(double v, SliderLabel* label) const;

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 SVNumberEditor::SVNumberEditor(const QString& label, int precision, QWidget* parent, const char* name,
                                Qt::WindowFlags flags)
@@ -106,13 +108,18 @@ double SVNumberEditor::max() const
 
 double SVNumberEditor::boundNumber(double v) const
 {
-    return int_ ? intFromNumber(v) : v;
+    if (int_)
+        return intFromNumber(v);
+    if (float_ && !(std::fabs(v) <= FLT_MAX))
+        return floatFromNumber(v);
+    return v;
 }
 
 void SVNumberEditor::showPart(Part part, double v)
 {
     if (part == VALUE) {
-        showNumber(v, bar_, text_);
+        // An int shows every digit it has.
+        showNumber(v, bar_, text_, int_ ? 10 : 6);
         return;
     }
     if (part == MINIMUM)

@@ -9,9 +9,11 @@
 // Values follow the binding protocol of editors/data_editor.h. The value is
 // written as given, not limited to the minimum and maximum; only the bar's
 // position is. An int parameter takes the number truncated toward zero
-// (2.9 holds 2, -2.9 holds -2), and the editor then shows and signals that
-// int. A float parameter compares and stores as a float, so typing the
-// shown value again is no change. Texts that are no finite number read as 0.
+// (2.9 holds 2, -2.9 holds -2, 1e20 holds INT_MAX), and the editor then
+// shows and signals that int. A float parameter compares and stores as a
+// float, so typing the shown value again is no change; a number beyond the
+// float range is held at +-FLT_MAX and shown so. Texts that are no finite
+// number read as 0.
 #include "editors/data_editor.h"
 #include "facade/value_handles.h"
 
@@ -64,7 +66,8 @@ private:
     // Which of the three numbers a setter works on.
     enum Part { VALUE, MINIMUM, MAXIMUM };
     void bindParameter(SD_Struct* component, FValue* f, IValue* i);
-    // An int-bound editor works with the truncated number.
+    // A bound editor works with the number its record can hold: an int
+    // truncated, a float held at +-FLT_MAX (a NaN, which no text gives, 0).
     double boundNumber(double v) const;
     void showPart(Part part, double v);
     // Steps 2 and 3 of a setter: true when the signal is to follow.

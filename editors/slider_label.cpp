@@ -43,7 +43,10 @@ void SliderLabel::setVal(double v)
 
 void SliderLabel::emitFloat(const QString& text)
 {
-    double v = numberFromText(text);
+    const double v = numberFromText(text);
+    // A text that is no number ("nan", "") stands for the 0 it gave.
+    if (v == 0.0)
+        line_->setText(numberText(v, 6));
     // Shown before the signal goes out, so that a receiver that keeps a
     // different number (an int parameter) has the last word.
     setText(numberText(v, 6));
