@@ -268,7 +268,7 @@ void SVRangeEditor::setFunction(int index)
     }
     if (chosen != current || forceUpdate()) {
         writeBracketed([&] { function_->setCustomFunction(chosen.toStdString()); });
-        update();
+        showFunction();
     }
     // The chooser names what the record now holds.
     if (chooser_)
@@ -280,6 +280,15 @@ void SVRangeEditor::setCustomFunction(const QString& text)
     if (!function_)
         return;
     writeBracketed([&] { function_->setCustomFunction(text.toStdString()); });
+    showFunction();
+}
+
+void SVRangeEditor::showFunction()
+{
+    // Applying a function clamped both values into their bounds.
+    showNumber(range_.begin(), begin_bar_, begin_text_);
+    showNumber(range_.end(), end_bar_, end_text_);
+    update();
 }
 
 void SVRangeEditor::setEnabled(bool on)

@@ -89,6 +89,8 @@ private:
     void showBound(Part part, double v);
     // Steps 2 and 3 of a setter: true when the signal is to follow.
     bool storePart(Part part, double v);
+    // The values and the bars after a function was applied.
+    void showFunction();
     // The chooser index of the record's function; 0 ("custom..") for a
     // formula or a function the list lacks.
     int functionIndex() const;

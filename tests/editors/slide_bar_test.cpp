@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 QApplication* app() { return sylvo_test::qt_widget_app(); }
@@ -143,4 +145,60 @@ TEST(SlideBar, PaintsTheFilledPartFromTheLeftOrFromZero)
         EXPECT_EQ(image.pixelColor(c.filled_x, 5).rgb(), fill.rgb()) << c.min << ".." << c.max;
         EXPECT_EQ(image.pixelColor(c.empty_x, 5).rgb(), base.rgb()) << c.min << ".." << c.max;
     }
+}
+
+TEST(SlideBar, AnEmptyRangeDrawsTheFrameAlone)
+{
+    ASSERT_NE(app(), nullptr);
+    for (double bound : {-5.0, 0.0, 5.0}) {
+        SlideBar bar(0, 6);
+        bar.setMin(bound);
+        bar.setMax(bound);
+        bar.setVal(bound, 0);
+        bar.resize(100, 10);
+        const QImage image = bar.grab().toImage();
+        const QRgb base = bar.palette().color(QPalette::Base).rgb();
+        for (int x = 1; x < 99; ++x)
+            ASSERT_EQ(image.pixelColor(x, 5).rgb(), base) << bound << ".." << bound << " at " << x;
+        EXPECT_EQ(image.pixelColor(0, 5).rgb(), bar.palette().color(QPalette::WindowText).rgb()) << "the frame";
+    }
+}
+
+TEST(SlideBar, TextsThatAreNoFiniteNumberAreZeroAndIntFormsSaturate)
+{
+    ASSERT_NE(app(), nullptr);
+    SlideBar bar(3, 6);
+    bar.setMin(-1e30);
+    bar.setMax(1e30);
+    QSignalSpy d(&bar, valDouble), i(&bar, valInt);
+    const struct {
+        const char* text;
+        double value;
+        int truncated;
+    } cases[] = {{"1e20", 1e20, INT_MAX}, {"-1e20", -1e20, INT_MIN}, {"nan", 0, 0}, {"inf", 0, 0}, {"2.9", 2.9, 2}};
+    for (const auto& c : cases) {
+        bar.setValByText(c.text, 1);
+        EXPECT_EQ(bar.value(), c.value) << c.text;
+        EXPECT_EQ(i.last().at(0).toInt(), c.truncated) << c.text;
+    }
+    QSignalSpy minimum(&bar, static_cast<void (SlideBar::*)(int)>(&SlideBar::minChanged));
+    bar.setMinByText("-inf");
+    bar.setMaxByText("nan");
+    EXPECT_EQ(bar.min(), 0.0);
+    EXPECT_EQ(bar.max(), 0.0);
+    bar.setMin(-1e20);
+    EXPECT_EQ(minimum.last().at(0).toInt(), INT_MIN);
+}
+
+TEST(SlideBar, AValueTheRangeNoLongerHoldsIsDrawnAtTheEnd)
+{
+    ASSERT_NE(app(), nullptr);
+    SlideBar bar(0, 6);
+    bar.setMin(0.0);
+    bar.setMax(1e30);
+    bar.setVal(1e30, 0);
+    bar.setMax(1e-300); // the value stays, far outside
+    bar.resize(100, 10);
+    const QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(97, 5).rgb(), bar.palette().color(QPalette::Highlight).rgb());
 }
