@@ -29,18 +29,13 @@ SVColorEditor::SVColorEditor(int channel, QWidget* parent, const char* name, Qt:
       edit_(new QPushButton(QStringLiteral("Edit"), this))
 {
     const bool known = channel >= DIFFUSE && channel <= EMISSION;
-    auto* title = new QLabel(known ? QString::fromLatin1(kChannelNames[channel]) : QString(), this);
-    title->setObjectName(QStringLiteral("qL"));
-    title->setFixedSize(70, 25);
+    QLabel* title = makeTitle(known ? QString::fromLatin1(kChannelNames[channel]) : QString());
     edit_->setObjectName(QStringLiteral("qPB"));
     edit_->setFixedSize(50, 20);
     swatch_->setObjectName(QStringLiteral("qSwatch"));
     swatch_->setFixedSize(110, 20);
     swatch_->setAutoFillBackground(true);
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("qLO"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QGridLayout* grid = makeGrid();
     grid->addWidget(title, 0, 0, Qt::AlignLeft);
     grid->addWidget(edit_, 0, 1, Qt::AlignRight);
     grid->addWidget(swatch_, 0, 2, 1, 2, Qt::AlignCenter);

@@ -7,7 +7,8 @@
 // The model keeps each channel as three floats from 0 to 1; the editor
 // works in 8 bits a component: a stored 0.5 shows as 127 (value x 255,
 // truncated) and choosing 127 again is no change; a chosen component c is
-// stored as c / 255 (255 gives 1.0). Binding only reads the colour: no
+// stored as c / 255 (255 gives 1.0) and shows as c again, also after a
+// model file kept it to six digits. Binding only reads the colour: no
 // signals, no write. A colour change is bracketed like every edit but sends
 // no signal of its own.
 #include "editors/data_editor.h"

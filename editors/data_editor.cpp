@@ -6,6 +6,7 @@
 #include "editors/slide_bar.h"
 #include "editors/slider_label.h"
 
+#include <QGridLayout>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -58,6 +59,56 @@ SVDataEditor::LoadScope::~LoadScope()
 {
     editor_->blockSignals(was_blocked_);
     editor_->clearForceUpdate();
+}
+
+QGridLayout* SVDataEditor::makeGrid()
+{
+    auto* grid = new QGridLayout(this);
+    grid->setObjectName(QStringLiteral("qLO"));
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    return grid;
+}
+
+QLabel* SVDataEditor::makeTitle(const QString& text)
+{
+    auto* title = new QLabel(text, this);
+    title->setObjectName(QStringLiteral("qL"));
+    title->setFixedSize(70, 25);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return title;
+}
+
+SVDataEditorLabel* SVDataEditor::makeValueLabel(const QString& text)
+{
+    auto* label = new SVDataEditorLabel(text, this, "qValueL");
+    label->setFixedSize(70, 25);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+LineEdit* SVDataEditor::makeValueText()
+{
+    auto* text = new LineEdit(this, "qValueLE");
+    text->setText(QStringLiteral("0"));
+    text->setAlignment(Qt::AlignRight);
+    text->setFixedSize(50, 18);
+    return text;
+}
+
+SlideBar* SVDataEditor::makeValueBar(int precision)
+{
+    auto* bar = new SlideBar(-1, precision, this, "qValueSB");
+    bar->setFixedSize(110, 17);
+    return bar;
+}
+
+SliderLabel* SVDataEditor::makeBoundLabel(double v, bool maximum)
+{
+    auto* label = new SliderLabel(v, this, maximum ? "qValueMaxLE" : "qValueMinSL");
+    label->setAlignment(maximum ? Qt::AlignRight | Qt::AlignBottom : Qt::AlignLeft | Qt::AlignBottom);
+    label->setFixedWidth(36);
+    return label;
 }
 
 void SVDataEditor::showNumber(double v, SlideBar* bar, LineEdit* text, int digits) const

@@ -43,8 +43,10 @@
 #include <QWidget>
 
 class LineEdit;
+class QGridLayout;
 class QMenu;
 class QMouseEvent;
+class SVDataEditorLabel;
 class SlideBar;
 class SliderLabel;
 struct SD_Struct;
@@ -90,6 +92,19 @@ protected:
     };
 
     void setComponent(SD_Struct* component) { component_ = svStruct(component); }
+
+    // The parts every editor lays out alike: its grid "qLO" without border
+    // or spacing; the 70 x 25 title "qL" (or the value label "qValueL" with
+    // the "Copy to all key frames" menu), left and vertically centred; the
+    // 50 x 18 value field "qValueLE" showing "0"; the 110 x 17 value bar
+    // "qValueSB" (id -1); the 36 wide bound labels "qValueMinSL" and
+    // "qValueMaxLE", at the bottom left and right.
+    QGridLayout* makeGrid();
+    QLabel* makeTitle(const QString& text);
+    SVDataEditorLabel* makeValueLabel(const QString& text);
+    LineEdit* makeValueText();
+    SlideBar* makeValueBar(int precision);
+    SliderLabel* makeBoundLabel(double v, bool maximum);
 
     // One bracketed write: beginChange, write() when write-back is on,
     // endChange.

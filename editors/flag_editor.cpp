@@ -48,10 +48,7 @@ SVFlagEditor::SVFlagEditor(const QString& label, const QStringList& options, int
     for (const std::string& bits : bit_texts_)
         bits_.append(bits.c_str());
 
-    label_ = new QLabel(label, this);
-    label_->setObjectName(QStringLiteral("qL"));
-    label_->setFixedSize(70, 25);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label_ = makeTitle(label);
 
     QWidget* control = nullptr;
     if (style == RADIO_BUTTONS) {
@@ -82,10 +79,7 @@ SVFlagEditor::SVFlagEditor(const QString& label, const QStringList& options, int
         return;
     }
 
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("qLO"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QGridLayout* grid = makeGrid();
     grid->addWidget(label_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(control, 0, 2, 1, 2, Qt::AlignCenter);
     setFixedSize(control->width() + label_->width(), label_->height());

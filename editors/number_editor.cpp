@@ -14,28 +14,11 @@
 
 SVNumberEditor::SVNumberEditor(const QString& label, int precision, QWidget* parent, const char* name,
                                Qt::WindowFlags flags)
-    : SVDataEditor(parent, name, flags),
-      label_(new SVDataEditorLabel(label + QLatin1Char('*'), this, "qValueL")),
-      text_(new LineEdit(this, "qValueLE")),
-      bar_(new SlideBar(-1, precision, this, "qValueSB")),
-      min_label_(new SliderLabel(bar_->min(), this, "qValueMinSL")),
-      max_label_(new SliderLabel(bar_->max(), this, "qValueMaxLE"))
+    : SVDataEditor(parent, name, flags), label_(makeValueLabel(label + QLatin1Char('*'))), text_(makeValueText()),
+      bar_(makeValueBar(precision)), min_label_(makeBoundLabel(bar_->min(), false)),
+      max_label_(makeBoundLabel(bar_->max(), true))
 {
-    label_->setFixedSize(70, 25);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    text_->setText(QStringLiteral("0"));
-    text_->setFixedSize(50, 18);
-    text_->setAlignment(Qt::AlignRight);
-    bar_->setFixedSize(110, 17);
-    min_label_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    min_label_->setFixedWidth(36);
-    max_label_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    max_label_->setFixedWidth(36);
-
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("qLO"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QGridLayout* grid = makeGrid();
     grid->addWidget(min_label_, 0, 2);
     grid->addWidget(max_label_, 0, 3);
     grid->addWidget(label_, 1, 0);

@@ -30,30 +30,12 @@ QString help_text()
     return text + QStringLiteral("\n+, -, *, /");
 }
 
-LineEdit* value_text(QWidget* parent)
-{
-    auto* text = new LineEdit(parent, "qValueLE");
-    text->setText(QStringLiteral("0"));
-    text->setAlignment(Qt::AlignRight);
-    text->setFixedSize(50, 18);
-    return text;
-}
-
-SlideBar* value_bar(int precision, QWidget* parent)
-{
-    auto* bar = new SlideBar(-1, precision, parent, "qValueSB");
-    bar->setFixedSize(110, 17);
-    return bar;
-}
-
 } // namespace
 
 SVRangeEditor::SVRangeEditor(const QString& label, int precision, int withChooser, QWidget* parent,
                              const char* name, Qt::WindowFlags flags)
-    : SVDataEditor(parent, name, flags), label_(new SVDataEditorLabel(label + QLatin1Char('*'), this, "qValueL"))
+    : SVDataEditor(parent, name, flags), label_(makeValueLabel(label + QLatin1Char('*')))
 {
-    label_->setFixedSize(70, 25);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(label_, &SVDataEditorLabel::copyToAllKeyFramesRequested, this, &SVRangeEditor::copyToAllKeyFrames);
     if (withChooser) {
         names_ << kCustom;
@@ -67,28 +49,21 @@ SVRangeEditor::SVRangeEditor(const QString& label, int precision, int withChoose
         chooser_->setFixedHeight(20);
         connect(chooser_, &QComboBox::activated, this, &SVRangeEditor::setFunction);
     }
-    begin_text_ = value_text(this);
-    end_text_ = value_text(this);
+    begin_text_ = makeValueText();
+    end_text_ = makeValueText();
     connect(begin_text_, &LineEdit::textReady, this, &SVRangeEditor::setBeginValByText);
     connect(end_text_, &LineEdit::textReady, this, &SVRangeEditor::setEndValByText);
-    begin_bar_ = value_bar(precision, this);
-    end_bar_ = value_bar(precision, this);
+    begin_bar_ = makeValueBar(precision);
+    end_bar_ = makeValueBar(precision);
     connect(begin_bar_, qOverload<double>(&SlideBar::valChanged), this,
             qOverload<double>(&SVRangeEditor::setBeginVal));
     connect(end_bar_, qOverload<double>(&SlideBar::valChanged), this, qOverload<double>(&SVRangeEditor::setEndVal));
-    min_label_ = new SliderLabel(begin_bar_->min(), this, "qValueMinSL");
-    max_label_ = new SliderLabel(begin_bar_->max(), this, "qValueMaxLE");
-    min_label_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    max_label_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    min_label_->setFixedWidth(36);
-    max_label_->setFixedWidth(36);
+    min_label_ = makeBoundLabel(begin_bar_->min(), false);
+    max_label_ = makeBoundLabel(begin_bar_->max(), true);
     connect(min_label_, qOverload<double>(&SliderLabel::valChanged), this, qOverload<double>(&SVRangeEditor::setMin));
     connect(max_label_, qOverload<double>(&SliderLabel::valChanged), this, qOverload<double>(&SVRangeEditor::setMax));
 
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("qLO"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QGridLayout* grid = makeGrid();
     grid->addWidget(min_label_, 0, 2, Qt::AlignLeft);
     grid->addWidget(max_label_, 0, 3, Qt::AlignRight);
     grid->addWidget(label_, 1, 0, Qt::AlignLeft);

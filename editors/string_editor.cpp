@@ -16,14 +16,9 @@ SVStringEditor::SVStringEditor(const QString& label, int browse, QWidget* parent
                                Qt::WindowFlags flags)
     : SVDataEditor(parent, name, flags), field_(new LineEdit(this, "qCB"))
 {
-    auto* title = new QLabel(label, this);
-    title->setObjectName(QStringLiteral("qL"));
-    title->setFixedSize(70, 25);
+    QLabel* title = makeTitle(label);
     field_->setFixedWidth(110);
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("qLO"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QGridLayout* grid = makeGrid();
     grid->addWidget(title, 0, 0, Qt::AlignLeft);
     if (browse) {
         browse_ = new QPushButton(QStringLiteral("Browse"), this);

@@ -3,6 +3,7 @@
 // with references, the text of x, y and z. A parse that succeeds is
 // evaluated, copied and evaluated again. Returns false when an invariant of
 // the parsers breaks (the fuzzer traps on it, the corpus test fails).
+#include "fuzz/fuzz_lines.h"
 #include "runtime/formula.h"
 #include "runtime/formula3d.h"
 
@@ -100,18 +101,11 @@ inline bool run_one(const uint8_t* data, size_t size)
 {
     std::string input(reinterpret_cast<const char*>(data), size);
     SF_ref_resolver_set(reference_value);
-    bool good = true;
-    size_t start = 0;
-    while (good && start <= input.size()) {
-        size_t stop = input.find('\n', start);
-        if (stop == std::string::npos)
-            stop = input.size();
-        std::string text = input.substr(start, stop - start);
+    const bool good = fuzz_lines::each_line(input, [](std::string text) {
         // Texts reach the parsers as C strings: an embedded NUL ends them.
         text.resize(std::strlen(text.c_str()));
-        good = check_x(text, false) && check_x(text, true) && check_xyz(text);
-        start = stop + 1;
-    }
+        return check_x(text, false) && check_x(text, true) && check_xyz(text);
+    });
     SF_ref_resolver_set(nullptr);
     return good;
 }

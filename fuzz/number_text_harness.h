@@ -6,6 +6,7 @@
 // false when one of these breaks (the fuzzer traps on it, the corpus test
 // fails).
 #include "editors/number_text.h"
+#include "fuzz/fuzz_lines.h"
 
 #include <QString>
 
@@ -55,17 +56,8 @@ inline bool check(const QString& text)
 
 inline bool run_one(const uint8_t* data, size_t size)
 {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start <= input.size()) {
-        size_t stop = input.find('\n', start);
-        if (stop == std::string::npos)
-            stop = input.size();
-        if (!check(QString::fromUtf8(input.data() + start, static_cast<qsizetype>(stop - start))))
-            return false;
-        start = stop + 1;
-    }
-    return true;
+    return fuzz_lines::each_line(std::string(reinterpret_cast<const char*>(data), size),
+                                 [](const std::string& line) { return check(QString::fromStdString(line)); });
 }
 
 } // namespace number_text_fuzz

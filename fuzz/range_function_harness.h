@@ -9,6 +9,7 @@
 // Returns false when one of these breaks (the fuzzer traps on it, the
 // corpus test fails).
 #include "editors/range_function.h"
+#include "fuzz/fuzz_lines.h"
 #include "model/name_table.h"
 #include "model/param.h"
 #include "model/value_line.h"
@@ -59,20 +60,15 @@ inline bool check(Range& r, const std::string& typed)
 
 inline bool run_one(const uint8_t* data, size_t size)
 {
-    const std::string input(reinterpret_cast<const char*>(data), size);
     Range r = SD_range_default(-5.0f, 5.0f, 0.0f, 1.0f);
     SD_range_init(&r, &r, 0);
-    bool good = true;
-    size_t start = 0;
-    while (good && start <= input.size()) {
-        size_t stop = input.find('\n', start);
-        if (stop == std::string::npos)
-            stop = input.size();
-        good = check(r, input.substr(start, stop - start));
-        r.begin = -5.0f; // outside again for the next line
-        r.end = 5.0f;
-        start = stop + 1;
-    }
+    const bool good = fuzz_lines::each_line(std::string(reinterpret_cast<const char*>(data), size),
+                                            [&](const std::string& line) {
+                                                // Outside the bounds again for every line.
+                                                r.begin = -5.0f;
+                                                r.end = 5.0f;
+                                                return check(r, line);
+                                            });
     SD_range_free(&r);
     return good;
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 using editor_test::EditorWindowTest;
+using editor_test::typeInto;
 using editor_test::nodeInKey;
 
 namespace {
@@ -63,13 +64,6 @@ struct Rig {
         range->bindRange(box, &box->existence);
     }
 };
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 void clickOption(SVFlagEditor* flag, int index)
 {

@@ -18,15 +18,9 @@
 #include <clocale>
 
 using editor_test::EditorWindowTest;
+using editor_test::typeInto;
 
 namespace {
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 class DecimalComma : public EditorWindowTest {};
 

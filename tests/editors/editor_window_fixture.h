@@ -14,12 +14,22 @@
 #include "model/node.h"
 #include "tests/support/main_window_fixture.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace editor_test {
+
+// A user's typing into a field: everything selected, replaced, Return.
+inline void typeInto(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
 
 // The node of that name in key `key` of the current key sequence.
 inline SD_Struct* nodeInKey(int key, const char* name)

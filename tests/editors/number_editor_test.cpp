@@ -20,15 +20,9 @@
 #include <cmath>
 
 using editor_test::EditorWindowTest;
+using editor_test::typeInto;
 
 namespace {
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 class NumberEditor : public EditorWindowTest {
 protected:

@@ -19,15 +19,9 @@
 #include <string>
 
 using editor_test::EditorWindowTest;
+using editor_test::typeInto;
 
 namespace {
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 class RangeEditor : public EditorWindowTest {
 protected:
