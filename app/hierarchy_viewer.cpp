@@ -1,0 +1,998 @@
+#include "app/hierarchy_viewer.h"
+
+#include "app/application_window.h"
+#include "app/drop_text.h"
+#include "app/hierarchy_icons.h"
+#include "editors/component_helpers.h"
+#include "editors/gui_helpers.h"
+#include "facade/animation_handles.h"
+#include "facade/sv_global.h"
+#include "facade/value_handles.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// The hit-test scale and the band threshold in single precision, so that
+// points on a cell's edges fall where they always have.
+const float kCellScale = 1.0f / 57.0f;
+const float kBand = 35.0f / 57.0f;
+
+constexpr int kLabelChars = 7;
+
+svKeySequence current_sequence()
+{
+    return svGlobal::keySequence();
+}
+
+svModel current_model()
+{
+    svKeySequence seq = current_sequence();
+    if (!seq)
+        return svModel(nullptr);
+    svKey key = seq.currentKey();
+    return key ? key.model() : svModel(nullptr);
+}
+
+bool is_camera(const SD_Struct* s)
+{
+    return componentKindIndex(s) == COMP_CAMERA;
+}
+
+bool has_name(const SD_Struct* s)
+{
+    return s && s->name[0] != '\0';
+}
+
+QString label_of(const char* name)
+{
+    QString text = QString::fromLocal8Bit(name);
+    if (text.size() > kLabelChars)
+        text = text.left(kLabelChars) + QStringLiteral("..");
+    return text;
+}
+
+void remember()
+{
+    if (mainWindow)
+        mainWindow->remember();
+}
+
+void notify()
+{
+    if (mainWindow)
+        mainWindow->notify(true);
+}
+
+} // namespace
+
+HierarchyViewer::HierarchyViewer(QWidget* parent, const char* name, Qt::WindowFlags flags)
+    : QWidget(parent, flags), cells_(kGridSize * kGridSize)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    // The paint covers every pixel from its own pixmap.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The pictures are drawn once, before the first paint needs them.
+    componentIcon(0, 0);
+}
+
+HierarchyViewer::~HierarchyViewer()
+{
+    clearGrid(false);
+}
+
+// ------------------------------------------------------------------ grid
+
+bool HierarchyViewer::insideGrid(int column, int row) const
+{
+    return column >= 0 && column < kGridSize && row >= 0 && row < kGridSize;
+}
+
+const PTree* HierarchyViewer::cellAt(int column, int row) const
+{
+    return insideGrid(column, row) ? cell(column, row).node : nullptr;
+}
+
+QPoint HierarchyViewer::cellTopLeft(int column, int row)
+{
+    return QPoint(kOffset + kPitch * column, kOffset + kPitch * row);
+}
+
+void HierarchyViewer::clearGrid(bool resetSelection)
+{
+    for (PTree* node : nodes_)
+        delete node;
+    nodes_.clear();
+    std::fill(cells_.begin(), cells_.end(), Cell());
+    std::fill(std::begin(row_end_), std::end(row_end_), 0);
+    if (resetSelection) {
+        selection_ = CellHit();
+        target_ = CellHit();
+    }
+}
+
+void HierarchyViewer::rebuildTree()
+{
+    clearGrid(false);
+    unplaced_ = 0;
+    first_unplaced_.clear();
+    svModel model = current_model();
+    if (!model)
+        return;
+
+    std::unordered_map<std::string_view, PTree*> by_name;
+    svStructIterator components(model);
+    for (svStruct s = components.first(); s; s = components.next()) {
+        auto* node = new PTree(s.name(), s.pointer());
+        nodes_.push_back(node);
+        by_name.emplace(node->name(), node);
+    }
+    for (PTree* node : nodes_) {
+        svLinkIterator links(static_cast<SD_Struct*>(node->data()));
+        for (svLink l = links.first(); l.name; l = links.next()) {
+            auto found = by_name.find(l.name);
+            if (found == by_name.end()) {
+                std::fprintf(stderr,
+                             "ERROR: HierarchyViewer::paintEvent(), no tree found for [%s] while linking trees by name\n",
+                             l.name);
+                continue;
+            }
+            node->addChild(found->second);
+        }
+    }
+
+    PTree all_roots("allRoots", nullptr);
+    for (PTree* node : nodes_)
+        if (node->parentCount() == 0) {
+            all_roots.addChild(node);
+            root_name_ = node->name();
+        }
+    // Components that only a cycle of links reaches have no root above
+    // them; the first of each such cycle stands in as one, so that every
+    // component can be seen and selected.
+    std::unordered_set<const PTree*> reached;
+    std::vector<const PTree*> stack;
+    auto reach = [&](const PTree* from) {
+        stack.push_back(from);
+        while (!stack.empty()) {
+            const PTree* n = stack.back();
+            stack.pop_back();
+            if (!reached.insert(n).second)
+                continue;
+            for (int i = 0; i < n->childCount(); ++i)
+                stack.push_back(n->child(i));
+        }
+    };
+    for (int i = 0; i < all_roots.childCount(); ++i)
+        reach(all_roots.child(i));
+    for (PTree* node : nodes_)
+        if (!reached.count(node)) {
+            all_roots.addChild(node);
+            reach(node);
+        }
+
+    std::vector<const PTree*> path;
+    layoutTree(&all_roots, 0, 0, false, path);
+    all_roots.removeAllChildren();
+    if (unplaced_ > 0)
+        std::fprintf(stderr,
+                     "ERROR: HierarchyViewer::paintEvent(), %d subtree(s) beyond the %d x %d grid not shown, the "
+                     "first at [%s]\n",
+                     unplaced_, kGridSize, kGridSize, first_unplaced_.c_str());
+}
+
+// Lays the node out at (column, row) and its children in the rows below,
+// each child subtree to the right of everything laid out before it in the
+// rows it will occupy. A node already on the path of ancestors closes a
+// cycle: it is placed (so the link into it shows) but not followed.
+void HierarchyViewer::layoutTree(PTree* node, int column, int row, bool place, std::vector<const PTree*>& path)
+{
+    Cell* own = nullptr;
+    if (place) {
+        placeNode(node, column, row);
+        own = &cell(column, row);
+        ++row;
+    }
+    const auto* component = static_cast<const SD_Struct*>(node->data());
+    if (component && component->group)
+        return;
+    if (place && std::find(path.begin(), path.end(), node) != path.end())
+        return;
+    path.push_back(node);
+    for (int i = 0; i < node->childCount(); ++i) {
+        for (int k = row; k < kGridSize; ++k)
+            column = std::max(column, row_end_[k]);
+        if (!insideGrid(column, row)) {
+            // Columns only grow: no later child fits either.
+            if (unplaced_ == 0)
+                first_unplaced_ = node->child(i)->name();
+            unplaced_ += node->childCount() - i;
+            break;
+        }
+        layoutTree(node->child(i), column, row, true, path);
+        if (own)
+            ++own->placedChildren;
+    }
+    path.pop_back();
+}
+
+void HierarchyViewer::placeNode(PTree* node, int column, int row)
+{
+    cell(column, row).node = node;
+    row_end_[row] = std::max(row_end_[row], column + 1);
+}
+
+// ------------------------------------------------------------- painting
+
+void HierarchyViewer::paintEvent(QPaintEvent*)
+{
+    painting_ = true;
+    rebuildTree();
+    QPixmap pixmap(size());
+    pixmap.fill(palette().color(backgroundRole()));
+    {
+        QPainter p(&pixmap);
+        drawTree(p);
+    }
+    QPainter(this).drawPixmap(0, 0, pixmap);
+    if (pending_root_select_) {
+        pending_root_select_ = false;
+        selectByName(root_name_.c_str());
+    }
+    painting_ = false;
+}
+
+void HierarchyViewer::drawTree(QPainter& p)
+{
+    const QPalette& colours = palette();
+    p.setFont(font());
+    QSize extent = parentWidget() ? parentWidget()->size() : size();
+    int w = extent.width();
+    int v = extent.height();
+    for (int r = kGridSize - 1; r >= 0; --r)
+        for (int c = kGridSize - 1; c >= 0; --c) {
+            const PTree* node = cell(c, r).node;
+            auto* s = node ? static_cast<SD_Struct*>(node->data()) : nullptr;
+            if (!s)
+                continue;
+            const QPoint at = cellTopLeft(c, r);
+            const int left = at.x();
+            const int top = at.y();
+            p.setPen(colours.color(QPalette::Dark));
+            p.setBrush(colours.color(QPalette::Dark));
+            p.drawRect(left + 2, top + 2, 23, 23);
+            p.setBrush(Qt::NoBrush);
+            if (c == target_.column && r == target_.row && target_.component) {
+                p.setPen(QPen(colours.color(QPalette::WindowText), 3));
+                p.drawRect(left - 1, top - 1, 23, 23);
+            }
+            const int variant = iconVariant(s->group, s->hide, s == selection_.component);
+            if (show_mode_ == 0) {
+                const int kind = componentKindIndex(s);
+                if (kind != -1)
+                    p.drawPixmap(left, top, componentIcon(kind, variant));
+            } else {
+                const int type = primitiveTypeIndex(s);
+                if (type != -1)
+                    p.drawPixmap(left, top, primitiveIcon(type, variant));
+            }
+            const int h = fontMetrics().height();
+            p.setPen(colours.color(QPalette::Text));
+            p.drawText(left, top + h + 24, label_of(node->name()));
+            if (!s->group)
+                drawLinks(p, c, r, s);
+            w = std::max(w, left + 67);
+            v = std::max(v, top + 67);
+        }
+    setFixedSize(w, v);
+}
+
+// The links of the component at (column, row) to its children, which the
+// layout put side by side in the row below, starting in its own column.
+void HierarchyViewer::drawLinks(QPainter& p, int column, int row, SD_Struct* c)
+{
+    const QPalette& colours = palette();
+    const int children = cell(column, row).placedChildren;
+    const QPoint at = cellTopLeft(column, row);
+    const int left = at.x();
+    const int top = at.y();
+    const int h = fontMetrics().height();
+    int found = 0;
+    for (int k = 0; found < children && column + k < kGridSize && row + 1 < kGridSize; ++k) {
+        const PTree* below = cell(column + k, row + 1).node;
+        if (!below)
+            continue;
+        ++found;
+        auto* d = static_cast<SD_Struct*>(below->data());
+        int kind = 0;
+        findLink(c->name, d->name, &kind);
+        const bool selected = d == selection_.linkChild;
+        QColor colour = colours.color(QPalette::Text);
+        if (selected)
+            colour = colours.color(QPalette::WindowText);
+        else if (kind & SV_LINK_CHILDREN)
+            colour = colours.color(QPalette::Light);
+        else if (kind & SV_LINK_TYPE)
+            colour = colours.color(QPalette::Dark);
+        else if (kind & SV_LINK_LEAFS)
+            colour = colours.color(QPalette::Light);
+        QPen pen(colour, selected ? 3 : 0);
+        if (d->reference)
+            pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        const int cx = left + 11 + kPitch * k;
+        const int t = kPitch * (row + 1) + 8;
+        const QPoint line[4] = {QPoint(left + 11, top + h + 22), QPoint(left + 11, top + h + 32),
+                                QPoint(cx, top + h + 32), QPoint(cx, t)};
+        p.drawPolyline(line, 4);
+        pen.setStyle(Qt::SolidLine);
+        p.setPen(pen);
+        if (kind != SV_LINK_LEAFS) {
+            p.drawLine(cx, t, cx - 2, t - 5);
+            p.drawLine(cx, t, cx + 2, t - 5);
+        } else {
+            p.drawLine(cx - 2, t, cx + 2, t);
+        }
+    }
+}
+
+void HierarchyViewer::refresh()
+{
+    // A selection made by the first paint must not paint inside it.
+    if (painting_)
+        update();
+    else
+        repaint();
+}
+
+void HierarchyViewer::forgetGrid()
+{
+    // The edit may have freed components the grid and the target point
+    // to; nothing may hit them before the next layout.
+    clearGrid(false);
+    target_ = CellHit();
+}
+
+void HierarchyViewer::modelEdited()
+{
+    forgetGrid();
+    refresh();
+}
+
+// ------------------------------------------------------------ hit tests
+
+void HierarchyViewer::hitTest(const QPoint& at)
+{
+    if (!visibleRegion().boundingRect().contains(at))
+        return;
+    const float u = static_cast<float>(at.x() + 25) * kCellScale;
+    const float v = static_cast<float>(at.y() + 25) * kCellScale;
+    const int column = static_cast<int>(u);
+    const int row = static_cast<int>(v);
+    setTarget(column, row, u - static_cast<float>(column), v - static_cast<float>(row));
+}
+
+void HierarchyViewer::setTarget(int column, int row, float fu, float fv)
+{
+    target_ = CellHit();
+    target_.column = column;
+    target_.row = row;
+    target_.fu = fu;
+    target_.fv = fv;
+    const bool inside = insideGrid(column, row);
+    const PTree* here = inside ? cell(column, row).node : nullptr;
+    if (fu > kBand && fv > kBand) {
+        if (here)
+            target_.component = static_cast<SD_Struct*>(here->data());
+    } else if (fv < kBand && inside) {
+        // The band above a row's icons, where the links into it end.
+        for (int c = column; c < kGridSize; ++c)
+            if (const PTree* n = cell(c, row).node) {
+                target_.linkChild = static_cast<SD_Struct*>(n->data());
+                break;
+            }
+    }
+    if (!here) {
+        target_.column = -1;
+        target_.row = -1;
+    }
+}
+
+SD_Struct* HierarchyViewer::parentAt(int column, int row) const
+{
+    if (row <= 0 || row >= kGridSize || column < 0)
+        return nullptr;
+    for (int c = std::min(column, kGridSize - 1); c >= 0; --c)
+        if (const PTree* n = cell(c, row - 1).node)
+            return static_cast<SD_Struct*>(n->data());
+    return nullptr;
+}
+
+void HierarchyViewer::takeTarget()
+{
+    selection_ = target_;
+    if (has_name(selection_.component))
+        selected_name_ = selection_.component->name;
+}
+
+void HierarchyViewer::targetByName(const char* name)
+{
+    if (!name)
+        return;
+    for (int c = 0; c < kGridSize; ++c)
+        for (int r = 0; r < kGridSize; ++r)
+            if (const PTree* n = cell(c, r).node)
+                if (std::strcmp(n->name(), name) == 0)
+                    setTarget(c, r, 0.9f, 0.9f);
+}
+
+bool HierarchyViewer::findLink(const char* parent, const char* child, int* kind) const
+{
+    if (!parent || !child || !*parent || !*child)
+        return false;
+    SD_Struct* p = findComponent(parent);
+    if (!p)
+        return false;
+    svLinkIterator links(p);
+    for (svLink l = links.first(); l.name; l = links.next())
+        if (l == child) {
+            *kind = l.kind;
+            return true;
+        }
+    return false;
+}
+
+bool HierarchyViewer::linkSelected() const
+{
+    return has_name(selection_.linkChild);
+}
+
+SD_Struct* HierarchyViewer::currentLink() const
+{
+    return linkSelected() ? selection_.linkChild : nullptr;
+}
+
+bool HierarchyViewer::isReferenceLink() const
+{
+    return linkSelected() && selection_.linkChild->reference;
+}
+
+// ------------------------------------------------------------ selection
+
+void HierarchyViewer::clearSelection()
+{
+    selection_.component = nullptr;
+    selection_.linkChild = nullptr;
+    Q_EMIT selectedComponent(nullptr);
+    Q_EMIT selectedLink(nullptr, -1);
+    Q_EMIT openedComponent(nullptr);
+}
+
+void HierarchyViewer::commitSelection()
+{
+    SD_Struct* s = selection_.component;
+    SD_Struct* t = target_.component;
+    if (s && t && s == t) {
+        Q_EMIT selectedComponent(s);
+        Q_EMIT selectedLink(nullptr, -1);
+        Q_EMIT openedComponent(s);
+    } else if (s && t) {
+        reparent(s, t);
+        clearSelection();
+    } else if (s) {
+        unlinkFromParent(s);
+        clearSelection();
+    } else if (SD_Struct* d = selection_.linkChild) {
+        int kind = 0;
+        SD_Struct* parent = parentAt(selection_.column, selection_.row);
+        if (parent && findLink(parent->name, d->name, &kind)) {
+            setLinkTypeDirect(kind);
+            Q_EMIT selectedLink(d, kind);
+        }
+        Q_EMIT selectedComponent(nullptr);
+        Q_EMIT openedComponent(nullptr);
+    } else if (!t) {
+        clearSelection();
+    }
+    target_.column = -1;
+    target_.row = -1;
+    refresh();
+}
+
+// S dragged onto T: T becomes S's parent; without Shift S leaves the parent
+// it was dragged from.
+void HierarchyViewer::reparent(SD_Struct* s, SD_Struct* t)
+{
+    if (isDescendant(s->name, t->name)) {
+        errorBox(is_camera(s) ? "Cannot reparent the camera."
+                              : "Cannot make a component the child of one of it's own children.");
+        return;
+    }
+    if (is_camera(s)) {
+        errorBox("Cannot reparent the camera.");
+        return;
+    }
+    const std::string child = s->name;
+    const std::string new_parent = t->name;
+    remember();
+    svKeySequence seq = current_sequence();
+    int kind = 0;
+    SD_Struct* parent = parentAt(selection_.column, selection_.row);
+    if (parent && findLink(parent->name, child.c_str(), &kind) && !shift_held_)
+        seq.removeLink(std::string(parent->name).c_str(), child.c_str(), kind);
+    seq.addLink(new_parent.c_str(), child.c_str(), link_kind_);
+    notify();
+    forgetGrid();
+}
+
+// S released on empty space: the link from the parent it was dragged from
+// goes; S becomes a root or stays under its other parents.
+void HierarchyViewer::unlinkFromParent(SD_Struct* s)
+{
+    int kind = 0;
+    SD_Struct* parent = parentAt(selection_.column, selection_.row);
+    if (!parent || !findLink(parent->name, s->name, &kind))
+        return;
+    const std::string parent_name = parent->name;
+    const std::string child = s->name;
+    remember();
+    current_sequence().removeLink(parent_name.c_str(), child.c_str(), kind);
+    notify();
+    forgetGrid();
+}
+
+void HierarchyViewer::selectByName(const char* name)
+{
+    target_ = CellHit();
+    target_.component = findComponent(name);
+    takeTarget();
+    commitSelection();
+}
+
+void HierarchyViewer::reselect()
+{
+    // The components of the last layout may be gone with the model.
+    forgetGrid();
+    selection_ = CellHit();
+    const std::string name = selected_name_;
+    selectByName(name.c_str());
+}
+
+void HierarchyViewer::lockComponent(SD_Struct* s)
+{
+    if (s)
+        locked_components_.append(s);
+}
+
+void HierarchyViewer::unlockComponent(SD_Struct* s)
+{
+    if (!s)
+        return;
+    int at = locked_components_.find(s);
+    if (at >= 0)
+        locked_components_.remove(at);
+}
+
+bool HierarchyViewer::isLocked(SD_Struct* s) const
+{
+    return s && locked_components_.count() > 0 && locked_components_.find(s) >= 0;
+}
+
+// ---------------------------------------------------------------- edits
+
+void HierarchyViewer::addUnderSelectedComponent(int kind)
+{
+    remember();
+    const std::string parent = has_name(selection_.component) ? selection_.component->name : "";
+    std::string made;
+    if (const char* name = createComponent(kind)) {
+        made = name;
+        if (!parent.empty())
+            current_sequence().addLink(parent.c_str(), made.c_str(), link_kind_);
+    }
+    notify();
+    forgetGrid();
+    if (!made.empty())
+        selectByName(made.c_str());
+    else
+        refresh();
+}
+
+void HierarchyViewer::removeSelectedComponent()
+{
+    SD_Struct* s = selection_.component;
+    if (!has_name(s)) {
+        errorBox("No component selected to remove.");
+        return;
+    }
+    if (is_camera(s)) {
+        errorBox("Cannot delete camera.");
+        return;
+    }
+    if (isLocked(s))
+        return;
+    const std::string name = s->name;
+    const bool group = s->group;
+    remember();
+    // Nothing may point at the component once it is gone, not even the
+    // copy into the other keys that notify makes of the selection.
+    selection_ = CellHit();
+    if (group)
+        deleteSubtree(name.c_str());
+    else
+        deleteComponentChecked(name.c_str());
+    notify();
+    Q_EMIT openedComponent(nullptr);
+    Q_EMIT selectedComponent(nullptr);
+    Q_EMIT selectedLink(nullptr, -1);
+    modelEdited();
+}
+
+void HierarchyViewer::hideSelectedComponent()
+{
+    SD_Struct* s = selection_.component;
+    if (!has_name(s)) {
+        errorBox("No component selected to hide.");
+        return;
+    }
+    if (is_camera(s)) {
+        errorBox("Cannot hide camera.");
+        return;
+    }
+    remember();
+    current_sequence().setHidden(s->name, !s->hide);
+    notify();
+    Q_EMIT aComponentChanged();
+    refresh();
+}
+
+void HierarchyViewer::copySelected(bool withSubtree)
+{
+    SD_Struct* s = selection_.component;
+    if (!has_name(s)) {
+        errorBox("No component selected to copy.");
+        return;
+    }
+    if (is_camera(s)) {
+        errorBox("Cannot copy camera.");
+        return;
+    }
+    const std::string name = s->name;
+    remember();
+    if (withSubtree)
+        current_sequence().copyStructTree(name.c_str());
+    else
+        current_sequence().copyStruct(name.c_str(), false);
+    notify();
+    Q_EMIT aComponentChanged();
+    modelEdited();
+}
+
+void HierarchyViewer::copySelectedComponent()
+{
+    copySelected(false);
+}
+
+void HierarchyViewer::copyAllSelectedComponent()
+{
+    copySelected(true);
+}
+
+void HierarchyViewer::groupSelectedComponent()
+{
+    SD_Struct* s = selection_.component;
+    if (!has_name(s)) {
+        errorBox("No component selected to group.");
+        return;
+    }
+    remember();
+    current_sequence().setGroup(s->name, !s->group);
+    notify();
+    Q_EMIT aComponentChanged();
+    refresh();
+}
+
+void HierarchyViewer::setPrimitiveTypeOnSelectedComponent(int type)
+{
+    SD_Struct* s = selection_.component;
+    if (!has_name(s)) {
+        errorBox("Please select a component first.");
+    } else if (is_camera(s)) {
+        errorBox("Cannot set the primitive on the camera.");
+    } else {
+        remember();
+        setComponentPrimitive(s, type);
+        Q_EMIT aComponentChanged();
+        notify();
+    }
+    refresh();
+}
+
+void HierarchyViewer::referenceLink(bool on)
+{
+    if (!linkSelected())
+        return;
+    remember();
+    current_sequence().setReference(selection_.linkChild->name, on);
+    notify();
+    Q_EMIT aLinkChanged();
+    refresh();
+}
+
+void HierarchyViewer::setLinkTypeFromInterface(int index)
+{
+    static const int kinds[] = {SV_LINK_CHILDREN, SV_LINK_TYPE, SV_LINK_LEAFS};
+    if (index < 0 || index > 2) {
+        std::fprintf(stderr, "ERROR: HierarchyViewer::setLinkType(), link type %d unknown\n", index);
+        return;
+    }
+    setLinkTypeDirect(kinds[index]);
+}
+
+void HierarchyViewer::setLinkTypeDirect(int kind)
+{
+    link_kind_ = kind;
+    SD_Struct* parent = linkSelected() ? parentAt(selection_.column, selection_.row) : nullptr;
+    int old = 0;
+    if (has_name(parent) && findLink(parent->name, selection_.linkChild->name, &old) && old != kind) {
+        const std::string p = parent->name;
+        const std::string child = selection_.linkChild->name;
+        remember();
+        current_sequence().removeLink(p.c_str(), child.c_str(), old);
+        current_sequence().addLink(p.c_str(), child.c_str(), kind);
+        notify();
+    }
+    Q_EMIT aLinkChanged();
+    refresh();
+}
+
+void HierarchyViewer::setLinkRecursion(const QString& text)
+{
+    if (!linkSelected()) {
+        errorBox("Please select a link to set recursion on.");
+        return;
+    }
+    const int value = text.toInt(nullptr, 10);
+    remember();
+    svIntValue(&selection_.linkChild->recursion[0]).setValue(value);
+    notify();
+    Q_EMIT aLinkChanged();
+    refresh();
+}
+
+void HierarchyViewer::setShowMode(int mode)
+{
+    show_mode_ = mode;
+    refresh();
+}
+
+void HierarchyViewer::resetWidgets()
+{
+    refresh();
+    reselect();
+}
+
+// -------------------------------------------------------- mouse and keys
+
+void HierarchyViewer::mousePressEvent(QMouseEvent* e)
+{
+    if (!interactive_)
+        return;
+    mouse_pressed_ = true;
+    hitTest(e->position().toPoint());
+    takeTarget();
+    refresh();
+    if (e->button() == Qt::RightButton) {
+        commitSelection();
+        Q_EMIT rightClick(e->globalPosition().toPoint());
+    }
+}
+
+void HierarchyViewer::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!interactive_ || !mouse_pressed_)
+        return;
+    mouse_pressed_ = false;
+    // The keys may have changed while the pointer was outside the tree,
+    // where their events do not come: the release knows how they are.
+    shift_held_ = e->modifiers() & Qt::ShiftModifier;
+    control_held_ = e->modifiers() & Qt::ControlModifier;
+    hitTest(e->position().toPoint());
+    commitSelection();
+}
+
+void HierarchyViewer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!interactive_)
+        return;
+    const QPoint at = e->position().toPoint();
+    hitTest(at);
+    autoScroll(at);
+    update();
+}
+
+void HierarchyViewer::autoScroll(const QPoint& at)
+{
+    const QRect visible = visibleRegion().boundingRect();
+    if (!mouse_pressed_ || visible.contains(at))
+        return;
+    const int cx = (visible.left() + visible.right()) / 2;
+    const int cy = (visible.top() + visible.bottom()) / 2;
+    const double dx = at.x() - cx;
+    const double dy = at.y() - cy;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d > 0)
+        Q_EMIT scrollRequest(static_cast<int>(20 * dx / d), static_cast<int>(20 * dy / d));
+}
+
+void HierarchyViewer::keyPressEvent(QKeyEvent* e)
+{
+    if (!interactive_)
+        return;
+    const bool control = control_held_ || (e->modifiers() & Qt::ControlModifier);
+    switch (e->key()) {
+    case Qt::Key_Control:
+        control_held_ = true;
+        break;
+    case Qt::Key_Shift:
+        shift_held_ = true;
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        removeSelectedComponent();
+        break;
+    case Qt::Key_C:
+    case Qt::Key_K:
+    case Qt::Key_H:
+    case Qt::Key_G:
+        if (!control) {
+            e->ignore();
+            return;
+        }
+        if (e->key() == Qt::Key_C)
+            copySelectedComponent();
+        else if (e->key() == Qt::Key_K)
+            copyAllSelectedComponent();
+        else if (e->key() == Qt::Key_H)
+            hideSelectedComponent();
+        else
+            groupSelectedComponent();
+        break;
+    default:
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void HierarchyViewer::keyReleaseEvent(QKeyEvent* e)
+{
+    if (!interactive_)
+        return;
+    if (e->key() == Qt::Key_Control)
+        control_held_ = false;
+    else if (e->key() == Qt::Key_Shift)
+        shift_held_ = false;
+    else {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+// The keys work while the pointer is over the tree.
+void HierarchyViewer::enterEvent(QEnterEvent*)
+{
+    if (interactive_)
+        setFocus(Qt::MouseFocusReason);
+}
+
+void HierarchyViewer::leaveEvent(QEvent*)
+{
+    if (interactive_)
+        clearFocus();
+}
+
+void HierarchyViewer::focusOutEvent(QFocusEvent* e)
+{
+    // Key releases after this go elsewhere.
+    control_held_ = false;
+    shift_held_ = false;
+    QWidget::focusOutEvent(e);
+}
+
+// --------------------------------------------------------- drag and drop
+
+void HierarchyViewer::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (interactive_ && dropHasText(e->mimeData()))
+        e->acceptProposedAction();
+}
+
+void HierarchyViewer::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!interactive_)
+        return;
+    hitTest(e->position().toPoint());
+    update();
+    e->acceptProposedAction();
+}
+
+void HierarchyViewer::dropEvent(QDropEvent* e)
+{
+    if (!interactive_)
+        return;
+    hitTest(e->position().toPoint());
+    const DropRequest request = decodeDrop(e->mimeData());
+    e->acceptProposedAction();
+    switch (request.kind) {
+    case DROP_NONE:
+        return;
+    case DROP_COMPONENT:
+        dropComponent(request.id);
+        break;
+    case DROP_PRIMITIVE:
+        dropPrimitive(request.id);
+        break;
+    case DROP_FILE:
+        // The save question first; the model and everything pointing into
+        // it are replaced only when the user goes on.
+        if (mainWindow)
+            mainWindow->openDroppedFile(request.file.c_str());
+        break;
+    case DROP_UNKNOWN:
+        errorBox("Cannot drop this object into the scenegraph.");
+        break;
+    }
+    refresh();
+}
+
+// A new component in every key; a root on empty space, else a child of the
+// component dropped on.
+void HierarchyViewer::dropComponent(int kind)
+{
+    const std::string parent = has_name(target_.component) ? target_.component->name : "";
+    remember();
+    const char* made = createComponent(kind);
+    if (made && !parent.empty())
+        current_sequence().addLink(parent.c_str(), made, link_kind_);
+    notify();
+    forgetGrid();
+}
+
+void HierarchyViewer::dropPrimitive(int type)
+{
+    if (target_.component) {
+        remember();
+        setComponentPrimitive(target_.component, type);
+        // The component dropped on is selected before notify, which copies
+        // the selected component into the other keys.
+        takeTarget();
+        notify();
+        Q_EMIT aComponentChanged();
+    } else {
+        errorBox("Primitives must be dragged onto components.");
+        takeTarget();
+    }
+    commitSelection();
+}
