@@ -238,6 +238,9 @@ void ApplicationWindow::connectWindows()
     connect(viewer, &HierarchyViewer::selectedComponent, this, &ApplicationWindow::updateComponentMenuWidgets);
     connect(viewer, &HierarchyViewer::selectedLink, this, &ApplicationWindow::updateLinkMenuWidgets);
     connect(viewer, &HierarchyViewer::rightClick, this, &ApplicationWindow::popupHierarchyMenu);
+    // The parameter editor shows the changed component's values anew.
+    connect(hierarchy_, &HierarchyWindow::aComponentChanged, parameter_editor_,
+            [this] { parameter_editor_->resetWidgets(); });
     connect(timeline, &AnimationTimeline::keyChanged, this, &ApplicationWindow::modelChanged);
     connect(sequences, &AnimationSequences::usingTrack, timeline, &AnimationTimeline::useTrack);
     connect(sequences, &AnimationSequences::usingTrack, control, &AnimationControlWindow::useTrack);

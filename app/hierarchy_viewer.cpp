@@ -1,21 +1,17 @@
 #include "app/hierarchy_viewer.h"
 
-#include "app/application_window.h"
 #include "app/drop_text.h"
 #include "app/hierarchy_icons.h"
 #include "editors/component_helpers.h"
 #include "editors/gui_helpers.h"
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
-#include "facade/value_handles.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -36,29 +32,16 @@ const float kCellScale = 1.0f / 57.0f;
 const float kBand = 35.0f / 57.0f;
 
 constexpr int kLabelChars = 7;
-
-svKeySequence current_sequence()
-{
-    return svGlobal::keySequence();
-}
+// How far right of a cell's left edge its label may reach.
+constexpr int kLabelReach = 90;
 
 svModel current_model()
 {
-    svKeySequence seq = current_sequence();
+    svKeySequence seq = svGlobal::keySequence();
     if (!seq)
         return svModel(nullptr);
     svKey key = seq.currentKey();
     return key ? key.model() : svModel(nullptr);
-}
-
-bool is_camera(const SD_Struct* s)
-{
-    return componentKindIndex(s) == COMP_CAMERA;
-}
-
-bool has_name(const SD_Struct* s)
-{
-    return s && s->name[0] != '\0';
 }
 
 QString label_of(const char* name)
@@ -67,18 +50,6 @@ QString label_of(const char* name)
     if (text.size() > kLabelChars)
         text = text.left(kLabelChars) + QStringLiteral("..");
     return text;
-}
-
-void remember()
-{
-    if (mainWindow)
-        mainWindow->remember();
-}
-
-void notify()
-{
-    if (mainWindow)
-        mainWindow->notify(true);
 }
 
 } // namespace
@@ -94,11 +65,19 @@ HierarchyViewer::HierarchyViewer(QWidget* parent, const char* name, Qt::WindowFl
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The pictures are drawn once, before the first paint needs them.
     componentIcon(0, 0);
+    // One cell at least: the paint gives the widget the size of the tree,
+    // and a widget without a size is never painted.
+    resize(kOffset + kPitch, kOffset + kPitch);
 }
 
 HierarchyViewer::~HierarchyViewer()
 {
     clearGrid(false);
+}
+
+bool HierarchyViewer::named(const SD_Struct* s)
+{
+    return s && s->name[0] != '\0';
 }
 
 // ------------------------------------------------------------------ grid
@@ -230,8 +209,10 @@ void HierarchyViewer::layoutTree(PTree* node, int column, int row, bool place, s
             break;
         }
         layoutTree(node->child(i), column, row, true, path);
-        if (own)
+        if (own) {
             ++own->placedChildren;
+            own->lastChild = column;
+        }
     }
     path.pop_back();
 }
@@ -239,22 +220,27 @@ void HierarchyViewer::layoutTree(PTree* node, int column, int row, bool place, s
 void HierarchyViewer::placeNode(PTree* node, int column, int row)
 {
     cell(column, row).node = node;
+    cell(column, row).lastChild = column;
     row_end_[row] = std::max(row_end_[row], column + 1);
 }
 
 // ------------------------------------------------------------- painting
 
-void HierarchyViewer::paintEvent(QPaintEvent*)
+void HierarchyViewer::paintEvent(QPaintEvent* e)
 {
     painting_ = true;
     rebuildTree();
-    QPixmap pixmap(size());
+    // Only what is exposed (in a scroll area: what the user sees) is drawn,
+    // through a pixmap of its size.
+    const QRect area = e->rect();
+    QPixmap pixmap(area.size());
     pixmap.fill(palette().color(backgroundRole()));
     {
         QPainter p(&pixmap);
-        drawTree(p);
+        p.translate(-area.topLeft());
+        drawTree(p, area);
     }
-    QPainter(this).drawPixmap(0, 0, pixmap);
+    QPainter(this).drawPixmap(area.topLeft(), pixmap);
     if (pending_root_select_) {
         pending_root_select_ = false;
         selectByName(root_name_.c_str());
@@ -262,49 +248,58 @@ void HierarchyViewer::paintEvent(QPaintEvent*)
     painting_ = false;
 }
 
-void HierarchyViewer::drawTree(QPainter& p)
+void HierarchyViewer::drawTree(QPainter& p, const QRect& area)
 {
-    const QPalette& colours = palette();
     p.setFont(font());
     QSize extent = parentWidget() ? parentWidget()->size() : size();
     int w = extent.width();
     int v = extent.height();
     for (int r = kGridSize - 1; r >= 0; --r)
         for (int c = kGridSize - 1; c >= 0; --c) {
-            const PTree* node = cell(c, r).node;
-            auto* s = node ? static_cast<SD_Struct*>(node->data()) : nullptr;
+            const Cell& here = cell(c, r);
+            auto* s = here.node ? static_cast<SD_Struct*>(here.node->data()) : nullptr;
             if (!s)
                 continue;
             const QPoint at = cellTopLeft(c, r);
-            const int left = at.x();
-            const int top = at.y();
-            p.setPen(colours.color(QPalette::Dark));
-            p.setBrush(colours.color(QPalette::Dark));
-            p.drawRect(left + 2, top + 2, 23, 23);
-            p.setBrush(Qt::NoBrush);
-            if (c == target_.column && r == target_.row && target_.component) {
-                p.setPen(QPen(colours.color(QPalette::WindowText), 3));
-                p.drawRect(left - 1, top - 1, 23, 23);
-            }
-            const int variant = iconVariant(s->group, s->hide, s == selection_.component);
-            if (show_mode_ == 0) {
-                const int kind = componentKindIndex(s);
-                if (kind != -1)
-                    p.drawPixmap(left, top, componentIcon(kind, variant));
-            } else {
-                const int type = primitiveTypeIndex(s);
-                if (type != -1)
-                    p.drawPixmap(left, top, primitiveIcon(type, variant));
-            }
-            const int h = fontMetrics().height();
-            p.setPen(colours.color(QPalette::Text));
-            p.drawText(left, top + h + 24, label_of(node->name()));
-            if (!s->group)
-                drawLinks(p, c, r, s);
-            w = std::max(w, left + 67);
-            v = std::max(v, top + 67);
+            // The icon, its label and the links to its children in the row below.
+            const int reach = std::max(kLabelReach, 11 + kPitch * (here.lastChild - c) + 3);
+            if (area.intersects(QRect(at.x() - 2, at.y() - 2, reach + 2, kPitch + 12)))
+                drawCell(p, c, r, s);
+            w = std::max(w, at.x() + 67);
+            v = std::max(v, at.y() + 67);
         }
     setFixedSize(w, v);
+}
+
+void HierarchyViewer::drawCell(QPainter& p, int c, int r, SD_Struct* s)
+{
+    const QPalette& colours = palette();
+    const QPoint at = cellTopLeft(c, r);
+    const int left = at.x();
+    const int top = at.y();
+    p.setPen(colours.color(QPalette::Dark));
+    p.setBrush(colours.color(QPalette::Dark));
+    p.drawRect(left + 2, top + 2, 23, 23);
+    p.setBrush(Qt::NoBrush);
+    if (c == target_.column && r == target_.row && target_.component) {
+        p.setPen(QPen(colours.color(QPalette::WindowText), 3));
+        p.drawRect(left - 1, top - 1, 23, 23);
+    }
+    const int variant = iconVariant(s->group, s->hide, s == selection_.component);
+    if (show_mode_ == 0) {
+        const int kind = componentKindIndex(s);
+        if (kind != -1)
+            p.drawPixmap(left, top, componentIcon(kind, variant));
+    } else {
+        const int type = primitiveTypeIndex(s);
+        if (type != -1)
+            p.drawPixmap(left, top, primitiveIcon(type, variant));
+    }
+    const int h = fontMetrics().height();
+    p.setPen(colours.color(QPalette::Text));
+    p.drawText(left, top + h + 24, label_of(s->name));
+    if (!s->group)
+        drawLinks(p, c, r, s);
 }
 
 // The links of the component at (column, row) to its children, which the
@@ -325,7 +320,7 @@ void HierarchyViewer::drawLinks(QPainter& p, int column, int row, SD_Struct* c)
         ++found;
         auto* d = static_cast<SD_Struct*>(below->data());
         int kind = 0;
-        findLink(c->name, d->name, &kind);
+        linkOf(c, d->name, &kind);
         const bool selected = d == selection_.linkChild;
         QColor colour = colours.color(QPalette::Text);
         if (selected)
@@ -365,17 +360,18 @@ void HierarchyViewer::refresh()
         repaint();
 }
 
-void HierarchyViewer::forgetGrid()
+void HierarchyViewer::relayout()
 {
-    // The edit may have freed components the grid and the target point
-    // to; nothing may hit them before the next layout.
-    clearGrid(false);
+    // The grid and the target may point at components the change freed:
+    // the grid is laid out again at once, so that nothing hits them even
+    // before the next paint.
+    rebuildTree();
     target_ = CellHit();
 }
 
 void HierarchyViewer::modelEdited()
 {
-    forgetGrid();
+    relayout();
     refresh();
 }
 
@@ -431,7 +427,7 @@ SD_Struct* HierarchyViewer::parentAt(int column, int row) const
 void HierarchyViewer::takeTarget()
 {
     selection_ = target_;
-    if (has_name(selection_.component))
+    if (named(selection_.component))
         selected_name_ = selection_.component->name;
 }
 
@@ -450,10 +446,14 @@ bool HierarchyViewer::findLink(const char* parent, const char* child, int* kind)
 {
     if (!parent || !child || !*parent || !*child)
         return false;
-    SD_Struct* p = findComponent(parent);
-    if (!p)
+    return linkOf(findComponent(parent), child, kind);
+}
+
+bool HierarchyViewer::linkOf(SD_Struct* parent, const char* child, int* kind)
+{
+    if (!parent)
         return false;
-    svLinkIterator links(p);
+    svLinkIterator links(parent);
     for (svLink l = links.first(); l.name; l = links.next())
         if (l == child) {
             *kind = l.kind;
@@ -464,7 +464,7 @@ bool HierarchyViewer::findLink(const char* parent, const char* child, int* kind)
 
 bool HierarchyViewer::linkSelected() const
 {
-    return has_name(selection_.linkChild);
+    return named(selection_.linkChild);
 }
 
 SD_Struct* HierarchyViewer::currentLink() const
@@ -519,48 +519,6 @@ void HierarchyViewer::commitSelection()
     refresh();
 }
 
-// S dragged onto T: T becomes S's parent; without Shift S leaves the parent
-// it was dragged from.
-void HierarchyViewer::reparent(SD_Struct* s, SD_Struct* t)
-{
-    if (isDescendant(s->name, t->name)) {
-        errorBox(is_camera(s) ? "Cannot reparent the camera."
-                              : "Cannot make a component the child of one of it's own children.");
-        return;
-    }
-    if (is_camera(s)) {
-        errorBox("Cannot reparent the camera.");
-        return;
-    }
-    const std::string child = s->name;
-    const std::string new_parent = t->name;
-    remember();
-    svKeySequence seq = current_sequence();
-    int kind = 0;
-    SD_Struct* parent = parentAt(selection_.column, selection_.row);
-    if (parent && findLink(parent->name, child.c_str(), &kind) && !shift_held_)
-        seq.removeLink(std::string(parent->name).c_str(), child.c_str(), kind);
-    seq.addLink(new_parent.c_str(), child.c_str(), link_kind_);
-    notify();
-    forgetGrid();
-}
-
-// S released on empty space: the link from the parent it was dragged from
-// goes; S becomes a root or stays under its other parents.
-void HierarchyViewer::unlinkFromParent(SD_Struct* s)
-{
-    int kind = 0;
-    SD_Struct* parent = parentAt(selection_.column, selection_.row);
-    if (!parent || !findLink(parent->name, s->name, &kind))
-        return;
-    const std::string parent_name = parent->name;
-    const std::string child = s->name;
-    remember();
-    current_sequence().removeLink(parent_name.c_str(), child.c_str(), kind);
-    notify();
-    forgetGrid();
-}
-
 void HierarchyViewer::selectByName(const char* name)
 {
     target_ = CellHit();
@@ -572,7 +530,7 @@ void HierarchyViewer::selectByName(const char* name)
 void HierarchyViewer::reselect()
 {
     // The components of the last layout may be gone with the model.
-    forgetGrid();
+    relayout();
     selection_ = CellHit();
     const std::string name = selected_name_;
     selectByName(name.c_str());
@@ -599,186 +557,6 @@ bool HierarchyViewer::isLocked(SD_Struct* s) const
 }
 
 // ---------------------------------------------------------------- edits
-
-void HierarchyViewer::addUnderSelectedComponent(int kind)
-{
-    remember();
-    const std::string parent = has_name(selection_.component) ? selection_.component->name : "";
-    std::string made;
-    if (const char* name = createComponent(kind)) {
-        made = name;
-        if (!parent.empty())
-            current_sequence().addLink(parent.c_str(), made.c_str(), link_kind_);
-    }
-    notify();
-    forgetGrid();
-    if (!made.empty())
-        selectByName(made.c_str());
-    else
-        refresh();
-}
-
-void HierarchyViewer::removeSelectedComponent()
-{
-    SD_Struct* s = selection_.component;
-    if (!has_name(s)) {
-        errorBox("No component selected to remove.");
-        return;
-    }
-    if (is_camera(s)) {
-        errorBox("Cannot delete camera.");
-        return;
-    }
-    if (isLocked(s))
-        return;
-    const std::string name = s->name;
-    const bool group = s->group;
-    remember();
-    // Nothing may point at the component once it is gone, not even the
-    // copy into the other keys that notify makes of the selection.
-    selection_ = CellHit();
-    if (group)
-        deleteSubtree(name.c_str());
-    else
-        deleteComponentChecked(name.c_str());
-    notify();
-    Q_EMIT openedComponent(nullptr);
-    Q_EMIT selectedComponent(nullptr);
-    Q_EMIT selectedLink(nullptr, -1);
-    modelEdited();
-}
-
-void HierarchyViewer::hideSelectedComponent()
-{
-    SD_Struct* s = selection_.component;
-    if (!has_name(s)) {
-        errorBox("No component selected to hide.");
-        return;
-    }
-    if (is_camera(s)) {
-        errorBox("Cannot hide camera.");
-        return;
-    }
-    remember();
-    current_sequence().setHidden(s->name, !s->hide);
-    notify();
-    Q_EMIT aComponentChanged();
-    refresh();
-}
-
-void HierarchyViewer::copySelected(bool withSubtree)
-{
-    SD_Struct* s = selection_.component;
-    if (!has_name(s)) {
-        errorBox("No component selected to copy.");
-        return;
-    }
-    if (is_camera(s)) {
-        errorBox("Cannot copy camera.");
-        return;
-    }
-    const std::string name = s->name;
-    remember();
-    if (withSubtree)
-        current_sequence().copyStructTree(name.c_str());
-    else
-        current_sequence().copyStruct(name.c_str(), false);
-    notify();
-    Q_EMIT aComponentChanged();
-    modelEdited();
-}
-
-void HierarchyViewer::copySelectedComponent()
-{
-    copySelected(false);
-}
-
-void HierarchyViewer::copyAllSelectedComponent()
-{
-    copySelected(true);
-}
-
-void HierarchyViewer::groupSelectedComponent()
-{
-    SD_Struct* s = selection_.component;
-    if (!has_name(s)) {
-        errorBox("No component selected to group.");
-        return;
-    }
-    remember();
-    current_sequence().setGroup(s->name, !s->group);
-    notify();
-    Q_EMIT aComponentChanged();
-    refresh();
-}
-
-void HierarchyViewer::setPrimitiveTypeOnSelectedComponent(int type)
-{
-    SD_Struct* s = selection_.component;
-    if (!has_name(s)) {
-        errorBox("Please select a component first.");
-    } else if (is_camera(s)) {
-        errorBox("Cannot set the primitive on the camera.");
-    } else {
-        remember();
-        setComponentPrimitive(s, type);
-        Q_EMIT aComponentChanged();
-        notify();
-    }
-    refresh();
-}
-
-void HierarchyViewer::referenceLink(bool on)
-{
-    if (!linkSelected())
-        return;
-    remember();
-    current_sequence().setReference(selection_.linkChild->name, on);
-    notify();
-    Q_EMIT aLinkChanged();
-    refresh();
-}
-
-void HierarchyViewer::setLinkTypeFromInterface(int index)
-{
-    static const int kinds[] = {SV_LINK_CHILDREN, SV_LINK_TYPE, SV_LINK_LEAFS};
-    if (index < 0 || index > 2) {
-        std::fprintf(stderr, "ERROR: HierarchyViewer::setLinkType(), link type %d unknown\n", index);
-        return;
-    }
-    setLinkTypeDirect(kinds[index]);
-}
-
-void HierarchyViewer::setLinkTypeDirect(int kind)
-{
-    link_kind_ = kind;
-    SD_Struct* parent = linkSelected() ? parentAt(selection_.column, selection_.row) : nullptr;
-    int old = 0;
-    if (has_name(parent) && findLink(parent->name, selection_.linkChild->name, &old) && old != kind) {
-        const std::string p = parent->name;
-        const std::string child = selection_.linkChild->name;
-        remember();
-        current_sequence().removeLink(p.c_str(), child.c_str(), old);
-        current_sequence().addLink(p.c_str(), child.c_str(), kind);
-        notify();
-    }
-    Q_EMIT aLinkChanged();
-    refresh();
-}
-
-void HierarchyViewer::setLinkRecursion(const QString& text)
-{
-    if (!linkSelected()) {
-        errorBox("Please select a link to set recursion on.");
-        return;
-    }
-    const int value = text.toInt(nullptr, 10);
-    remember();
-    svIntValue(&selection_.linkChild->recursion[0]).setValue(value);
-    notify();
-    Q_EMIT aLinkChanged();
-    refresh();
-}
 
 void HierarchyViewer::setShowMode(int mode)
 {
@@ -938,61 +716,3 @@ void HierarchyViewer::dragMoveEvent(QDragMoveEvent* e)
     e->acceptProposedAction();
 }
 
-void HierarchyViewer::dropEvent(QDropEvent* e)
-{
-    if (!interactive_)
-        return;
-    hitTest(e->position().toPoint());
-    const DropRequest request = decodeDrop(e->mimeData());
-    e->acceptProposedAction();
-    switch (request.kind) {
-    case DROP_NONE:
-        return;
-    case DROP_COMPONENT:
-        dropComponent(request.id);
-        break;
-    case DROP_PRIMITIVE:
-        dropPrimitive(request.id);
-        break;
-    case DROP_FILE:
-        // The save question first; the model and everything pointing into
-        // it are replaced only when the user goes on.
-        if (mainWindow)
-            mainWindow->openDroppedFile(request.file.c_str());
-        break;
-    case DROP_UNKNOWN:
-        errorBox("Cannot drop this object into the scenegraph.");
-        break;
-    }
-    refresh();
-}
-
-// A new component in every key; a root on empty space, else a child of the
-// component dropped on.
-void HierarchyViewer::dropComponent(int kind)
-{
-    const std::string parent = has_name(target_.component) ? target_.component->name : "";
-    remember();
-    const char* made = createComponent(kind);
-    if (made && !parent.empty())
-        current_sequence().addLink(parent.c_str(), made, link_kind_);
-    notify();
-    forgetGrid();
-}
-
-void HierarchyViewer::dropPrimitive(int type)
-{
-    if (target_.component) {
-        remember();
-        setComponentPrimitive(target_.component, type);
-        // The component dropped on is selected before notify, which copies
-        // the selected component into the other keys.
-        takeTarget();
-        notify();
-        Q_EMIT aComponentChanged();
-    } else {
-        errorBox("Primitives must be dragged onto components.");
-        takeTarget();
-    }
-    commitSelection();
-}

@@ -134,16 +134,19 @@ private:
     struct Cell {
         PTree* node = nullptr;
         int placedChildren = 0;
+        int lastChild = 0; // the column of the last of them
     };
 
     void layoutTree(PTree* node, int column, int row, bool place, std::vector<const PTree*>& path);
     void placeNode(PTree* node, int column, int row);
-    void drawTree(QPainter& p);
+    void drawTree(QPainter& p, const QRect& area);
+    void drawCell(QPainter& p, int column, int row, SD_Struct* s);
     void drawLinks(QPainter& p, int column, int row, SD_Struct* c);
     // repaint, or update while a paint runs (the first paint's selection).
     void refresh();
-    // The grid and the target may point at components an edit freed.
-    void forgetGrid();
+    // Lays the grid out again after a change of the model, before anything
+    // can hit what the change freed.
+    void relayout();
     void modelEdited();
     void hitTest(const QPoint& at);
     void setTarget(int column, int row, float fu, float fv);
@@ -157,9 +160,17 @@ private:
     void dropPrimitive(int type);
     void autoScroll(const QPoint& at);
     bool findLink(const char* parent, const char* child, int* kind) const;
+    // The kind of the parent's first link to the child.
+    static bool linkOf(SD_Struct* parent, const char* child, int* kind);
     bool linkSelected() const;
     SD_Struct* selectedLinkParent() const;
     bool insideGrid(int column, int row) const;
+    static bool named(const SD_Struct* s);
+    static bool isCamera(const SD_Struct* s);
+    // The main window's undo bracket (absent where a test shows the viewer
+    // alone).
+    static void rememberEdit();
+    static void notifyEdit();
     Cell& cell(int column, int row) { return cells_[column * kGridSize + row]; }
     const Cell& cell(int column, int row) const { return cells_[column * kGridSize + row]; }
 

@@ -57,7 +57,6 @@ HierarchyWindow::HierarchyWindow(QWidget* parent, const char* name, Qt::WindowFl
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->viewport()->setBackgroundRole(backgroundRole());
     viewer_ = new HierarchyViewer(nullptr, "qHV");
-    viewer_->resize(100, 100);
     scroll_->setWidget(viewer_);
 
     connect(viewer_, &HierarchyViewer::openedComponent, this, &HierarchyWindow::openedComponent);
@@ -73,6 +72,7 @@ HierarchyWindow::HierarchyWindow(QWidget* parent, const char* name, Qt::WindowFl
     auto* link_row = new QWidget(area);
     link_row->setObjectName(QStringLiteral("qOtherButtonsHB"));
     auto* link_layout = new QHBoxLayout(link_row);
+    link_layout->setContentsMargins(4, 0, 4, 0);
     auto* link_label = new QLabel(QStringLiteral("Link"), link_row);
     link_label->setObjectName(QStringLiteral("qLinkL"));
     link_choice_ = new QComboBox(link_row);
@@ -96,6 +96,9 @@ HierarchyWindow::HierarchyWindow(QWidget* parent, const char* name, Qt::WindowFl
     auto* buttons = new QWidget(area);
     buttons->setObjectName(QStringLiteral("qOtherButtonsHB"));
     auto* grid = new QGridLayout(buttons);
+    // Two rows of 20-pixel buttons in the 42 pixels of the row.
+    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setSpacing(2);
     copy_ = edit_button("Copy", "qCopyPB", buttons, grid, 0);
     group_ = edit_button("Group", "qGroupPB", buttons, grid, 1);
     delete_ = edit_button("Delete", "qDeletePB", buttons, grid, 2);
