@@ -5,14 +5,13 @@
 // fills 40 columns and 50 rows of the grid. Runs on Qt's offscreen platform;
 // items are mouse moves.
 #include "app/hierarchy_viewer.h"
+#include "bench/offscreen_widgets.h"
 #include "devices/node_records.h"
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -24,20 +23,11 @@
 
 namespace {
 
+using bench_widgets::offscreen_app;
+using bench_widgets::PaintCounter;
+
 constexpr int kBranches = 40;
 constexpr int kDepth = 50;
-
-QApplication* offscreen_app()
-{
-    static int argc = 1;
-    static char name[] = "bench_hierarchy_paint";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 // Components counted in the current key's model.
 int component_count()
@@ -75,18 +65,6 @@ bool make_model()
     return read && component_count() == kBranches * kDepth + 1;
 }
 
-// Counts the paints that reach the viewer, so a run that paints nothing is
-// not taken for a fast one.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void BM_MouseMoveOverTwoThousandComponents(benchmark::State& state)
 {
     if (!offscreen_app() || !make_model()) {
@@ -97,9 +75,7 @@ void BM_MouseMoveOverTwoThousandComponents(benchmark::State& state)
     auto* viewer = new HierarchyViewer(nullptr, "qHV");
     area.setWidget(viewer);
     area.resize(600, 600);
-    area.show();
-    for (int i = 0; i < 100 && !(area.windowHandle() && area.windowHandle()->isExposed()); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bench_widgets::show_exposed(&area);
     viewer->repaint();
     PaintCounter counter;
     viewer->installEventFilter(&counter);

@@ -475,6 +475,24 @@ TEST_F(HierarchyTest, AnEditOfTheSelectedComponentReachesEveryKeyAndUndoReselect
     EXPECT_NE(text.find("Name \"twig\""), std::string::npos) << text;
 }
 
+// The primitive dropped on a component other than the selected one still
+// reaches every key: the component dropped on is the one copied.
+TEST_F(HierarchyTest, APrimitiveDroppedOnAnotherComponentReachesEveryKey)
+{
+    svKeySequence seq = svGlobal::keySequence();
+    ASSERT_TRUE(seq.insertInterpolatedKey(0.5f));
+    click(icon("lonely"));
+    dropText(icon("twig"), QStringLiteral("type:primitive;id:9;"));
+    EXPECT_EQ(selectedName(viewer), "twig");
+    for (int k = 0; k < seq.keyCount(); ++k) {
+        svStructIterator nodes(seq.keyAt(k).model());
+        for (svStruct s = nodes.first(); s; s = nodes.next())
+            if (std::strcmp(s.name(), "twig") == 0) {
+                EXPECT_EQ(primitiveTypeIndex(s.pointer()), 9) << "key " << k;
+            }
+    }
+}
+
 TEST_F(HierarchyTest, NewAndOpenLeaveNoSelectionIntoTheOldModel)
 {
     click(icon("twig"));
