@@ -2,11 +2,11 @@
 
 #include "editors/gui_helpers.h"
 
+#include <QDir>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +29,6 @@ Value value_of(const char* text, const char* key)
 
 int id_of(const char* text)
 {
-    errno = 0;
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
     if (end == text)
@@ -42,11 +41,24 @@ int id_of(const char* text)
     return static_cast<int>(v);
 }
 
+// A relative name taken from the current directory. Built here rather
+// than by the toolkit's file information, which takes a name beginning
+// with ':' for one of its own resources.
+std::string absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    return QDir::currentPath().toLocal8Bit().toStdString() + "/" + path;
+}
+
 // The local path a "file:" value names, or empty when it names none (an
 // empty value, a file on another host).
 std::string file_path(const char* value)
 {
     std::string raw(value, strnlen(value, kFileValueBytes));
+    // An escaped NUL would end the name there and name another file.
+    if (raw.find("%00") != std::string::npos)
+        return std::string();
     unescapeHex(raw.data());
     raw.resize(std::strlen(raw.c_str()));
     // Control characters are never part of a file name a drag means; line
@@ -67,9 +79,7 @@ std::string file_path(const char* value)
             return std::string();
         path.erase(0, slash);
     }
-    if (path.empty())
-        return path;
-    return absolutePath(path.c_str());
+    return absolute(path);
 }
 
 } // namespace
@@ -109,10 +119,12 @@ DropRequest decodeDrop(const QMimeData* mime)
         const QList<QUrl> urls = mime->urls();
         request.kind = DROP_UNKNOWN;
         if (!urls.isEmpty() && urls.first().isLocalFile()) {
-            const QString local = urls.first().toLocalFile();
-            if (!local.isEmpty()) {
+            const std::string local = urls.first().toLocalFile().toLocal8Bit().toStdString();
+            // No file name holds a NUL (an escaped %00): the name would
+            // end there and open another file.
+            if (!local.empty() && local.find('\0') == std::string::npos) {
                 request.kind = DROP_FILE;
-                request.file = absolutePath(local.toLocal8Bit().constData());
+                request.file = absolute(local);
             }
         }
         return request;

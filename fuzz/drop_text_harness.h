@@ -28,7 +28,7 @@ inline void check_request(const DropRequest& r)
         check(r.file.empty());
         return;
     }
-    // A file to open: an absolute path without control characters.
+    // A file to open: an absolute path without NULs.
     check(!r.file.empty() && r.file[0] == '/');
     for (char c : r.file)
         check(c != '\0');

@@ -6,6 +6,7 @@
 #include "fuzz/drop_text_harness.h"
 #include "tests/support/fuzz_corpus.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 TEST(DropText, TheTextProtocolAndItsFileNames)
 {
-    const std::string cwd = absolutePath(".");
+    const std::string cwd = QDir::currentPath().toStdString();
     struct Case {
         const char* text;
         DropKind kind;
@@ -38,7 +39,7 @@ TEST(DropText, TheTextProtocolAndItsFileNames)
         {"file:", DROP_UNKNOWN, 0, ""},
         {"file:/a\tb%0A.svr", DROP_FILE, 0, "/ab.svr"},
         {"file:/r%C3%A9sum%C3%A9.svr", DROP_FILE, 0, "/r\xC3\xA9sum\xC3\xA9.svr"},
-        {"file:/cut%00rest.svr", DROP_FILE, 0, "/cut"},
+        {"file:/cut%00rest.svr", DROP_UNKNOWN, 0, ""},
         {"file:/keep%zz.svr", DROP_FILE, 0, "/keep%zz.svr"},
         {"plain words", DROP_UNKNOWN, 0, ""},
         {"", DROP_UNKNOWN, 0, ""},
@@ -60,6 +61,8 @@ TEST(DropText, TheTextProtocolAndItsFileNames)
     const DropRequest relative = decodeDropText("file:models/b.svr");
     EXPECT_EQ(relative.kind, DROP_FILE);
     EXPECT_EQ(relative.file, cwd + "/models/b.svr");
+    // A name may begin with ':' (no resource of the toolkit's).
+    EXPECT_EQ(decodeDropText("file::b.svr").file, cwd + "/:b.svr");
     EXPECT_EQ(decodeDropText(nullptr).kind, DROP_NONE);
 }
 
@@ -71,6 +74,10 @@ TEST(DropText, UrlListsAndPlainTextInAMimeDrop)
     DropRequest r = decodeDrop(&urls);
     EXPECT_EQ(r.kind, DROP_FILE);
     EXPECT_EQ(r.file, "/models/first one.svr") << "the first file counts";
+
+    QMimeData nul;
+    nul.setData(QStringLiteral("text/uri-list"), QByteArray("file:///models/x.svr%00.png\r\n"));
+    EXPECT_EQ(decodeDrop(&nul).kind, DROP_UNKNOWN) << "a name cut at a NUL would open another file";
 
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/model.svr"))});
