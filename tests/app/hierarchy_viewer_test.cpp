@@ -196,7 +196,7 @@ TEST_F(ViewerTable, EachClickDragAndKeyDoesWhatTheUserMeant)
              t.viewer->setLinkTypeFromInterface(2);
          },
          nullptr, 1, [](T& t) { EXPECT_EQ(t.linkKind("branch", "twig"), SV_LINK_LEAFS); }},
-        {"a link keeps kind 1", 
+        {"a link keeps kind 1",
          [](T& t) {
              t.click(t.band("twig"));
              t.viewer->setLinkTypeFromInterface(0);
@@ -230,7 +230,7 @@ TEST_F(ViewerTable, EachClickDragAndKeyDoesWhatTheUserMeant)
          nullptr, 1, [](T&) { EXPECT_EQ(findComponent("twig")->recursion[0].value, 7); }},
         {"recursion without a link", [](T& t) { t.viewer->setLinkRecursion(QStringLiteral("7")); },
          "Please select a link to set recursion on.", 0, [](T&) {}},
-        {"re-use of a component", 
+        {"add under the selected component",
          [](T& t) {
              t.count_before = t.count();
              t.click(t.icon("lonely"));
