@@ -4,6 +4,7 @@
 
 #include "app/animation_editor_window.h"
 #include "app/drag_window.h"
+#include "app/hierarchy_viewer.h"
 #include "editors/gui_helpers.h"
 #include "export/lwo_export.h"
 #include "export/threeds_export.h"
@@ -69,6 +70,9 @@ bool ApplicationWindow::readFile(const char* name, bool insert)
     // Relative paths inside the model resolve from the model's own directory.
     rememberDirectory(path.c_str(), true);
     prepareModelChange(true);
+    // A load frees the model the hierarchy's selection points into.
+    if (!insert)
+        hierarchyViewer()->clearGrid(true);
     beginBusy();
     messagesBegin();
     bool read = insert ? svGlobal::keySequence().insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
@@ -126,6 +130,7 @@ void ApplicationWindow::fileNew()
     messagesBegin();
     messagesEnd();
     prepareModelChange(true);
+    hierarchyViewer()->clearGrid(true);
     svGlobal::flushTextures();
     svGlobal::newScene();
     svGlobal::doWork();
@@ -167,6 +172,15 @@ bool ApplicationWindow::openFile(const char* name)
     return true;
 }
 
+bool ApplicationWindow::openDroppedFile(const char* name)
+{
+    if (!saveChangesFirst("opening")) {
+        statusMessage(QStringLiteral("Loading aborted."));
+        return false;
+    }
+    return openFile(name);
+}
+
 void ApplicationWindow::fileInsert()
 {
     std::string name = askOpenFileName(file_name_, "*.svr");
@@ -182,7 +196,7 @@ void ApplicationWindow::fileInsert()
         return;
     }
     notify(false);
-    hierarchy_->update();
+    hierarchyViewer()->repaint();
     statusMessage(QStringLiteral("Elements inserted."));
 }
 

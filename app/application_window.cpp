@@ -3,6 +3,9 @@
 #include "app/animation_control_window.h"
 #include "app/animation_editor_window.h"
 #include "app/drag_window.h"
+#include "app/hierarchy_viewer.h"
+#include "app/hierarchy_window.h"
+#include "app/libraries_window.h"
 #include "app/model_view_window.h"
 #include "app/placeholder_window.h"
 #include "editors/gui_helpers.h"
@@ -133,9 +136,9 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     progress_->reset();
     progress_->hide();
 
-    hierarchy_ = new PlaceholderWindow(QStringLiteral("Hierarchy"), "qHierarchy");
+    hierarchy_ = new HierarchyWindow(nullptr, "qHierarchy");
     hierarchy_->resize(hierarchy_->minimumWidth(), hierarchy_->height());
-    libraries_ = new PlaceholderWindow(QStringLiteral("Libraries"), "qLibraries");
+    libraries_ = new LibrariesWindow(nullptr, "qLibraries");
     libraries_->resize(hierarchy_->minimumWidth(), 200);
     // The batch window is never shown: the core starts its scene as always
     // but makes no OpenGL widget, which would only complain on a machine
@@ -233,7 +236,14 @@ void ApplicationWindow::connectWindows()
     connect(timeline, &AnimationTimeline::stepForwardRequest, control, &AnimationControlWindow::stepForward);
     connect(timeline, &AnimationTimeline::stepReverseRequest, control, &AnimationControlWindow::stepReverse);
     // The hierarchy shows the current key's model.
-    connect(timeline, &AnimationTimeline::keyChanged, hierarchy_, [this] { hierarchy_->resetWidgets(); });
+    HierarchyViewer* viewer = hierarchyViewer();
+    connect(timeline, &AnimationTimeline::keyChanged, viewer, &HierarchyViewer::resetWidgets);
+    connect(viewer, &HierarchyViewer::selectedComponent, this, &ApplicationWindow::updateComponentMenuWidgets);
+    connect(viewer, &HierarchyViewer::selectedLink, this, &ApplicationWindow::updateLinkMenuWidgets);
+    connect(viewer, &HierarchyViewer::rightClick, this, &ApplicationWindow::popupHierarchyMenu);
+    // The parameter editor shows the changed component's values anew.
+    connect(hierarchy_, &HierarchyWindow::aComponentChanged, parameter_editor_,
+            [this] { parameter_editor_->resetWidgets(); });
     connect(timeline, &AnimationTimeline::keyChanged, this, &ApplicationWindow::modelChanged);
     connect(sequences, &AnimationSequences::usingTrack, timeline, &AnimationTimeline::useTrack);
     connect(sequences, &AnimationSequences::usingTrack, control, &AnimationControlWindow::useTrack);
@@ -325,15 +335,31 @@ DragWindow* ApplicationWindow::findDockWindow(const char* name, int* column, int
     return nullptr;
 }
 
+HierarchyViewer* ApplicationWindow::hierarchyViewer() const
+{
+    return hierarchy_->hierarchyViewer();
+}
+
+SD_Struct* ApplicationWindow::currentComponent() const
+{
+    return hierarchyViewer()->currentComponent();
+}
+
 void ApplicationWindow::enableHierarchy()
 {
-    hierarchy_->setEnabled(true);
+    hierarchyViewer()->setEnabled(true);
 }
 
 void ApplicationWindow::disableHierarchy()
 {
-    hierarchy_->setEnabled(false);
+    hierarchyViewer()->setEnabled(false);
 }
+
+void ApplicationWindow::updateComponentMenuWidgets(SD_Struct*) {}
+
+void ApplicationWindow::updateLinkMenuWidgets(SD_Struct*, int) {}
+
+void ApplicationWindow::popupHierarchyMenu(const QPoint&) {}
 
 void ApplicationWindow::startTimers()
 {
@@ -373,7 +399,7 @@ void ApplicationWindow::refreshStep()
     if (refresh_state_ != 1)
         return;
     svGlobal::modelChanged();
-    hierarchy_->update();
+    hierarchyViewer()->update();
     modified_ = true;
     updateCaption();
     refresh_state_ = 0;
@@ -514,6 +540,7 @@ void ApplicationWindow::editUndo()
     svGlobal::modelChanged();
     svGlobal::doWork();
     notify(false);
+    hierarchyViewer()->reselect();
     updateUndoMenuWidgets();
     statusMessage(QStringLiteral("Change undone."));
 }
@@ -526,6 +553,7 @@ void ApplicationWindow::editRedo()
     // before anything paints it.
     svGlobal::modelChanged();
     svGlobal::doWork();
+    hierarchyViewer()->reselect();
     notify(true);
     updateUndoMenuWidgets();
     statusMessage(QStringLiteral("Change redone."));

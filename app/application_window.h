@@ -41,6 +41,9 @@ class AnimationEditorWindow;
 class AnimationTimeline;
 class ClickImage;
 class DragWindow;
+class HierarchyViewer;
+class HierarchyWindow;
+class LibrariesWindow;
 class ModelViewWindow;
 class QLabel;
 class QProgressDialog;
@@ -124,17 +127,19 @@ public:
     // Filled by the menus; called wherever the undo state may have changed.
     void updateUndoMenuWidgets();
     // The component selected in the hierarchy, which the item saves and the
-    // key copy of notify act on; none until the hierarchy offers one.
-    SD_Struct* currentComponent() const { return nullptr; }
+    // key copy of notify act on.
+    SD_Struct* currentComponent() const;
 
     // With unsaved work, asks whether to save it first (the question ends
     // with `before`, "clearing" or "opening"); true to go on: the answer
     // was "No", or "Yes" and the file was written.
     bool saveChangesFirst(const char* before);
     bool loadFile(const char* name);
-    // The steps of File > Open after its dialog, also for dropped files
-    // (whose caller asks saveChangesFirst first).
+    // The steps of File > Open after its dialog.
     bool openFile(const char* name);
+    // A model file dropped onto the hierarchy: the save question, then
+    // openFile.
+    bool openDroppedFile(const char* name);
     bool insertFile(const char* name);
     SaveOutcome saveFile(const char* name, const char* extension, bool batch, int code);
     // A file command's reading or writing: the core's lines are kept from
@@ -161,6 +166,9 @@ public:
     void setLWOExportMultiLayer(bool on);
     void set3DSExportUseScale(bool on);
 
+    HierarchyWindow* hierarchyWindow() const { return hierarchy_; }
+    HierarchyViewer* hierarchyViewer() const;
+    LibrariesWindow* librariesWindow() const { return libraries_; }
     ModelViewWindow* modelView() const { return model_view_; }
     AnimationControlWindow* animationControl() const { return animation_control_; }
     AnimationEditorWindow* animationEditor() const { return animation_editor_; }
@@ -205,6 +213,11 @@ public Q_SLOTS:
     void fileExportLWOSequence();
     void fileExport3DSSequence();
     void fileExportC4DSequence();
+    // The Edit menu's state and pop-up follow the hierarchy's selection;
+    // filled by the menus.
+    void updateComponentMenuWidgets(SD_Struct* component);
+    void updateLinkMenuWidgets(SD_Struct* component, int kind);
+    void popupHierarchyMenu(const QPoint& global);
 
 Q_SIGNALS:
     void selectedComponent(SD_Struct* component);
@@ -249,8 +262,8 @@ private:
     QLabel* messages_label_ = nullptr;
     ClickImage* splash_ = nullptr;
     QProgressDialog* progress_ = nullptr;
-    DragWindow* hierarchy_ = nullptr;
-    DragWindow* libraries_ = nullptr;
+    HierarchyWindow* hierarchy_ = nullptr;
+    LibrariesWindow* libraries_ = nullptr;
     ModelViewWindow* model_view_ = nullptr;
     AnimationEditorWindow* animation_editor_ = nullptr;
     DragWindow* parameter_editor_ = nullptr;

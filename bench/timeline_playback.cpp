@@ -6,31 +6,19 @@
 #include "app/animation_control_window.h"
 #include "app/animation_editor_window.h"
 #include "app/frame_time.h"
+#include "bench/offscreen_widgets.h"
 #include "devices/node_records.h"
 #include "facade/sv_global.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+using bench_widgets::offscreen_app;
+using bench_widgets::PaintCounter;
+
 constexpr int kFrames = 10000;
 constexpr int kKeys = 100;
-
-QApplication* offscreen_app()
-{
-    static int argc = 1;
-    static char name[] = "bench_timeline_playback";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
 
 // A new animation with kKeys keys spread over the time and kFrames frames.
 bool make_animation()
@@ -47,18 +35,6 @@ bool make_animation()
     return seq.keyCount() == kKeys && seq.frames() == kFrames;
 }
 
-// Counts the paints that reach the timeline, so a run that paints nothing
-// (a window never exposed) is not taken for a fast one.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void BM_PlaybackStepWithTimelineRepaint(benchmark::State& state)
 {
     if (!offscreen_app() || !make_animation()) {
@@ -69,9 +45,7 @@ void BM_PlaybackStepWithTimelineRepaint(benchmark::State& state)
     AnimationTimeline timeline;
     QObject::connect(&control, &AnimationControlWindow::frameChanged, &timeline, &AnimationTimeline::resetWidgets);
     timeline.resize(800, 60);
-    timeline.show();
-    for (int i = 0; i < 100 && !(timeline.windowHandle() && timeline.windowHandle()->isExposed()); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bench_widgets::show_exposed(&timeline);
     PaintCounter counter;
     timeline.installEventFilter(&counter);
     control.setLoop(0);
