@@ -212,7 +212,7 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     Report_sink_set(reportSink, this);
     updateUndoMenuWidgets();
     // The parameter editors bracket their edits through these.
-    installEditorHooks({[this] { remember(); }, [this] { notify(); }});
+    installEditorHooks({[this] { remember(); }, [this] { notify(); }, [this] { hierarchyViewer()->repaint(); }});
 }
 
 // The animation windows talk to each other through the main window's

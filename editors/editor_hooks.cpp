@@ -33,3 +33,9 @@ void editorNotify()
     if (hooks().notify)
         hooks().notify();
 }
+
+void editorRepaintHierarchy()
+{
+    if (hooks().repaintHierarchy)
+        hooks().repaintHierarchy();
+}

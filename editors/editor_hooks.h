@@ -15,6 +15,9 @@
 //               (rebuild, caption, hierarchy).
 // A burst of edits inside one tick is therefore one undo step.
 //
+//   repaintHierarchy()  draw the hierarchy again now (after a rename that
+//               had to change the typed name).
+//
 // Adding a hook: give EditorHooks one more member (a plain callable), a
 // free function that calls it when set, and set it where the window
 // installs the others (ApplicationWindow's constructor). Every hook keeps
@@ -24,6 +27,7 @@
 struct EditorHooks {
     std::function<void()> remember;
     std::function<void()> notify;
+    std::function<void()> repaintHierarchy;
 };
 
 // The hooks in force; all unset at start.
@@ -34,3 +38,4 @@ void installEditorHooks(EditorHooks hooks);
 // Each calls its hook when it is set.
 void editorRemember();
 void editorNotify();
+void editorRepaintHierarchy();
