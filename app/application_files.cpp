@@ -5,6 +5,7 @@
 #include "app/animation_editor_window.h"
 #include "app/drag_window.h"
 #include "app/hierarchy_viewer.h"
+#include "app/parameter_editor_window.h"
 #include "editors/editor_popups.h"
 #include "editors/gui_helpers.h"
 #include "export/lwo_export.h"
@@ -71,9 +72,14 @@ bool ApplicationWindow::readFile(const char* name, bool insert)
     // Relative paths inside the model resolve from the model's own directory.
     rememberDirectory(path.c_str(), true);
     prepareModelChange(true);
-    // A load frees the model the hierarchy's selection points into.
-    if (!insert)
+    // A load frees the model the hierarchy's selection points into, and
+    // the one the parameter editor's page is bound to: the next component
+    // the page shows is one of the new model, even at the address of an
+    // old one.
+    if (!insert) {
+        parameter_editor_->edit(nullptr);
         hierarchyViewer()->clearGrid(true);
+    }
     beginBusy();
     messagesBegin();
     bool read = insert ? svGlobal::keySequence().insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
@@ -133,6 +139,8 @@ void ApplicationWindow::fileNew()
     messagesBegin();
     messagesEnd();
     prepareModelChange(true);
+    // The page lets go of the component before the model goes.
+    parameter_editor_->edit(nullptr);
     hierarchyViewer()->clearGrid(true);
     svGlobal::flushTextures();
     svGlobal::newScene();

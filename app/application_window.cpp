@@ -7,7 +7,7 @@
 #include "app/hierarchy_window.h"
 #include "app/libraries_window.h"
 #include "app/model_view_window.h"
-#include "app/placeholder_window.h"
+#include "app/parameter_editor_window.h"
 #include "editors/gui_helpers.h"
 #include "editors/editor_hooks.h"
 #include "editors/slide_bar.h"
@@ -150,7 +150,7 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     model_view_ = new ModelViewWindow(nullptr, "qModelView");
     animation_editor_ = new AnimationEditorWindow(nullptr, "qAnimationEditor");
     animation_editor_->resize(animation_editor_->minimumWidth(), 125);
-    parameter_editor_ = new PlaceholderWindow(QStringLiteral("Parameter Editor"), "qParameterEditor");
+    parameter_editor_ = new ParameterEditorWindow(nullptr, "qParameterEditor");
     animation_control_ = new AnimationControlWindow(nullptr, "qAnimationControl");
     animation_control_->resize(animation_control_->minimumWidth(), 125);
     timeline_ = animation_editor_->timeline();
@@ -257,9 +257,10 @@ void ApplicationWindow::connectWindows()
     connect(viewer, &HierarchyViewer::selectedComponent, this, &ApplicationWindow::updateComponentMenuWidgets);
     connect(viewer, &HierarchyViewer::selectedLink, this, &ApplicationWindow::updateLinkMenuWidgets);
     connect(viewer, &HierarchyViewer::rightClick, this, &ApplicationWindow::popupHierarchyMenu);
-    // The parameter editor shows the changed component's values anew.
-    connect(hierarchy_, &HierarchyWindow::aComponentChanged, parameter_editor_,
-            [this] { parameter_editor_->resetWidgets(); });
+    // The parameter editor shows the component opened in the hierarchy, and
+    // its values anew when the hierarchy changed it.
+    connect(hierarchy_, &HierarchyWindow::openedComponent, parameter_editor_, &ParameterEditorWindow::edit);
+    connect(hierarchy_, &HierarchyWindow::aComponentChanged, parameter_editor_, &ParameterEditorWindow::resetWidgets);
     connect(timeline, &AnimationTimeline::keyChanged, this, &ApplicationWindow::modelChanged);
     connect(sequences, &AnimationSequences::usingTrack, timeline, &AnimationTimeline::useTrack);
     connect(sequences, &AnimationSequences::usingTrack, control, &AnimationControlWindow::useTrack);
@@ -553,6 +554,9 @@ void ApplicationWindow::editUndo()
     if (!undo_allowed_)
         return;
     prepareModelChange(true);
+    // The step frees the model the page is bound to; the reselection below
+    // binds it to the component of the restored model.
+    parameter_editor_->edit(nullptr);
     svGlobal::undo();
     // The step freed the models the shown graph was built from: rebuild
     // before anything paints it.
@@ -569,6 +573,9 @@ void ApplicationWindow::editRedo()
     if (!undo_allowed_)
         return;
     prepareModelChange(true);
+    // The step frees the model the page is bound to; the reselection below
+    // binds it to the component of the restored model.
+    parameter_editor_->edit(nullptr);
     svGlobal::redo();
     // The step freed the models the shown graph was built from: rebuild
     // before anything paints it.

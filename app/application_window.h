@@ -45,6 +45,7 @@ class HierarchyViewer;
 class HierarchyWindow;
 class LibrariesWindow;
 class ModelViewWindow;
+class ParameterEditorWindow;
 class QLabel;
 class QProgressDialog;
 class QSplitter;
@@ -171,6 +172,7 @@ public:
     LibrariesWindow* librariesWindow() const { return libraries_; }
     ModelViewWindow* modelView() const { return model_view_; }
     AnimationControlWindow* animationControl() const { return animation_control_; }
+    ParameterEditorWindow* parameterEditor() const { return parameter_editor_; }
     AnimationEditorWindow* animationEditor() const { return animation_editor_; }
     AnimationTimeline* timeline() const { return timeline_; }
     QProgressDialog* progressDialog() const { return progress_; }
@@ -266,7 +268,7 @@ private:
     LibrariesWindow* libraries_ = nullptr;
     ModelViewWindow* model_view_ = nullptr;
     AnimationEditorWindow* animation_editor_ = nullptr;
-    DragWindow* parameter_editor_ = nullptr;
+    ParameterEditorWindow* parameter_editor_ = nullptr;
     AnimationControlWindow* animation_control_ = nullptr;
     AnimationTimeline* timeline_ = nullptr;
     DragWindow* windows_[6] = {};

@@ -132,6 +132,9 @@ public Q_SLOTS:
     void updateNames(const QString& text);
 
 protected:
+    // A kind page that refuses a node is bound to none.
+    void clearBoundNode() { node_ = nullptr; }
+
     int kind_index_ = -1;
     SVStringEditor* kind_name_editor_ = nullptr;
     int kind_widgets_created_ = 0;

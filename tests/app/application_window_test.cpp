@@ -7,6 +7,7 @@
 #include "app/batch_conversion.h"
 #include "app/drag_window.h"
 #include "app/model_view_window.h"
+#include "app/parameter_editor_window.h"
 #include "editors/slide_bar.h"
 
 #include "facade/sv_global.h"
@@ -410,7 +411,11 @@ TEST_F(MainWindowTest, PolygonCountsFollowTheModelAndTheResolution)
     EXPECT_GE(generated, displayed) << "the whole tree holds at least what the pass made";
 
     // The user drags the slider down to a quarter.
-    auto* slider = window->findChild<SlideBar*>();
+    // The status row's slider, not one of the parameter editor's bars.
+    SlideBar* slider = nullptr;
+    for (SlideBar* bar : window->findChildren<SlideBar*>())
+        if (!window->parameterEditor()->isAncestorOf(bar))
+            slider = bar;
     ASSERT_NE(slider, nullptr);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(25, slider->height() / 2));
     int low_displayed = 0, low_generated = 0;

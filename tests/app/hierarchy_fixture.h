@@ -21,6 +21,7 @@
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
 #include "model/node.h"
+#include "tests/support/hierarchy_cells.h"
 #include "tests/support/main_window_fixture.h"
 
 #include <QApplication>
@@ -135,23 +136,10 @@ protected:
     // The nth cell (in column order, then row order) that shows a component.
     bool cellOf(const char* name, int* column, int* row, int nth = 0) const
     {
-        for (int r = 0; r < HierarchyViewer::kGridSize; ++r)
-            for (int c = 0; c < HierarchyViewer::kGridSize; ++c)
-                if (const PTree* n = viewer->cellAt(c, r))
-                    if (std::strcmp(n->name(), name) == 0 && nth-- == 0) {
-                        *column = c;
-                        *row = r;
-                        return true;
-                    }
-        return false;
+        return sylvo_test::hierarchy_cell_of(viewer, name, column, row, nth);
     }
 
-    QPoint icon(const char* name, int nth = 0) const
-    {
-        int c = -1, r = -1;
-        EXPECT_TRUE(cellOf(name, &c, &r, nth)) << name << " is not on the grid";
-        return HierarchyViewer::cellTopLeft(c, r) + QPoint(11, 11);
-    }
+    QPoint icon(const char* name, int nth = 0) const { return sylvo_test::hierarchy_icon(viewer, name, nth); }
 
     // In the 35 pixels above the icon, where the link into it ends.
     QPoint band(const char* name, int nth = 0) const

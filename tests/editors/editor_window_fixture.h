@@ -6,6 +6,7 @@
 // compare what was written with what a widget shows.
 #include "app/application_window.h"
 #include "app/drag_window.h"
+#include "app/hierarchy_window.h"
 #include "editors/component_helpers.h"
 #include "editors/data_editor.h"
 #include "editors/editor_hooks.h"
@@ -48,6 +49,13 @@ protected:
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
+        int column = 0, row = 0;
+        DragWindow* dock = window->findDockWindow("qParameterEditor", &column, &row);
+        ASSERT_NE(dock, nullptr);
+        // The editors under test stand in the dock alone: the window's own
+        // pages never follow the hierarchy (and so never hold the shared
+        // tabs) and are hidden.
+        QObject::disconnect(window->hierarchyWindow(), nullptr, dock, nullptr);
         showWithExample();
         if (HasFatalFailure())
             return;
@@ -63,10 +71,13 @@ protected:
             window_hooks.notify();
         };
         installEditorHooks(counted);
-        int column = 0, row = 0;
-        DragWindow* dock = window->findDockWindow("qParameterEditor", &column, &row);
-        ASSERT_NE(dock, nullptr);
-        host = dock->content();
+        QWidget* content = dock->content();
+        for (QWidget* own : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            own->hide();
+        host = new QWidget(content);
+        host->setObjectName(QStringLiteral("qTestHost"));
+        content->layout()->addWidget(host);
+        host->show();
         layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
