@@ -61,6 +61,23 @@ TypeWidgets typeWidgets(int type)
     return w;
 }
 
+// Rebinding inside a user's edit loads the editors without a bracket of
+// their own: the edit that caused it is the one change.
+class QuietBinding {
+public:
+    QuietBinding() : was_on_(SVDataEditor_notifyEnabled()) { SVDataEditor_disableNotify(); }
+    ~QuietBinding()
+    {
+        if (was_on_)
+            SVDataEditor_enableNotify();
+    }
+    QuietBinding(const QuietBinding&) = delete;
+    QuietBinding& operator=(const QuietBinding&) = delete;
+
+private:
+    bool was_on_;
+};
+
 bool usesProfile(int type)
 {
     return type == TYPE_TUBE || type == TYPE_AREA;
@@ -229,8 +246,11 @@ void SVComponentEditor::showPrimitiveWidgets(int type)
     show(w.rotate[0], shown.rotationX);
     show(w.lockScale, shown.transform);
 
-    w.resolution->bindFloat(node_, p && shown.resolution ? &p->resolution[0] : nullptr);
-    w.pointCount->bindInt(node_, p && shown.points ? &p->points[0] : nullptr);
+    {
+        const QuietBinding quiet;
+        w.resolution->bindFloat(node_, p && shown.resolution ? &p->resolution[0] : nullptr);
+        w.pointCount->bindInt(node_, p && shown.points ? &p->points[0] : nullptr);
+    }
 
     if (usesProfile(type) && p)
         setProfileWidgets(p->profile_flags == 0 ? 1 : 0);
@@ -273,10 +293,14 @@ void SVComponentEditor::setPrimitiveResolution(double v)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!node_ || !w || !node_->primitive)
         return;
-    if (usesProfile(primitiveTypeIndex(node_)))
+    if (usesProfile(primitiveTypeIndex(node_))) {
         w->resolution->bindFloat(node_, nullptr);
-    else
-        node_->primitive->resolution[0].value = floatFromNumber(v);
+        return;
+    }
+    node_->primitive->resolution[0].value = floatFromNumber(v);
+    // The editor's bracket carried the component into the other keys before
+    // this write; carry it again, or the other keys keep the old value.
+    editorNotify();
 }
 
 void SVComponentEditor::setPrimitivePoints(double v)
