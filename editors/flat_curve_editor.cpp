@@ -328,7 +328,7 @@ void SVFlatCurveEditor::removeSelected()
 
 void SVFlatCurveEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (!points_editable_) {
+    if (!points_editable_ || kind_ == NONE) {
         e->ignore();
         return;
     }
@@ -365,14 +365,13 @@ void SVFlatCurveEditor::keyReleaseEvent(QKeyEvent* e)
 
 void SVFlatCurveEditor::setPointNum(double v)
 {
-    int n = std::max(intFromNumber(v), 3);
-    if (n > kMaxPoints) {
-        Report_err("ERROR: SVFlatCurveEditor::setPointNum: %d points asked, %d kept.\n", n, kMaxPoints);
-        n = kMaxPoints;
-    }
+    const int asked = std::max(intFromNumber(v), 3);
+    const int n = std::min(asked, kMaxPoints);
     // Resampling to the same count would still move the points: leave them.
     if (kind_ == NONE || n == pointCount())
         return;
+    if (asked > n)
+        Report_err("ERROR: SVFlatCurveEditor::setPointNum: %d points asked, %d kept.\n", asked, n);
     beginChange();
     if (curve_)
         curve_->resize(n);

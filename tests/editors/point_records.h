@@ -59,6 +59,13 @@ inline void set_points(SD_ControlPoints* s, std::initializer_list<Pt> pts)
     s->rest = list_of(pts);
 }
 
+// A primitive whose profile holds n points (the record's own default shape).
+inline void make_profile(SD_Primitive* p, int n)
+{
+    p->points[0].value = n;
+    SD_primitive_prepare_points(p);
+}
+
 // A mouse move with these buttons held (QTest's moves carry no buttons).
 inline void move_with(QWidget* w, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = {})
 {
