@@ -145,6 +145,7 @@ private:
     void bindMaterialTab();
     // The primitive's widgets shown and bound for a GUI primitive type.
     void showPrimitiveWidgets(int type);
+    bool closedProfile(const SD_Primitive* p) const;
     // Shows the node's stored name in every Name editor of the page.
     void showStoredName();
     // Why a typed name cannot become the component's name; empty when it can.

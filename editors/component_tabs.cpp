@@ -3,6 +3,7 @@
 #include "editors/color_editor.h"
 #include "editors/flag_editor.h"
 #include "editors/number_editor.h"
+#include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "editors/string_editor.h"
 
@@ -115,6 +116,7 @@ std::unique_ptr<PrimitiveTabWidgets> makePrimitive()
     w->deformable = onOff("Deformable");
     w->profile = flags("Profile", {QStringLiteral("on=*****010"), QStringLiteral("off=*****000")},
                        SVFlagEditor::RADIO_BUTTONS);
+    w->profileCurve = kept(new SVPointsEditor(QStringLiteral("Points"), false));
     w->shading = flags("Shading", {QStringLiteral("on=*1******"), QStringLiteral("off=*0******")},
                        SVFlagEditor::RADIO_BUTTONS);
     w->separator = onOff("Separator");

@@ -34,6 +34,36 @@ void editorNotify()
         hooks().notify();
 }
 
+void editorPrepareChange()
+{
+    if (hooks().prepareChange)
+        hooks().prepareChange();
+}
+
+void editorLock(SD_Struct* component)
+{
+    if (hooks().lock)
+        hooks().lock(component);
+}
+
+void editorUnlock(SD_Struct* component)
+{
+    if (hooks().unlock)
+        hooks().unlock(component);
+}
+
+void editorDisableUndo()
+{
+    if (hooks().disableUndo)
+        hooks().disableUndo();
+}
+
+void editorEnableUndo()
+{
+    if (hooks().enableUndo)
+        hooks().enableUndo();
+}
+
 void editorRepaintHierarchy()
 {
     if (hooks().repaintHierarchy)

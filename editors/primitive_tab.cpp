@@ -9,6 +9,7 @@
 #include "editors/gui_helpers.h"
 #include "editors/number_editor.h"
 #include "editors/number_text.h"
+#include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "editors/string_editor.h"
 #include "facade/value_handles.h"
@@ -101,8 +102,7 @@ void SVComponentEditor::createPrimitiveWidgets()
     insertWidget(w.deformable);
     insertSeparator();
     insertWidget(w.profile);
-    if (w.profileCurve)
-        insertWidget(reinterpret_cast<QWidget*>(w.profileCurve));
+    insertWidget(w.profileCurve);
     insertSeparator();
     insertWidget(w.shading);
     insertSeparator();
@@ -140,6 +140,7 @@ void SVComponentEditor::bindPrimitiveTab()
     w.torusMinor->bindFloat2(s, p ? &p->torus_minor[0] : nullptr);
     w.deformable->bind(s, p ? &p->deformable : nullptr, 0);
     w.profile->bindShort(s, p ? &p->profile_flags : nullptr, 0);
+    w.profileCurve->bindProfile(s, p, closedProfile(p));
     w.shading->bindShort(s, p ? &p->profile_flags : nullptr, 0);
     w.separator->bind(s, p ? &p->separator : nullptr, 0);
     w.triangulation->bind(s, p ? &p->simple_triangulation : nullptr, 0);
@@ -174,6 +175,8 @@ void SVComponentEditor::bindPrimitiveTab()
     connect(w.resolution, qOverload<double>(&SVNumberEditor::valChanged), this,
             &SVComponentEditor::setPrimitiveResolution);
     QObject::disconnect(w.pointCount, nullptr, nullptr, nullptr);
+    connect(w.pointCount, qOverload<double>(&SVNumberEditor::valChanged), w.profileCurve,
+            &SVPointsEditor::setPointNum);
     connect(w.pointCount, qOverload<double>(&SVNumberEditor::valChanged), this,
             &SVComponentEditor::setPrimitivePoints);
     QObject::disconnect(w.profile, nullptr, nullptr, nullptr);
@@ -250,16 +253,24 @@ void SVComponentEditor::showPrimitiveWidgets(int type)
         const QuietBinding quiet;
         w.resolution->bindFloat(node_, p && shown.resolution ? &p->resolution[0] : nullptr);
         w.pointCount->bindInt(node_, p && shown.points ? &p->points[0] : nullptr);
+        w.profileCurve->bindProfile(node_, type == TYPE_NONE ? nullptr : p, closedProfile(p));
     }
 
     if (usesProfile(type) && p)
         setProfileWidgets(p->profile_flags == 0 ? 1 : 0);
     else
-        hideWidget(reinterpret_cast<QWidget*>(w.profileCurve));
+        hideWidget(w.profileCurve);
     if (type == TYPE_ATTRACTOR && p)
         setHotSpotWidgets(p->attractor_mode == 3 ? kHotSpotOption : 0, TYPE_ATTRACTOR);
     else
         setHotSpotWidgets(0, TYPE_ATTRACTOR);
+}
+
+// A Leaf's primitive and an Area lie flat and open; every other profile
+// goes round.
+bool SVComponentEditor::closedProfile(const SD_Primitive* p) const
+{
+    return kind_index_ != COMP_LEAF && !(p && p->kind_index == SD_PRIMITIVE_AREA);
 }
 
 void SVComponentEditor::setProfileWidgets(int index)
@@ -267,8 +278,7 @@ void SVComponentEditor::setProfileWidgets(int index)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!node_ || !w)
         return;
-    QWidget* curve = reinterpret_cast<QWidget*>(w->profileCurve);
-    index ? hideWidget(curve) : showWidget(curve);
+    index ? hideWidget(w->profileCurve) : showWidget(w->profileCurve);
     updateWidgets();
 }
 

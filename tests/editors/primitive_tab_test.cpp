@@ -2,6 +2,7 @@
 // type, the profile and hot-spot groups, and binding without a change.
 #include "tests/editors/component_page_fixture.h"
 
+#include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "model/primitive.h"
 #include "runtime/point_list.h"
@@ -29,6 +30,7 @@ std::string shownItems(const SVComponentEditor* page)
         {w.torusMinor, "TorusMinor"},
         {w.deformable, "Deformable"},
         {w.profile, "Profile"},
+        {w.profileCurve, "Curve"},
         {w.shading, "Shading"},
         {w.separator, "Separator"},
         {w.triangulation, "Triangulation"},
@@ -204,15 +206,27 @@ TEST_F(PrimitiveTab, TheProfileChoiceWritesTheDisplayWord)
     showTab(page, PRIMITIVE_TAB);
     SVFlagEditor* profile = primitiveTab().profile;
     EXPECT_EQ(profile->currentIndex(), 1) << "off";
+    EXPECT_FALSE(shownOn(page, PRIMITIVE_TAB, primitiveTab().profileCurve));
 
     clickOption(profile, 0);
     EXPECT_EQ(tube->primitive->profile_flags, SD_PROFILE_APPLY_3D);
+    EXPECT_TRUE(shownOn(page, PRIMITIVE_TAB, primitiveTab().profileCurve));
+    EXPECT_EQ(primitiveTab().profileCurve->kind(), SVPointsEditor::PROFILE);
+    EXPECT_EQ(primitiveTab().profileCurve->data(), tube->primitive);
     clickOption(primitiveTab().shading, 0);
     EXPECT_EQ(tube->primitive->profile_flags, SD_PROFILE_APPLY_3D | SD_PROFILE_FLAT);
     clickOption(profile, 1);
     EXPECT_EQ(tube->primitive->profile_flags, SD_PROFILE_FLAT);
+    EXPECT_FALSE(shownOn(page, PRIMITIVE_TAB, primitiveTab().profileCurve));
     clickOption(profile, 0);
     saveAndReopen();
+    // The curve follows the whole display word: shading alone shows it,
+    // with Profile "off".
+    findComponent("area")->primitive->profile_flags = SD_PROFILE_FLAT;
+    bind(page, "area");
+    EXPECT_EQ(primitiveTab().profile->currentIndex(), 1);
+    EXPECT_TRUE(shownOn(page, PRIMITIVE_TAB, primitiveTab().profileCurve));
+    bind(page, "tube");
     EXPECT_EQ(findComponent("tube")->primitive->profile_flags, SD_PROFILE_APPLY_3D | SD_PROFILE_FLAT);
 }
 
