@@ -4,6 +4,7 @@
 // camera, their primitives cycling through the kinds whose tabs differ most
 // (box, tube, torus, attractor, area). Runs on Qt's offscreen platform;
 // items are bindings.
+#include "bench/bench_files.h"
 #include "bench/offscreen_widgets.h"
 #include "devices/node_records.h"
 #include "editors/component_editor.h"
@@ -14,12 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -59,11 +56,7 @@ std::vector<SD_Struct*> make_model()
         text += "Struct {\nName \"c" + std::to_string(c) + "\"\nPrimitive {\nType \"" + kinds[c % 5] +
                 "\"\nTexture_Handler 2\n}\n}\n";
     text += "}\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("sylvo_tab_binding_" + std::to_string(getpid()) + ".svr");
-    std::ofstream(path) << text;
-    const bool read = svGlobal::loadQueue(path.string().c_str());
-    std::filesystem::remove(path);
+    const bool read = bench_files::open_model_text(text, "tab_binding");
     std::vector<SD_Struct*> components;
     if (!read)
         return components;

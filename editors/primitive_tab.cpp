@@ -122,12 +122,7 @@ void SVComponentEditor::createPrimitiveWidgets()
     for (SVNumberEditor* e : w.hotSpot)
         insertWidget(e);
     insertSeparator();
-    insertLabel(QStringLiteral("Transformation:"));
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
-        for (int i = 0; i < 3; ++i)
-            insertWidget(group[i]);
-    insertWidget(w.lockScale);
-    insertSeparator();
+    insertTransform(w.transform);
 }
 
 void SVComponentEditor::bindPrimitiveTab()
@@ -151,20 +146,6 @@ void SVComponentEditor::bindPrimitiveTab()
     w.hotSpot[0]->bindFloat(s, p ? &p->attractor_hot_spot[0].x : nullptr);
     w.hotSpot[1]->bindFloat(s, p ? &p->attractor_hot_spot[0].y : nullptr);
     w.hotSpot[2]->bindFloat(s, p ? &p->attractor_hot_spot[0].z : nullptr);
-    w.translate[0]->bindFloat(s, t ? &t->translate.x : nullptr);
-    w.translate[1]->bindFloat(s, t ? &t->translate.y : nullptr);
-    w.translate[2]->bindFloat(s, t ? &t->translate.z : nullptr);
-    w.rotate[0]->bindFloat(s, t ? &t->rotate.x : nullptr);
-    w.rotate[1]->bindFloat(s, t ? &t->rotate.y : nullptr);
-    w.rotate[2]->bindFloat(s, t ? &t->rotate.z : nullptr);
-    w.scale[0]->bindFloat(s, t ? &t->scale.x : nullptr);
-    w.scale[1]->bindFloat(s, t ? &t->scale.y : nullptr);
-    w.scale[2]->bindFloat(s, t ? &t->scale.z : nullptr);
-    {
-        const QSignalBlocker quiet(w.lockScale);
-        w.lockScale->selectValue(primitive_lock_scale_);
-    }
-
     QObject::disconnect(w.name, nullptr, nullptr, nullptr);
     connect(w.name, &SVStringEditor::textReady, this, &SVComponentEditor::updateNames);
     for (SVFlagEditor* type : {w.type, w.shortType}) {
@@ -183,17 +164,8 @@ void SVComponentEditor::bindPrimitiveTab()
     connect(w.profile, &SVFlagEditor::selectedIndex, this, &SVComponentEditor::setProfileWidgets);
     QObject::disconnect(w.direction, nullptr, nullptr, nullptr);
     connect(w.direction, &SVFlagEditor::selectedIndex, this, qOverload<int>(&SVComponentEditor::setHotSpotWidgets));
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
-        for (int i = 0; i < 3; ++i) {
-            QObject::disconnect(group[i], nullptr, nullptr, nullptr);
-            connect(group[i], qOverload<double>(&SVNumberEditor::valChanged), this,
-                    &SVComponentEditor::updatePrimitiveTransform);
-        }
-    for (SVNumberEditor* e : w.scale)
-        connect(e, qOverload<double>(&SVNumberEditor::valChanged), this,
-                &SVComponentEditor::updatePrimitiveLockedScales);
-    QObject::disconnect(w.lockScale, nullptr, nullptr, nullptr);
-    connect(w.lockScale, &SVFlagEditor::selectedValue, this, [this](int v) { primitive_lock_scale_ = v ? 1 : 0; });
+    bindTransform(w.transform, t, &primitive_lock_scale_, &SVComponentEditor::updatePrimitiveTransform,
+                  &SVComponentEditor::updatePrimitiveLockedScales);
 }
 
 void SVComponentEditor::setPrimitiveTypeAndUpdatePrimitiveWidgets(int type)
@@ -243,11 +215,12 @@ void SVComponentEditor::showPrimitiveWidgets(int type)
         show(look, shown.look);
     for (QWidget* attractor : std::initializer_list<QWidget*>{w.kernel, w.strength, w.direction})
         show(attractor, shown.attractor);
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
+    const TransformEditors& transform = w.transform;
+    for (SVNumberEditor* const* group : {transform.translate, transform.rotate, transform.scale})
         for (int i = 0; i < 3; ++i)
             show(group[i], shown.transform);
-    show(w.rotate[0], shown.rotationX);
-    show(w.lockScale, shown.transform);
+    show(transform.rotate[0], shown.rotationX);
+    show(transform.lockScale, shown.transform);
 
     {
         const QuietBinding quiet;
@@ -337,6 +310,6 @@ void SVComponentEditor::updatePrimitiveLockedScales(double v)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!primitive_lock_scale_ || !w)
         return;
-    setScalesQuietly(w->scale, v);
+    setScalesQuietly(w->transform, v);
     updatePrimitiveTransform(v);
 }

@@ -28,20 +28,20 @@ TEST_F(BasicTab, LockedScalesAreOneUndoStep)
     expectScales(box->transform->scale, 1.5f, 1.0f, 0.5f, "as read");
 
     // Unlocked, a scale stands alone.
-    typeInto(basicTab().scale[0]->textField(), QStringLiteral("3"));
+    typeInto(basicTab().transform.scale[0]->textField(), QStringLiteral("3"));
     expectScales(box->transform->scale, 3.0f, 1.0f, 0.5f, "unlocked");
     EXPECT_FLOAT_EQ(box->transform->matrix[0], 3.0f) << "the matrix follows";
 
     freshHistory();
-    clickOption(basicTab().lockScale, 0);
+    clickOption(basicTab().transform.lockScale, 0);
     EXPECT_TRUE(page->basicLockScale());
     EXPECT_EQ(remembers, 0) << "the lock is the page's, not the model's";
     EXPECT_EQ(svGlobal::undoCount(), 0);
 
-    typeInto(basicTab().scale[1]->textField(), QStringLiteral("2"));
+    typeInto(basicTab().transform.scale[1]->textField(), QStringLiteral("2"));
     expectScales(box->transform->scale, 2.0f, 2.0f, 2.0f, "locked");
     EXPECT_FLOAT_EQ(box->transform->matrix[10], 2.0f);
-    for (SVNumberEditor* e : basicTab().scale)
+    for (SVNumberEditor* e : basicTab().transform.scale)
         EXPECT_EQ(e->textField()->text(), "2");
     EXPECT_EQ(svGlobal::undoCount(), 1);
 
@@ -55,9 +55,9 @@ TEST_F(BasicTab, LockedScalesAreOneUndoStep)
     TestPage* other = makePage(COMP_HORN);
     bind(other, "sphere");
     EXPECT_FALSE(other->basicLockScale());
-    EXPECT_EQ(basicTab().lockScale->currentIndex(), 1);
+    EXPECT_EQ(basicTab().transform.lockScale->currentIndex(), 1);
     bind(page, "box");
-    EXPECT_EQ(basicTab().lockScale->currentIndex(), 0);
+    EXPECT_EQ(basicTab().transform.lockScale->currentIndex(), 0);
 }
 
 TEST_F(BasicTab, TranslationRotationAndPhototropismReachTheModel)
@@ -76,8 +76,8 @@ TEST_F(BasicTab, TranslationRotationAndPhototropismReachTheModel)
     chooseOption(basicTab().photoDirection, 2);
     EXPECT_EQ(cone->photo_dir, 2);
     typeInto(basicTab().photoStrength->textField(), QStringLiteral("0.25"));
-    typeInto(basicTab().translate[2]->textField(), QStringLiteral("-4"));
-    typeInto(basicTab().rotate[1]->textField(), QStringLiteral("0.5"));
+    typeInto(basicTab().transform.translate[2]->textField(), QStringLiteral("-4"));
+    typeInto(basicTab().transform.rotate[1]->textField(), QStringLiteral("0.5"));
     EXPECT_FLOAT_EQ(cone->transform->matrix[14], -4.0f) << "the matrix follows";
 
     saveAndReopen();

@@ -38,14 +38,14 @@ std::string shownItems(const SVComponentEditor* page)
         {w.kernel, "Kernel"},
         {w.strength, "Strength"},
         {w.direction, "Direction"},
-        {w.lockScale, "Lock"},
+        {w.transform.lockScale, "Lock"},
     };
     static const char* const axes[3] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
         names[w.hotSpot[i]] = std::string("H") + axes[i];
-        names[w.translate[i]] = std::string("T") + axes[i];
-        names[w.rotate[i]] = std::string("R") + axes[i];
-        names[w.scale[i]] = std::string("S") + axes[i];
+        names[w.transform.translate[i]] = std::string("T") + axes[i];
+        names[w.transform.rotate[i]] = std::string("R") + axes[i];
+        names[w.transform.scale[i]] = std::string("S") + axes[i];
     }
     std::string shown;
     for (int i = 0; i < page->itemCount(PRIMITIVE_TAB); ++i) {
@@ -256,20 +256,23 @@ TEST_F(PrimitiveTab, LockedScalesMoveTogether)
     SD_Struct* box = bind(page, "box");
     showTab(page, PRIMITIVE_TAB);
     SD_Transform* t = box->primitive->transform;
-    typeInto(primitiveTab().scale[0]->textField(), QStringLiteral("3"));
+    typeInto(primitiveTab().transform.scale[0]->textField(), QStringLiteral("3"));
     EXPECT_FLOAT_EQ(t->scale.x.value, 3.0f);
     EXPECT_FLOAT_EQ(t->scale.y.value, 1.0f) << "unlocked";
     EXPECT_FLOAT_EQ(t->matrix[0], 3.0f) << "the transform is recomputed";
 
-    clickOption(primitiveTab().lockScale, 0);
+    clickOption(primitiveTab().transform.lockScale, 0);
     EXPECT_TRUE(page->primitiveLockScale());
     EXPECT_FALSE(page->basicLockScale());
-    typeInto(primitiveTab().scale[2]->textField(), QStringLiteral("0.5"));
-    for (const SD_FVec3* s : {&t->scale})
-        for (float v : {s->x.value, s->y.value, s->z.value})
-            EXPECT_FLOAT_EQ(v, 0.5f);
-    EXPECT_EQ(primitiveTab().scale[0]->textField()->text(), "0.5");
+    typeInto(primitiveTab().transform.scale[2]->textField(), QStringLiteral("0.5"));
+    for (float v : {t->scale.x.value, t->scale.y.value, t->scale.z.value})
+        EXPECT_FLOAT_EQ(v, 0.5f);
+    EXPECT_EQ(primitiveTab().transform.scale[0]->textField()->text(), "0.5");
     EXPECT_FLOAT_EQ(t->matrix[5], 0.5f);
+    saveAndReopen();
+    const SD_FVec3& read = findComponent("box")->primitive->transform->scale;
+    for (float v : {read.x.value, read.y.value, read.z.value})
+        EXPECT_FLOAT_EQ(v, 0.5f);
 }
 
 } // namespace
