@@ -536,10 +536,16 @@ bool qtEditor3D::eventFilter(QObject* watched, QEvent* e)
     default:
         break;
     }
-    // A key the first receiver ignores travels up to its parents, through
-    // this filter each time: act on its first delivery only.
-    QWidget* first = QApplication::focusWidget();
-    if (!down || !activeHere() || watched != (first ? static_cast<QObject*>(first) : window()))
+    // A key its receiver ignores travels up to the parents, through this
+    // filter each time: act on its first delivery to a widget only.
+    if (!down || !watched->isWidgetType() || !activeHere())
+        return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+    const bool passed_up = e == last_key_event_ && last_key_receiver_ && receiver != last_key_receiver_ &&
+                           receiver->isAncestorOf(last_key_receiver_);
+    last_key_event_ = e;
+    last_key_receiver_ = receiver;
+    if (passed_up)
         return false;
     const bool control = control_down_ || (key->modifiers() & Qt::ControlModifier);
     const int k = key->key();
