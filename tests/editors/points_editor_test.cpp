@@ -3,6 +3,7 @@
 // off and the component locked while a pop-up is shown, OK / Cancel /
 // closing, one undo step for a pop-up's edits, the pop-ups closing before
 // the model goes, and edits surviving a save.
+#include "app/animation_editor_window.h"
 #include "app/hierarchy_viewer.h"
 #include "editors/control_point_editors.h"
 #include "editors/editor_popups.h"
@@ -11,6 +12,7 @@
 #include "editors/number_editor.h"
 #include "editors/points_editor.h"
 #include "facade/point_sets.h"
+#include "model/node_table.h"
 #include "tests/editors/editor_window_fixture.h"
 #include "tests/editors/point_records.h"
 #include "tests/support/report_capture.h"
@@ -113,6 +115,10 @@ TEST_F(PointsEditorTest, AShownPopupHoldsUndoOffAndLocksItsComponent)
         EXPECT_FALSE(window->undoAllowed()) << kind;
         EXPECT_TRUE(window->hierarchyViewer()->isLocked(spine())) << kind;
         EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+        if (kind == SVPointsEditor::PROFILE) {
+            EXPECT_TRUE(editor->flatPopup()->curveEditor()->profileClosed()) << "the pop-up draws it closed";
+            EXPECT_FALSE(editor->preview()->profileClosed()) << "the preview as bound";
+        }
 
         // Delete in the hierarchy spares the locked component.
         window->hierarchyViewer()->selectByName("spine");
@@ -248,6 +254,60 @@ TEST_F(PointsEditorTest, NewOpenAndKeyDeletionCloseThePopupsFirst)
         editor->splinePopup()->editor3D()->repaint();
         QTest::mouseClick(editor->editButton(), Qt::LeftButton);
         EXPECT_FALSE(editor->splinePopup()->isVisible()) << "unbound: Edit opens nothing";
+    }
+}
+
+TEST_F(PointsEditorTest, DeletingTheKeyClosesThePopupFirst)
+{
+    AnimationTimeline* timeline = window->timeline();
+    timeline->useTrack(true, 0);
+    timeline->copyKey();
+    timeline->copyKey();
+    ASSERT_GT(svGlobal::keySequence().keyCount(), 2);
+    bindKind(SVPointsEditor::HORN_SHAPE);
+    ASSERT_NE(open(), nullptr);
+    SVFlatCurveEditor* c = editor->flatPopup()->curveEditor();
+    drag(c, c->imageOf(2).toPoint(), c->imageOf(2).toPoint() + QPoint(-20, 0));
+    timeline->deleteKey();
+    EXPECT_FALSE(editor->flatPopup()->isVisible());
+    EXPECT_TRUE(window->undoAllowed());
+    EXPECT_EQ(editor->data(), nullptr);
+    EXPECT_EQ(c->pointCount(), 0) << "the pop-up's editor holds nothing of the deleted key";
+    c->repaint();
+    editor->preview()->repaint();
+}
+
+TEST_F(PointsEditorTest, CopyToAllKeyFramesCarriesThePointsIntoEveryKey)
+{
+    AnimationTimeline* timeline = window->timeline();
+    timeline->useTrack(true, 0);
+    timeline->copyKey();
+    const int keys = svGlobal::keySequence().keyCount();
+    ASSERT_GE(keys, 3);
+    struct Row {
+        int kind;
+        PointList* (*list)(SD_Struct*);
+    };
+    const Row rows[] = {
+        {SVPointsEditor::HORN_KNOTS, [](SD_Struct* s) { return static_cast<SD_Horn*>(s->type_record)->knots.points; }},
+        {SVPointsEditor::HORN_SHAPE,
+         [](SD_Struct* s) { return static_cast<SD_Horn*>(s->type_record)->shape_knots.points; }},
+        {SVPointsEditor::PROFILE, [](SD_Struct* s) { return s->primitive->profile; }},
+    };
+    for (const Row& r : rows) {
+        bindKind(r.kind);
+        PointList* edited = r.list(spine());
+        ASSERT_TRUE(edited && edited->count > 1) << r.kind;
+        edited->points[1][0] += 0.25f;
+        resetCounts();
+        editor->copyToAllKeyFrames();
+        EXPECT_EQ(remembers, 1);
+        EXPECT_EQ(notifies, 1);
+        for (int k = 0; k < keys; ++k) {
+            SD_Struct* node = SD_nodes_find(svGlobal::keySequence().keyAt(k).model().pointer(), "spine");
+            ASSERT_NE(node, nullptr) << r.kind << ": key " << k << " keeps its component";
+            EXPECT_EQ(points_of(r.list(node)), points_of(r.list(spine()))) << r.kind << ": key " << k;
+        }
     }
 }
 
