@@ -23,17 +23,11 @@ using namespace editor_test;
 
 namespace {
 
-struct CpSet {
-    SD_ControlPoints s{};
-    explicit CpSet(std::initializer_list<Pt> pts)
-    {
-        s.points = list_of(pts);
-        s.rest = Points_copy(s.points);
-    }
-    ~CpSet() { SD_cpset_free(&s); }
-    Vector3f at(int i) const { return {s.points->points[i][0], s.points->points[i][1], s.points->points[i][2]}; }
-    int count() const { return s.points->count; }
-};
+// Point i of a control-point set as the editors' vector.
+Vector3f at(const CpSet& cp, int i)
+{
+    return {cp.at(i)[0], cp.at(i)[1], cp.at(i)[2]};
+}
 
 // Counts the keys that reach a widget after the application's filters.
 struct KeyRecorder : QObject {
@@ -101,7 +95,7 @@ TEST_F(Editor3DTest, APressSelectsAndADragMovesByTheModelDelta)
 {
     CpSet cp({{-3, 0, -2}, {-1, 0, 2}, {1, 0, -1}, {3, 0, 2}});
     show(cp);
-    const Vector3f p1 = cp.at(1), p2 = cp.at(2);
+    const Vector3f p1 = at(cp, 1), p2 = at(cp, 2);
     QTest::mouseClick(e(), Qt::LeftButton, {}, posOf(p1));
     EXPECT_TRUE(points->isSelected(1));
     EXPECT_FALSE(points->isSelected(0));
@@ -112,9 +106,9 @@ TEST_F(Editor3DTest, APressSelectsAndADragMovesByTheModelDelta)
     const Vector3f want = dragged(p1, by);
     drag(e(), posOf(p1), posOf(p1) + by, 6);
     // The depth of a far point holds few bits in floats: a tenth of a unit.
-    expect_near(cp.at(1), want, 0.1f, "the dragged point");
-    expect_near(cp.at(2), p2, 0, "another point");
-    const QPoint now = posOf(cp.at(1));
+    expect_near(at(cp, 1), want, 0.1f, "the dragged point");
+    expect_near(at(cp, 2), p2, 0, "another point");
+    const QPoint now = posOf(at(cp, 1));
     EXPECT_NEAR(now.x(), posOf(p1).x() + by.x(), 1);
     EXPECT_NEAR(now.y(), posOf(p1).y() + by.y(), 1);
 }
@@ -135,10 +129,10 @@ TEST_F(Editor3DTest, LockedAxesKeepTheirCoordinate)
         e()->setLockX(r.x);
         e()->setLockY(r.y);
         e()->setLockZ(r.z);
-        const Vector3f p = cp.at(1);
+        const Vector3f p = at(cp, 1);
         const Vector3f free = dragged(p, {30, 20});
         drag(e(), posOf(p), posOf(p) + QPoint(30, 20));
-        const Vector3f got = cp.at(1);
+        const Vector3f got = at(cp, 1);
         // Locked: exactly kept; free: where the drag takes it.
         EXPECT_NEAR(got.x, r.x ? p.x : free.x, r.x ? 0.0f : 0.1f);
         EXPECT_NEAR(got.y, r.y ? p.y : free.y, r.y ? 0.0f : 0.1f);
@@ -153,15 +147,15 @@ TEST_F(Editor3DTest, TheRubberBandAddsItsPointsToTheSelection)
 {
     CpSet cp({{-3, 0, -2}, {-1, 0, 2}, {1, 0, -1}, {3, 0, 2}});
     show(cp);
-    QTest::mouseClick(e(), Qt::LeftButton, {}, posOf(cp.at(0)));
-    const QPoint a = posOf(cp.at(2)), b = posOf(cp.at(3));
+    QTest::mouseClick(e(), Qt::LeftButton, {}, posOf(at(cp, 0)));
+    const QPoint a = posOf(at(cp, 2)), b = posOf(at(cp, 3));
     const QPoint from(std::min(a.x(), b.x()) - 8, std::max(a.y(), b.y()) + 8);
     const QPoint to(std::max(a.x(), b.x()) + 8, std::min(a.y(), b.y()) - 8);
     drag(e(), from, to, 4, Qt::ShiftModifier);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(points->isSelected(i), i != 1) << i;
     EXPECT_EQ(e()->mode(), qtEditor3D::IDLE);
-    expect_near(cp.at(2), {1, 0, -1}, 0, "a band moves nothing");
+    expect_near(at(cp, 2), {1, 0, -1}, 0, "a band moves nothing");
 }
 
 TEST_F(Editor3DTest, ADoubleClickInsertsWhereTheNearestSegmentSays)
@@ -189,7 +183,7 @@ TEST_F(Editor3DTest, ADoubleClickInsertsWhereTheNearestSegmentSays)
         show(cp);
         QPoint click(e()->width() / 3, e()->height() / 3);
         if (r.a >= 0) {
-            const D3 sa = screenOf(cp.at(r.a)), sb = screenOf(cp.at(r.b));
+            const D3 sa = screenOf(at(cp, r.a)), sb = screenOf(at(cp, r.b));
             click = QPoint(static_cast<int>(sa[0] + (sb[0] - sa[0]) * r.t) + (r.a == r.b ? 40 : 0),
                            static_cast<int>(sa[1] + (sb[1] - sa[1]) * r.t) + (r.a == r.b ? 25 : 3));
         }
@@ -198,12 +192,12 @@ TEST_F(Editor3DTest, ADoubleClickInsertsWhereTheNearestSegmentSays)
         EXPECT_EQ(e()->findInsertPosition(click, &unused), r.index) << r.where;
         QTest::mouseDClick(e(), Qt::LeftButton, {}, click);
         ASSERT_EQ(cp.count(), n + 1) << r.where;
-        const int at = std::min(r.index, n);
-        const QPoint put = posOf(cp.at(at));
+        const int inserted = std::min(r.index, n);
+        const QPoint put = posOf(at(cp, inserted));
         EXPECT_NEAR(put.x(), click.x(), 1) << r.where;
         EXPECT_NEAR(put.y(), click.y(), 1) << r.where;
         for (int i = 0; i < cp.count(); ++i) {
-            EXPECT_TRUE(std::isfinite(cp.at(i).x) && std::isfinite(cp.at(i).y) && std::isfinite(cp.at(i).z));
+            EXPECT_TRUE(std::isfinite(at(cp, i).x) && std::isfinite(at(cp, i).y) && std::isfinite(at(cp, i).z));
         }
     }
 }
@@ -212,14 +206,14 @@ TEST_F(Editor3DTest, ASplineKeepsTwoPoints)
 {
     CpSet cp({{-2, 0, 0}, {2, 0, 1}});
     show(cp);
-    QTest::mouseClick(e(), Qt::RightButton, {}, posOf(cp.at(0)));
+    QTest::mouseClick(e(), Qt::RightButton, {}, posOf(at(cp, 0)));
     EXPECT_EQ(cp.count(), 2) << "a right click removes no point of two";
     points->setAll(true);
     QTest::keyClick(e(), Qt::Key_Delete);
     EXPECT_EQ(cp.count(), 2) << "nor does Delete";
-    QTest::mouseDClick(e(), Qt::LeftButton, {}, (posOf(cp.at(0)) + posOf(cp.at(1))) / 2 + QPoint(0, 5));
+    QTest::mouseDClick(e(), Qt::LeftButton, {}, (posOf(at(cp, 0)) + posOf(at(cp, 1))) / 2 + QPoint(0, 5));
     EXPECT_EQ(cp.count(), 3) << "a double click still inserts";
-    QTest::mouseClick(e(), Qt::RightButton, {}, posOf(cp.at(1)));
+    QTest::mouseClick(e(), Qt::RightButton, {}, posOf(at(cp, 1)));
     EXPECT_EQ(cp.count(), 2) << "and a third point can go again";
 }
 
@@ -229,15 +223,15 @@ TEST_F(Editor3DTest, KeysActOnlyInTheActiveWindowAndAreNeverEaten)
     show(cp);
     KeyRecorder seen;
     e()->installEventFilter(&seen);
-    const Vector3f start = cp.at(1);
+    const Vector3f start = at(cp, 1);
     drag(e(), posOf(start), posOf(start) + QPoint(20, 0));
-    const Vector3f moved = cp.at(1);
+    const Vector3f moved = at(cp, 1);
     ASSERT_NE(moved.x, start.x);
 
     QTest::keyClick(e(), Qt::Key_Z, Qt::ControlModifier);
-    expect_near(cp.at(1), start, 0, "Ctrl+Z");
+    expect_near(at(cp, 1), start, 0, "Ctrl+Z");
     QTest::keyClick(e(), Qt::Key_Y, Qt::ControlModifier);
-    expect_near(cp.at(1), moved, 0, "Ctrl+Y");
+    expect_near(at(cp, 1), moved, 0, "Ctrl+Y");
 
     // Another window active: the keys are not the pop-up's.
     QLineEdit other;
@@ -245,7 +239,7 @@ TEST_F(Editor3DTest, KeysActOnlyInTheActiveWindowAndAreNeverEaten)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     QTest::keyClick(&other, Qt::Key_Z, Qt::ControlModifier);
-    expect_near(cp.at(1), moved, 0, "Ctrl+Z elsewhere");
+    expect_near(at(cp, 1), moved, 0, "Ctrl+Z elsewhere");
     const Matrix4f view = e()->view();
     QTest::keyClicks(&other, "xyzr");
     EXPECT_EQ(other.text(), QStringLiteral("xyzr"));
@@ -272,10 +266,10 @@ TEST_F(Editor3DTest, MarkersShowTheSelectionAndNothingBehindTheEye)
     show(cp);
     points->setSelected(1, true);
     const QImage shot = e()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(posOf(cp.at(1))), QColor(255, 0, 0));
-    EXPECT_EQ(shot.pixelColor(posOf(cp.at(0))), QColor(51, 51, 51));
-    EXPECT_EQ(shot.pixelColor(posOf(cp.at(2))), QColor(51, 51, 51));
-    const D3 behind = screenOf(cp.at(3));
+    EXPECT_EQ(shot.pixelColor(posOf(at(cp, 1))), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(posOf(at(cp, 0))), QColor(51, 51, 51));
+    EXPECT_EQ(shot.pixelColor(posOf(at(cp, 2))), QColor(51, 51, 51));
+    const D3 behind = screenOf(at(cp, 3));
     ASSERT_GT(behind[2], 1.0);
     const QPoint b(static_cast<int>(behind[0]), static_cast<int>(behind[1]));
     ASSERT_TRUE(shot.rect().contains(b)) << "its mirror image falls in the widget";

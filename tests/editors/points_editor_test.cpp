@@ -28,14 +28,6 @@ using namespace editor_test;
 
 namespace {
 
-std::vector<Pt> points_of(const PointList* l)
-{
-    std::vector<Pt> out;
-    for (int i = 0; l && i < l->count; ++i)
-        out.push_back({l->points[i][0], l->points[i][1], l->points[i][2]});
-    return out;
-}
-
 class PointsEditorTest : public EditorWindowTest {
 protected:
     void SetUp() override

@@ -38,7 +38,7 @@ void select_second(SVPointsEditor& editor)
 TEST(PopupPictures, EachKindMatchesItsReviewedPicture)
 {
     ASSERT_NE(sylvo_test::qt_app(), nullptr);
-    FlatCurve curve({{0, 0.2f, 0}, {0.3f, 0.8f, 0}, {0.7f, 0.4f, 0}, {1, 0.6f, 0}});
+    Curve curve({{0, 0.2f, 0}, {0.3f, 0.8f, 0}, {0.7f, 0.4f, 0}, {1, 0.6f, 0}});
     HornPtr horn(SD_horn_new());
     set_points(&horn->shape_knots, {{0.8f, -0.8f, 0}, {0.6f, -0.2f, 0}, {0.7f, 0.3f, 0}, {0.2f, 0.9f, 0}});
     set_points(&horn->knots, {{0, 0, -3}, {1, 0, -1}, {-1, 1, 1}, {0, 0, 3}});
