@@ -15,9 +15,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 const float kAxisColors[3][4] = {{0, 0.4f, 1, 1}, {1, 0.2f, 0.2f, 1}, {0.7f, 0.7f, 0, 1}};
 
+// Pixel of a coordinate; far off-screen values are held, NaN is 0.
 int trunc_px(float v)
 {
-    return static_cast<int>(std::clamp(v, -1e6f, 1e6f));
+    return v == v ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0;
 }
 
 QColor color_of(const float* rgba)
