@@ -73,6 +73,16 @@ TEST_F(FlatCurveEditorTest, APointExactlyThePickDistanceAwayIsNotPicked)
         EXPECT_EQ(editor->shapeSet()->isSelected(0), r.picked) << r.press.x() << "," << r.press.y();
     }
     EXPECT_EQ(remembers, 0) << "clicks that move nothing take no undo step";
+
+    // The default distance 0.1: a point 0.1 across from the centre.
+    editor->setPickDistance(0.1f);
+    set_points(&horn->shape_knots, {{0.1f, 0.0f, 0}, {0.5f, 0.5f, 0}, {0.25f, 0.75f, 0}});
+    editor->bindHornShape(horn.get());
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(256, 256));
+    EXPECT_FALSE(editor->shapeSet()->isSelected(0)) << "exactly 0.1 away";
+    editor->shapeSet()->point(0)[0] = 0.0999f;
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(256, 256));
+    EXPECT_TRUE(editor->shapeSet()->isSelected(0));
 }
 
 TEST_F(FlatCurveEditorTest, ALeafShapesLastPointHasNoMarkerAndCannotBeHit)

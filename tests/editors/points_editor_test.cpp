@@ -336,6 +336,7 @@ TEST_F(PointsEditorTest, TheDimensionChooserFollowsTheLatticeDegree)
     SD_Struct* lean = findComponent("lean");
     ASSERT_NE(lean, nullptr);
     auto* patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    const int opening = patch->basis[0].value;
     bindQuietly([&] { editor->bindHyperPatch(lean, patch); });
     ASSERT_NE(open(), nullptr);
     SVHyperPatchEditorDelux* popup = editor->patchPopup();
@@ -356,11 +357,22 @@ TEST_F(PointsEditorTest, TheDimensionChooserFollowsTheLatticeDegree)
     EXPECT_EQ(changed.count(), 0) << "the chooser already shows the item";
     resetCounts();
     popup->setDimension(0);
-    EXPECT_EQ(remembers, 0) << "the current degree leaves the model alone";
+    EXPECT_EQ(notifies, 0) << "the current degree leaves the model alone";
     popup->setDimension(2);
     EXPECT_EQ(chooser->currentIndex(), 2);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(remembers, 0) << "one snapshot for the whole opening, taken at its first change";
     popup->okButton()->click();
+    // One Undo of the window: the degree of the opening.
+    window->editUndo();
+    lean = findComponent("lean");
+    patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    EXPECT_EQ(patch->basis[0].value, opening);
+    window->editRedo();
+    lean = findComponent("lean");
+    patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    EXPECT_EQ(patch->basis[0].value, 3);
+    bindQuietly([&] { editor->bindHyperPatch(lean, patch); });
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(chooser->currentIndex(), 2) << "reopened, the same item";
     popup->okButton()->click();
