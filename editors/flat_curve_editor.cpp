@@ -22,9 +22,10 @@
 
 namespace {
 
+// Pixel of a coordinate; far off-screen values are held, NaN is 0.
 int trunc_px(double v)
 {
-    return static_cast<int>(std::clamp(v, -1e6, 1e6));
+    return v == v ? static_cast<int>(std::clamp(v, -1e6, 1e6)) : 0;
 }
 
 } // namespace
@@ -99,6 +100,12 @@ void SVFlatCurveEditor::bindProfile(SD_Primitive* primitive, bool closed)
         return;
     shape_ = std::make_unique<svProfilPointStruct>(primitive);
     bound(PROFILE);
+}
+
+void SVFlatCurveEditor::setZoom(float z)
+{
+    if (std::isfinite(z))
+        zoom_ = std::clamp(z, 0.01f, 100.0f);
 }
 
 float SVFlatCurveEditor::zoom() const

@@ -73,6 +73,16 @@ TEST_F(FlatCurveEditorTest, APointExactlyThePickDistanceAwayIsNotPicked)
         EXPECT_EQ(editor->shapeSet()->isSelected(0), r.picked) << r.press.x() << "," << r.press.y();
     }
     EXPECT_EQ(remembers, 0) << "clicks that move nothing take no undo step";
+
+    // The default distance 0.1: a point 0.1 across from the centre.
+    editor->setPickDistance(0.1f);
+    set_points(&horn->shape_knots, {{0.1f, 0.0f, 0}, {0.5f, 0.5f, 0}, {0.25f, 0.75f, 0}});
+    editor->bindHornShape(horn.get());
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(256, 256));
+    EXPECT_FALSE(editor->shapeSet()->isSelected(0)) << "exactly 0.1 away";
+    editor->shapeSet()->point(0)[0] = 0.0999f;
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(256, 256));
+    EXPECT_TRUE(editor->shapeSet()->isSelected(0));
 }
 
 TEST_F(FlatCurveEditorTest, ALeafShapesLastPointHasNoMarkerAndCannotBeHit)
@@ -97,7 +107,7 @@ TEST_F(FlatCurveEditorTest, DraggingMovesEachKindAlongItsOwnAxes)
     // One point per kind at a known place, dragged 64 px right and 32 px up
     // (1/8 and 1/16 of the widget): model units are widget fractions x 2 for
     // the centred shapes (dx and dy counted at zoom 1).
-    FlatCurve curve({{0, 0.5f, 0}, {0.5f, 0.5f, 0}, {1, 0.5f, 0}});
+    Curve curve({{0, 0.5f, 0}, {0.5f, 0.5f, 0}, {1, 0.5f, 0}});
     HornPtr horn(SD_horn_new());
     LeafPtr leaf(SD_leaf_new());
     RevoPtr revo(SD_revo_new());
@@ -150,7 +160,7 @@ TEST_F(FlatCurveEditorTest, HornPointsLeftOfTheCentreLineStopOnIt)
 
 TEST_F(FlatCurveEditorTest, ShiftKeepsTheSelectionAndTheDragMovesAllOfIt)
 {
-    FlatCurve curve({{0, 0.2f, 0}, {0.25f, 0.2f, 0}, {0.5f, 0.2f, 0}, {0.75f, 0.2f, 0}, {1, 0.2f, 0}});
+    Curve curve({{0, 0.2f, 0}, {0.25f, 0.2f, 0}, {0.5f, 0.2f, 0}, {0.75f, 0.2f, 0}, {1, 0.2f, 0}});
     editor->bindCurve(&curve.c);
     QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at(1));
     QTest::keyPress(editor.get(), Qt::Key_Shift);
@@ -187,7 +197,7 @@ TEST_F(FlatCurveEditorTest, ZoomStaysWithinItsBoundsAndAFlatCurveIgnoresIt)
     EXPECT_FLOAT_EQ(editor->zoom(), 0.01f);
     EXPECT_EQ(remembers, 0) << "zooming is no edit";
 
-    FlatCurve curve({{0, 0, 0}, {1, 1, 0}});
+    Curve curve({{0, 0, 0}, {1, 1, 0}});
     editor->bindCurve(&curve.c);
     zoom_by(256);
     EXPECT_FLOAT_EQ(editor->zoom(), 1.0f);
@@ -209,7 +219,7 @@ TEST_F(FlatCurveEditorTest, BackspaceAndDeleteKeepTheEndPoints)
         {"write-back off", {1, 2}, false, Qt::Key_Backspace, 4},
     };
     for (const Row& r : rows) {
-        FlatCurve curve({{0, 0.1f, 0}, {0.3f, 0.5f, 0}, {0.6f, 0.4f, 0}, {1, 0.9f, 0}});
+        Curve curve({{0, 0.1f, 0}, {0.3f, 0.5f, 0}, {0.6f, 0.4f, 0}, {1, 0.9f, 0}});
         editor->bindCurve(&curve.c);
         for (int i : r.selected)
             editor->curveSet()->setSelected(i, true);
@@ -229,7 +239,7 @@ TEST_F(FlatCurveEditorTest, BackspaceAndDeleteKeepTheEndPoints)
 
 TEST_F(FlatCurveEditorTest, DoubleClickInsertsUnderTheMouse)
 {
-    FlatCurve curve({{0, 0, 0}, {1, 1, 0}});
+    Curve curve({{0, 0, 0}, {1, 1, 0}});
     editor->bindCurve(&curve.c);
     QSignalSpy points(editor.get(), &SVFlatCurveEditor::pointsChanged);
     QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, QPoint(128, 128));
@@ -243,7 +253,7 @@ TEST_F(FlatCurveEditorTest, DoubleClickInsertsUnderTheMouse)
 
 TEST_F(FlatCurveEditorTest, PointCountRequestsResampleAndAreCapped)
 {
-    FlatCurve curve({{0, 0, 0}, {1, 1, 0}});
+    Curve curve({{0, 0, 0}, {1, 1, 0}});
     editor->bindCurve(&curve.c);
     QSignalSpy points(editor.get(), &SVFlatCurveEditor::pointsChanged);
     editor->setPointNum(2);

@@ -3,6 +3,7 @@
 // off and the component locked while a pop-up is shown, OK / Cancel /
 // closing, one undo step for a pop-up's edits, the pop-ups closing before
 // the model goes, and edits surviving a save.
+#include "app/animation_editor_window.h"
 #include "app/hierarchy_viewer.h"
 #include "editors/control_point_editors.h"
 #include "editors/editor_popups.h"
@@ -11,6 +12,7 @@
 #include "editors/number_editor.h"
 #include "editors/points_editor.h"
 #include "facade/point_sets.h"
+#include "model/node_table.h"
 #include "tests/editors/editor_window_fixture.h"
 #include "tests/editors/point_records.h"
 #include "tests/support/report_capture.h"
@@ -25,14 +27,6 @@
 using namespace editor_test;
 
 namespace {
-
-std::vector<Pt> points_of(const PointList* l)
-{
-    std::vector<Pt> out;
-    for (int i = 0; l && i < l->count; ++i)
-        out.push_back({l->points[i][0], l->points[i][1], l->points[i][2]});
-    return out;
-}
 
 class PointsEditorTest : public EditorWindowTest {
 protected:
@@ -113,6 +107,10 @@ TEST_F(PointsEditorTest, AShownPopupHoldsUndoOffAndLocksItsComponent)
         EXPECT_FALSE(window->undoAllowed()) << kind;
         EXPECT_TRUE(window->hierarchyViewer()->isLocked(spine())) << kind;
         EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+        if (kind == SVPointsEditor::PROFILE) {
+            EXPECT_TRUE(editor->flatPopup()->curveEditor()->profileClosed()) << "the pop-up draws it closed";
+            EXPECT_FALSE(editor->preview()->profileClosed()) << "the preview as bound";
+        }
 
         // Delete in the hierarchy spares the locked component.
         window->hierarchyViewer()->selectByName("spine");
@@ -251,6 +249,60 @@ TEST_F(PointsEditorTest, NewOpenAndKeyDeletionCloseThePopupsFirst)
     }
 }
 
+TEST_F(PointsEditorTest, DeletingTheKeyClosesThePopupFirst)
+{
+    AnimationTimeline* timeline = window->timeline();
+    timeline->useTrack(true, 0);
+    timeline->copyKey();
+    timeline->copyKey();
+    ASSERT_GT(svGlobal::keySequence().keyCount(), 2);
+    bindKind(SVPointsEditor::HORN_SHAPE);
+    ASSERT_NE(open(), nullptr);
+    SVFlatCurveEditor* c = editor->flatPopup()->curveEditor();
+    drag(c, c->imageOf(2).toPoint(), c->imageOf(2).toPoint() + QPoint(-20, 0));
+    timeline->deleteKey();
+    EXPECT_FALSE(editor->flatPopup()->isVisible());
+    EXPECT_TRUE(window->undoAllowed());
+    EXPECT_EQ(editor->data(), nullptr);
+    EXPECT_EQ(c->pointCount(), 0) << "the pop-up's editor holds nothing of the deleted key";
+    c->repaint();
+    editor->preview()->repaint();
+}
+
+TEST_F(PointsEditorTest, CopyToAllKeyFramesCarriesThePointsIntoEveryKey)
+{
+    AnimationTimeline* timeline = window->timeline();
+    timeline->useTrack(true, 0);
+    timeline->copyKey();
+    const int keys = svGlobal::keySequence().keyCount();
+    ASSERT_GE(keys, 3);
+    struct Row {
+        int kind;
+        PointList* (*list)(SD_Struct*);
+    };
+    const Row rows[] = {
+        {SVPointsEditor::HORN_KNOTS, [](SD_Struct* s) { return static_cast<SD_Horn*>(s->type_record)->knots.points; }},
+        {SVPointsEditor::HORN_SHAPE,
+         [](SD_Struct* s) { return static_cast<SD_Horn*>(s->type_record)->shape_knots.points; }},
+        {SVPointsEditor::PROFILE, [](SD_Struct* s) { return s->primitive->profile; }},
+    };
+    for (const Row& r : rows) {
+        bindKind(r.kind);
+        PointList* edited = r.list(spine());
+        ASSERT_TRUE(edited && edited->count > 1) << r.kind;
+        edited->points[1][0] += 0.25f;
+        resetCounts();
+        editor->copyToAllKeyFrames();
+        EXPECT_EQ(remembers, 1);
+        EXPECT_EQ(notifies, 1);
+        for (int k = 0; k < keys; ++k) {
+            SD_Struct* node = SD_nodes_find(svGlobal::keySequence().keyAt(k).model().pointer(), "spine");
+            ASSERT_NE(node, nullptr) << r.kind << ": key " << k << " keeps its component";
+            EXPECT_EQ(points_of(r.list(node)), points_of(r.list(spine()))) << r.kind << ": key " << k;
+        }
+    }
+}
+
 TEST_F(PointsEditorTest, EditedKnotsSurviveASaveAndReload)
 {
     bindKind(SVPointsEditor::HORN_KNOTS);
@@ -284,6 +336,7 @@ TEST_F(PointsEditorTest, TheDimensionChooserFollowsTheLatticeDegree)
     SD_Struct* lean = findComponent("lean");
     ASSERT_NE(lean, nullptr);
     auto* patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    const int opening = patch->basis[0].value;
     bindQuietly([&] { editor->bindHyperPatch(lean, patch); });
     ASSERT_NE(open(), nullptr);
     SVHyperPatchEditorDelux* popup = editor->patchPopup();
@@ -304,11 +357,22 @@ TEST_F(PointsEditorTest, TheDimensionChooserFollowsTheLatticeDegree)
     EXPECT_EQ(changed.count(), 0) << "the chooser already shows the item";
     resetCounts();
     popup->setDimension(0);
-    EXPECT_EQ(remembers, 0) << "the current degree leaves the model alone";
+    EXPECT_EQ(notifies, 0) << "the current degree leaves the model alone";
     popup->setDimension(2);
     EXPECT_EQ(chooser->currentIndex(), 2);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(remembers, 0) << "one snapshot for the whole opening, taken at its first change";
     popup->okButton()->click();
+    // One Undo of the window: the degree of the opening.
+    window->editUndo();
+    lean = findComponent("lean");
+    patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    EXPECT_EQ(patch->basis[0].value, opening);
+    window->editRedo();
+    lean = findComponent("lean");
+    patch = static_cast<SD_HyperPatch*>(lean->type_record);
+    EXPECT_EQ(patch->basis[0].value, 3);
+    bindQuietly([&] { editor->bindHyperPatch(lean, patch); });
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(chooser->currentIndex(), 2) << "reopened, the same item";
     popup->okButton()->click();
