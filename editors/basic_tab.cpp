@@ -14,15 +14,7 @@ void SVComponentEditor::createBasicWidgets()
     const BasicTabWidgets& w = createdBasicTabWidgets();
     insertWidget(w.name);
     insertSeparator();
-    insertLabel(QStringLiteral("Transformation:"));
-    for (SVNumberEditor* e : w.translate)
-        insertWidget(e);
-    for (SVNumberEditor* e : w.rotate)
-        insertWidget(e);
-    for (SVNumberEditor* e : w.scale)
-        insertWidget(e);
-    insertWidget(w.lockScale);
-    insertSeparator();
+    insertTransform(w.transform);
     insertLabel(QStringLiteral("Phototropism:"));
     insertWidget(w.photoDirection);
     insertWidget(w.photoStrength);
@@ -33,38 +25,14 @@ void SVComponentEditor::bindBasicTab()
 {
     const BasicTabWidgets& w = *basicTabWidgets();
     SD_Struct* s = node_;
-    SD_Transform* t = s->transform;
     w.name->bind(s, s->name);
-    w.translate[0]->bindFloat(s, t ? &t->translate.x : nullptr);
-    w.translate[1]->bindFloat(s, t ? &t->translate.y : nullptr);
-    w.translate[2]->bindFloat(s, t ? &t->translate.z : nullptr);
-    w.rotate[0]->bindFloat(s, t ? &t->rotate.x : nullptr);
-    w.rotate[1]->bindFloat(s, t ? &t->rotate.y : nullptr);
-    w.rotate[2]->bindFloat(s, t ? &t->rotate.z : nullptr);
-    w.scale[0]->bindFloat(s, t ? &t->scale.x : nullptr);
-    w.scale[1]->bindFloat(s, t ? &t->scale.y : nullptr);
-    w.scale[2]->bindFloat(s, t ? &t->scale.z : nullptr);
-    // Lock Scale is the page's own choice, not the model's: showing it
-    // and choosing it are no edit of the model.
-    {
-        const QSignalBlocker quiet(w.lockScale);
-        w.lockScale->selectValue(basic_lock_scale_);
-    }
     w.photoDirection->bind(s, &s->photo_dir, 0);
     w.photoStrength->bindFloat2(s, &s->photo[0]);
 
     QObject::disconnect(w.name, nullptr, nullptr, nullptr);
     connect(w.name, &SVStringEditor::textReady, this, &SVComponentEditor::updateNames);
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
-        for (int i = 0; i < 3; ++i) {
-            QObject::disconnect(group[i], nullptr, nullptr, nullptr);
-            connect(group[i], qOverload<double>(&SVNumberEditor::valChanged), this,
-                    &SVComponentEditor::updateSimpleTransform);
-        }
-    for (SVNumberEditor* e : w.scale)
-        connect(e, qOverload<double>(&SVNumberEditor::valChanged), this, &SVComponentEditor::updateSimpleLockedScales);
-    QObject::disconnect(w.lockScale, nullptr, nullptr, nullptr);
-    connect(w.lockScale, &SVFlagEditor::selectedValue, this, [this](int v) { basic_lock_scale_ = v ? 1 : 0; });
+    bindTransform(w.transform, s->transform, &basic_lock_scale_, &SVComponentEditor::updateSimpleTransform,
+                  &SVComponentEditor::updateSimpleLockedScales);
 }
 
 void SVComponentEditor::updateSimpleTransform(double)
@@ -78,6 +46,6 @@ void SVComponentEditor::updateSimpleLockedScales(double v)
     const BasicTabWidgets* w = basicTabWidgets();
     if (!basic_lock_scale_ || !w)
         return;
-    setScalesQuietly(w->scale, v);
+    setScalesQuietly(w->transform, v);
     updateSimpleTransform(v);
 }

@@ -3,8 +3,10 @@
 #include "editors/component_helpers.h"
 #include "editors/component_tabs.h"
 #include "editors/editor_hooks.h"
+#include "editors/flag_editor.h"
 #include "editors/gui_helpers.h"
 #include "editors/line_edit.h"
+#include "editors/number_editor.h"
 #include "editors/string_editor.h"
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
@@ -119,13 +121,7 @@ WidgetListItem* SVComponentEditor::insertLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("qLabelUnknown"));
-    WidgetListItem* item = insert(label);
-    if (!item) {
-        delete label;
-        return nullptr;
-    }
-    item->state = WidgetListItem::LABEL;
-    return item;
+    return insertMade(label, WidgetListItem::LABEL);
 }
 
 WidgetListItem* SVComponentEditor::insertSeparator()
@@ -134,12 +130,18 @@ WidgetListItem* SVComponentEditor::insertSeparator()
     line->setObjectName(QStringLiteral("qLineUnknown"));
     line->setFrameStyle(QFrame::HLine | QFrame::Plain);
     line->setLineWidth(1);
-    WidgetListItem* item = insert(line);
+    return insertMade(line, WidgetListItem::SEPARATOR);
+}
+
+// A label or separator the page made: its own, also when the list is full.
+WidgetListItem* SVComponentEditor::insertMade(QWidget* widget, int state)
+{
+    WidgetListItem* item = insert(widget);
     if (!item) {
-        delete line;
+        delete widget;
         return nullptr;
     }
-    item->state = WidgetListItem::SEPARATOR;
+    item->state = state;
     return item;
 }
 
@@ -272,6 +274,44 @@ void SVComponentEditor::edit(SD_Struct* node)
     unlockUpdates();
     updateWidgets();
     blockAllSignals(false);
+}
+
+void SVComponentEditor::insertTransform(const TransformEditors& w)
+{
+    insertLabel(QStringLiteral("Transformation:"));
+    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
+        for (int i = 0; i < 3; ++i)
+            insertWidget(group[i]);
+    insertWidget(w.lockScale);
+    insertSeparator();
+}
+
+void SVComponentEditor::bindTransform(const TransformEditors& w, SD_Transform* t, uint8_t* lock,
+                                      void (SVComponentEditor::*update)(double),
+                                      void (SVComponentEditor::*locked)(double))
+{
+    SD_FVec3* groups[3] = {t ? &t->translate : nullptr, t ? &t->rotate : nullptr, t ? &t->scale : nullptr};
+    SVNumberEditor* const* editors[3] = {w.translate, w.rotate, w.scale};
+    for (int g = 0; g < 3; ++g) {
+        SD_FVec3* v = groups[g];
+        editors[g][0]->bindFloat(node_, v ? &v->x : nullptr);
+        editors[g][1]->bindFloat(node_, v ? &v->y : nullptr);
+        editors[g][2]->bindFloat(node_, v ? &v->z : nullptr);
+        for (int i = 0; i < 3; ++i) {
+            QObject::disconnect(editors[g][i], nullptr, nullptr, nullptr);
+            connect(editors[g][i], qOverload<double>(&SVNumberEditor::valChanged), this, update);
+        }
+    }
+    for (SVNumberEditor* e : w.scale)
+        connect(e, qOverload<double>(&SVNumberEditor::valChanged), this, locked);
+    // Lock Scale is the page's own choice, not the model's: showing it and
+    // choosing it are no edit of the model.
+    {
+        const QSignalBlocker quiet(w.lockScale);
+        w.lockScale->selectValue(*lock);
+    }
+    QObject::disconnect(w.lockScale, nullptr, nullptr, nullptr);
+    connect(w.lockScale, &SVFlagEditor::selectedValue, this, [lock](int v) { *lock = v ? 1 : 0; });
 }
 
 void SVComponentEditor::showStoredName()

@@ -40,6 +40,8 @@
 class QScrollArea;
 class QTabWidget;
 class SVStringEditor;
+struct SD_Transform;
+struct TransformEditors;
 
 // One entry of a tab's list.
 struct WidgetListItem {
@@ -142,12 +144,20 @@ protected:
 private:
     using List = std::vector<std::unique_ptr<WidgetListItem>>;
 
+    WidgetListItem* insertMade(QWidget* widget, int state);
     bool placed(const List& list, size_t index) const;
     void bindBasicTab();
     void bindPrimitiveTab();
     void bindMaterialTab();
     // The primitive's widgets shown and bound for a GUI primitive type.
     void showPrimitiveWidgets(int type);
+    bool closedProfile(const SD_Primitive* p) const;
+    // The transform group of the Basic and Primitive tabs: inserted, and
+    // bound with each editor recomputing the matrix, the scales also
+    // following a locked scale, and Lock Scale showing and setting *lock.
+    void insertTransform(const TransformEditors& w);
+    void bindTransform(const TransformEditors& w, SD_Transform* t, uint8_t* lock,
+                       void (SVComponentEditor::*update)(double), void (SVComponentEditor::*locked)(double));
     // Shows the node's stored name in every Name editor of the page.
     void showStoredName();
     // Why a typed name cannot become the component's name; empty when it can.

@@ -3,6 +3,7 @@
 #include "editors/color_editor.h"
 #include "editors/flag_editor.h"
 #include "editors/number_editor.h"
+#include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "editors/string_editor.h"
 
@@ -61,24 +62,25 @@ SVStringEditor* nameEditor()
     return name;
 }
 
-// Translation, rotation and scale X, Y, Z.
-void transformEditors(SVNumberEditor* (&translate)[3], SVNumberEditor* (&rotate)[3], SVNumberEditor* (&scale)[3])
+TransformEditors transformEditors()
 {
     static const char* const axes[3] = {" X", " Y", " Z"};
+    TransformEditors w;
     for (int i = 0; i < 3; ++i)
-        translate[i] = number((std::string("Translation") + axes[i]).c_str());
+        w.translate[i] = number((std::string("Translation") + axes[i]).c_str());
     for (int i = 0; i < 3; ++i)
-        rotate[i] = number((std::string("Rotation") + axes[i]).c_str());
+        w.rotate[i] = number((std::string("Rotation") + axes[i]).c_str());
     for (int i = 0; i < 3; ++i)
-        scale[i] = number((std::string("Scale") + axes[i]).c_str());
+        w.scale[i] = number((std::string("Scale") + axes[i]).c_str());
+    w.lockScale = onOff("Lock Scale");
+    return w;
 }
 
 std::unique_ptr<BasicTabWidgets> makeBasic()
 {
     auto w = std::make_unique<BasicTabWidgets>();
     w->name = nameEditor();
-    transformEditors(w->translate, w->rotate, w->scale);
-    w->lockScale = onOff("Lock Scale");
+    w->transform = transformEditors();
     w->photoDirection = flags("Direction",
                               {QStringLiteral("X Axis=00000000"), QStringLiteral("Y Axis=00000001"),
                                QStringLiteral("Z Axis=00000010")},
@@ -115,6 +117,7 @@ std::unique_ptr<PrimitiveTabWidgets> makePrimitive()
     w->deformable = onOff("Deformable");
     w->profile = flags("Profile", {QStringLiteral("on=*****010"), QStringLiteral("off=*****000")},
                        SVFlagEditor::RADIO_BUTTONS);
+    w->profileCurve = kept(new SVPointsEditor(QStringLiteral("Points"), false));
     w->shading = flags("Shading", {QStringLiteral("on=*1******"), QStringLiteral("off=*0******")},
                        SVFlagEditor::RADIO_BUTTONS);
     w->separator = onOff("Separator");
@@ -131,8 +134,7 @@ std::unique_ptr<PrimitiveTabWidgets> makePrimitive()
     w->hotSpot[0] = number("Translation X");
     w->hotSpot[1] = number("Translation Y");
     w->hotSpot[2] = number("Translation Z");
-    transformEditors(w->translate, w->rotate, w->scale);
-    w->lockScale = onOff("Lock Scale");
+    w->transform = transformEditors();
     return w;
 }
 
@@ -199,9 +201,9 @@ const MaterialTabWidgets& createdMaterialTabWidgets()
     return *shared().material;
 }
 
-void setScalesQuietly(SVNumberEditor* const (&scale)[3], double v)
+void setScalesQuietly(const TransformEditors& w, double v)
 {
-    for (SVNumberEditor* e : scale) {
+    for (SVNumberEditor* e : w.scale) {
         const QSignalBlocker quiet(e);
         e->setVal(v);
     }

@@ -18,13 +18,20 @@ class SVPointsEditor;
 class SVRangeEditor;
 class SVStringEditor;
 
-// Name, transform and phototropism of the component.
-struct BasicTabWidgets {
-    SVStringEditor* name = nullptr;
+// Translation, rotation and scale X, Y, Z, and the page's choice to keep
+// the three scales equal: the component's transform on the Basic tab, the
+// primitive's own on the Primitive tab.
+struct TransformEditors {
     SVNumberEditor* translate[3] = {};
     SVNumberEditor* rotate[3] = {};
     SVNumberEditor* scale[3] = {};
     SVFlagEditor* lockScale = nullptr;
+};
+
+// Name, transform and phototropism of the component.
+struct BasicTabWidgets {
+    SVStringEditor* name = nullptr;
+    TransformEditors transform;
     SVFlagEditor* photoDirection = nullptr;
     SVNumberEditor* photoStrength = nullptr;
 };
@@ -48,10 +55,7 @@ struct PrimitiveTabWidgets {
     SVNumberEditor* strength = nullptr;
     SVFlagEditor* direction = nullptr;
     SVNumberEditor* hotSpot[3] = {};
-    SVNumberEditor* translate[3] = {};
-    SVNumberEditor* rotate[3] = {};
-    SVNumberEditor* scale[3] = {};
-    SVFlagEditor* lockScale = nullptr;
+    TransformEditors transform;
 };
 
 // Colour and texture of the primitive.
@@ -82,7 +86,7 @@ const MaterialTabWidgets& createdMaterialTabWidgets();
 
 // A locked scale: Scale X, Y and Z each take v (and write it when bound),
 // none of them signalling it.
-void setScalesQuietly(SVNumberEditor* const (&scale)[3], double v);
+void setScalesQuietly(const TransformEditors& w, double v);
 
 // Whether the widget belongs to one of the shared sets.
 bool isSharedTabWidget(const QWidget* widget);

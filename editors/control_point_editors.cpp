@@ -117,8 +117,10 @@ void svSpline3DEditor::setPoints(svPointStruct* points)
 
 bool svSpline3DEditor::insertPoint(int i, const Vector3f& p)
 {
-    if (!points_ || i < 0 || i > pointCount())
+    if (!points_ || i < 0)
         return false;
+    // An empty set is asked for index 1: its end.
+    i = std::min(i, pointCount());
     Q_EMIT aboutToChange();
     const bool done = points_->insertPoint(i, p.x, p.y, p.z);
     points_->changed();

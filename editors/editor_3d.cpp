@@ -15,9 +15,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 const float kAxisColors[3][4] = {{0, 0.4f, 1, 1}, {1, 0.2f, 0.2f, 1}, {0.7f, 0.7f, 0, 1}};
 
+// Pixel of a coordinate; far off-screen values are held, NaN is 0.
 int trunc_px(float v)
 {
-    return static_cast<int>(std::clamp(v, -1e6f, 1e6f));
+    return v == v ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0;
 }
 
 QColor color_of(const float* rgba)
@@ -536,10 +537,16 @@ bool qtEditor3D::eventFilter(QObject* watched, QEvent* e)
     default:
         break;
     }
-    // A key the first receiver ignores travels up to its parents, through
-    // this filter each time: act on its first delivery only.
-    QWidget* first = QApplication::focusWidget();
-    if (!down || !activeHere() || watched != (first ? static_cast<QObject*>(first) : window()))
+    // A key its receiver ignores travels up to the parents, through this
+    // filter each time: act on its first delivery to a widget only.
+    if (!down || !watched->isWidgetType() || !activeHere())
+        return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+    const bool passed_up = e == last_key_event_ && last_key_receiver_ && receiver != last_key_receiver_ &&
+                           receiver->isAncestorOf(last_key_receiver_);
+    last_key_event_ = e;
+    last_key_receiver_ = receiver;
+    if (passed_up)
         return false;
     const bool control = control_down_ || (key->modifiers() & Qt::ControlModifier);
     const int k = key->key();

@@ -32,6 +32,7 @@
 #include <QByteArray>
 #include <QPainter>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class qtDialog3D;
@@ -209,4 +210,7 @@ private:
     float background_color_[4] = {1, 1, 1, 1};
     float curve_color_[4] = {0.5f, 0.5f, 0.5f, 1};
     bool show_axes_ = true;
+    // The key event last acted on, to tell its trip up the parents.
+    const QEvent* last_key_event_ = nullptr;
+    QPointer<QWidget> last_key_receiver_;
 };

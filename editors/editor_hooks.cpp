@@ -34,12 +34,6 @@ void editorNotify()
         hooks().notify();
 }
 
-void editorRepaintHierarchy()
-{
-    if (hooks().repaintHierarchy)
-        hooks().repaintHierarchy();
-}
-
 void editorPrepareChange()
 {
     if (hooks().prepareChange)
@@ -68,4 +62,10 @@ void editorEnableUndo()
 {
     if (hooks().enableUndo)
         hooks().enableUndo();
+}
+
+void editorRepaintHierarchy()
+{
+    if (hooks().repaintHierarchy)
+        hooks().repaintHierarchy();
 }

@@ -15,9 +15,6 @@
 //               (rebuild, caption, hierarchy).
 // A burst of edits inside one tick is therefore one undo step.
 //
-//   repaintHierarchy()  draw the hierarchy again now (after a rename that
-//               had to change the typed name).
-//
 // The pop-up curve and control-point editors also use
 //   prepareChange()   stop playback and bring the core to the current key
 //                     before a pop-up binds to that key's model;
@@ -25,6 +22,9 @@
 //                     hierarchy, which then refuses to delete it;
 //   disableUndo(), enableUndo() switch the window's own Undo and Redo off
 //                     while a pop-up with its own undo is shown.
+// The component pages also use
+//   repaintHierarchy() draw the hierarchy again at once, after a rename
+//                     that had to change the typed name.
 //
 // Adding a hook: give EditorHooks one more member (a plain callable), a
 // free function that calls it when set, and set it where the window
@@ -37,12 +37,12 @@ struct SD_Struct;
 struct EditorHooks {
     std::function<void()> remember;
     std::function<void()> notify;
-    std::function<void()> repaintHierarchy;
     std::function<void()> prepareChange;
     std::function<void(SD_Struct*)> lock;
     std::function<void(SD_Struct*)> unlock;
     std::function<void()> disableUndo;
     std::function<void()> enableUndo;
+    std::function<void()> repaintHierarchy;
 };
 
 // The hooks in force; all unset at start.
@@ -53,9 +53,9 @@ void installEditorHooks(EditorHooks hooks);
 // Each calls its hook when it is set.
 void editorRemember();
 void editorNotify();
-void editorRepaintHierarchy();
 void editorPrepareChange();
 void editorLock(SD_Struct* component);
 void editorUnlock(SD_Struct* component);
 void editorDisableUndo();
 void editorEnableUndo();
+void editorRepaintHierarchy();

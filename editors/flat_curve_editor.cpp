@@ -22,9 +22,10 @@
 
 namespace {
 
+// Pixel of a coordinate; far off-screen values are held, NaN is 0.
 int trunc_px(double v)
 {
-    return static_cast<int>(std::clamp(v, -1e6, 1e6));
+    return v == v ? static_cast<int>(std::clamp(v, -1e6, 1e6)) : 0;
 }
 
 } // namespace
@@ -99,6 +100,12 @@ void SVFlatCurveEditor::bindProfile(SD_Primitive* primitive, bool closed)
         return;
     shape_ = std::make_unique<svProfilPointStruct>(primitive);
     bound(PROFILE);
+}
+
+void SVFlatCurveEditor::setZoom(float z)
+{
+    if (std::isfinite(z))
+        zoom_ = std::clamp(z, 0.01f, 100.0f);
 }
 
 float SVFlatCurveEditor::zoom() const
@@ -328,7 +335,7 @@ void SVFlatCurveEditor::removeSelected()
 
 void SVFlatCurveEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (!points_editable_) {
+    if (!points_editable_ || kind_ == NONE) {
         e->ignore();
         return;
     }
@@ -365,14 +372,13 @@ void SVFlatCurveEditor::keyReleaseEvent(QKeyEvent* e)
 
 void SVFlatCurveEditor::setPointNum(double v)
 {
-    int n = std::max(intFromNumber(v), 3);
-    if (n > kMaxPoints) {
-        Report_err("ERROR: SVFlatCurveEditor::setPointNum: %d points asked, %d kept.\n", n, kMaxPoints);
-        n = kMaxPoints;
-    }
+    const int asked = std::max(intFromNumber(v), 3);
+    const int n = std::min(asked, kMaxPoints);
     // Resampling to the same count would still move the points: leave them.
     if (kind_ == NONE || n == pointCount())
         return;
+    if (asked > n)
+        Report_err("ERROR: SVFlatCurveEditor::setPointNum: %d points asked, %d kept.\n", asked, n);
     beginChange();
     if (curve_)
         curve_->resize(n);

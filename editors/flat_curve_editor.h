@@ -63,7 +63,8 @@ public:
     void setInsertEnabled(bool on) { insert_enabled_ = on; }
     void setDeleteEnabled(bool on) { delete_enabled_ = on; }
     void setPickDistance(float d) { pick_distance_ = d; }
-    void setZoom(float z) { zoom_ = z; }
+    // Held in 0.01..100; a value that is no number is ignored.
+    void setZoom(float z);
     // 1 while a flat curve is bound, else the zoom.
     float zoom() const;
 

@@ -7,6 +7,11 @@
 #include "facade/point_sets.h"
 #include "facade/sv_global.h"
 #include "model/compound_param.h"
+#include "model/horn_record.h"
+#include "model/leaf_records.h"
+#include "model/primitive.h"
+#include "model/revo_record.h"
+#include "model/tree_record.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -522,6 +527,39 @@ void SVPointsEditor::setPointNum(double v)
     busy = false;
 }
 
+namespace {
+
+// What the key sequence copies for each kind: the core finds the parameter
+// in the other keys by the count value's place in its record and then takes
+// the points over from the edited record (kinds of the key sequence's
+// parameter copy: 10 profile, 12 Horn knots, 14 Tree knots, 17 a shape).
+struct KeyCopy {
+    IValue* count;
+    int kind;
+};
+
+KeyCopy key_copy_of(int kind, void* data)
+{
+    switch (kind) {
+    case SVPointsEditor::HORN_KNOTS:
+        return {&static_cast<SD_Horn*>(data)->knot_count[0], 12};
+    case SVPointsEditor::HORN_SHAPE:
+        return {&static_cast<SD_Horn*>(data)->shape_knot_count[0], 17};
+    case SVPointsEditor::TREE_KNOTS:
+        return {&static_cast<SD_Tree*>(data)->knot_count[0], 14};
+    case SVPointsEditor::LEAF_SHAPE:
+        return {&static_cast<SD_Leaf*>(data)->shape_knot_count[0], 17};
+    case SVPointsEditor::REVO_SHAPE:
+        return {&static_cast<SD_Revo*>(data)->points[0], 17};
+    case SVPointsEditor::PROFILE:
+        return {&static_cast<SD_Primitive*>(data)->points[0], 10};
+    default:
+        return {nullptr, 0};
+    }
+}
+
+} // namespace
+
 void SVPointsEditor::copyToAllKeyFrames()
 {
     if (!data_)
@@ -529,44 +567,13 @@ void SVPointsEditor::copyToAllKeyFrames()
     editorRemember();
     SD_Struct* c = component();
     const svKeySequence keys = svGlobal::keySequence();
-    switch (kind_) {
-    case CURVE: {
-        svVecPointStruct set(static_cast<SD_FlatCurve*>(data_), true);
-        keys.copyPointsToKeys(c, &set.curve()->points, svKey(), 2);
-        break;
-    }
-    case HORN_KNOTS: {
-        svHornKnotPointStruct set(static_cast<SD_Horn*>(data_));
-        keys.copyHornKnotsToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    case HORN_SHAPE: {
-        svHornShapeKnotPointStruct set(static_cast<SD_Horn*>(data_));
-        keys.copyPointSetToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    case TREE_KNOTS: {
-        svTreeKnotPointStruct set(static_cast<SD_Tree*>(data_));
-        keys.copyTreeKnotsToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    case LEAF_SHAPE: {
-        svLeafShapeKnotPointStruct set(static_cast<SD_Leaf*>(data_));
-        keys.copyLeafShapeKnotsToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    case REVO_SHAPE: {
-        svRevoShapeKnotPointStruct set(static_cast<SD_Revo*>(data_));
-        keys.copyRevoShapeKnotsToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    case PROFILE: {
-        svProfilPointStruct set(static_cast<SD_Primitive*>(data_));
-        keys.copyProfileToKeys(c, set.controlPoints(), svKey(), 2);
-        break;
-    }
-    default:
-        break;
+    if (kind_ == CURVE) {
+        keys.copyPointsToKeys(c, &static_cast<SD_FlatCurve*>(data_)->points, svKey(), 2);
+    } else if (const KeyCopy copy = key_copy_of(kind_, data_); copy.count) {
+        // The typed copies take a control-point set where the core reads
+        // the count value: it would write through that set's bytes into
+        // the other keys' records. The count value is what it needs.
+        keys.copyParameterToKeys(c, copy.count, copy.kind, svKey(), 2);
     }
     editorNotify();
 }

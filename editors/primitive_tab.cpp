@@ -9,6 +9,7 @@
 #include "editors/gui_helpers.h"
 #include "editors/number_editor.h"
 #include "editors/number_text.h"
+#include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "editors/string_editor.h"
 #include "facade/value_handles.h"
@@ -61,6 +62,23 @@ TypeWidgets typeWidgets(int type)
     return w;
 }
 
+// Rebinding inside a user's edit loads the editors without a bracket of
+// their own: the edit that caused it is the one change.
+class QuietBinding {
+public:
+    QuietBinding() : was_on_(SVDataEditor_notifyEnabled()) { SVDataEditor_disableNotify(); }
+    ~QuietBinding()
+    {
+        if (was_on_)
+            SVDataEditor_enableNotify();
+    }
+    QuietBinding(const QuietBinding&) = delete;
+    QuietBinding& operator=(const QuietBinding&) = delete;
+
+private:
+    bool was_on_;
+};
+
 bool usesProfile(int type)
 {
     return type == TYPE_TUBE || type == TYPE_AREA;
@@ -84,8 +102,7 @@ void SVComponentEditor::createPrimitiveWidgets()
     insertWidget(w.deformable);
     insertSeparator();
     insertWidget(w.profile);
-    if (w.profileCurve)
-        insertWidget(reinterpret_cast<QWidget*>(w.profileCurve));
+    insertWidget(w.profileCurve);
     insertSeparator();
     insertWidget(w.shading);
     insertSeparator();
@@ -105,12 +122,7 @@ void SVComponentEditor::createPrimitiveWidgets()
     for (SVNumberEditor* e : w.hotSpot)
         insertWidget(e);
     insertSeparator();
-    insertLabel(QStringLiteral("Transformation:"));
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
-        for (int i = 0; i < 3; ++i)
-            insertWidget(group[i]);
-    insertWidget(w.lockScale);
-    insertSeparator();
+    insertTransform(w.transform);
 }
 
 void SVComponentEditor::bindPrimitiveTab()
@@ -123,6 +135,7 @@ void SVComponentEditor::bindPrimitiveTab()
     w.torusMinor->bindFloat2(s, p ? &p->torus_minor[0] : nullptr);
     w.deformable->bind(s, p ? &p->deformable : nullptr, 0);
     w.profile->bindShort(s, p ? &p->profile_flags : nullptr, 0);
+    w.profileCurve->bindProfile(s, p, closedProfile(p));
     w.shading->bindShort(s, p ? &p->profile_flags : nullptr, 0);
     w.separator->bind(s, p ? &p->separator : nullptr, 0);
     w.triangulation->bind(s, p ? &p->simple_triangulation : nullptr, 0);
@@ -133,20 +146,6 @@ void SVComponentEditor::bindPrimitiveTab()
     w.hotSpot[0]->bindFloat(s, p ? &p->attractor_hot_spot[0].x : nullptr);
     w.hotSpot[1]->bindFloat(s, p ? &p->attractor_hot_spot[0].y : nullptr);
     w.hotSpot[2]->bindFloat(s, p ? &p->attractor_hot_spot[0].z : nullptr);
-    w.translate[0]->bindFloat(s, t ? &t->translate.x : nullptr);
-    w.translate[1]->bindFloat(s, t ? &t->translate.y : nullptr);
-    w.translate[2]->bindFloat(s, t ? &t->translate.z : nullptr);
-    w.rotate[0]->bindFloat(s, t ? &t->rotate.x : nullptr);
-    w.rotate[1]->bindFloat(s, t ? &t->rotate.y : nullptr);
-    w.rotate[2]->bindFloat(s, t ? &t->rotate.z : nullptr);
-    w.scale[0]->bindFloat(s, t ? &t->scale.x : nullptr);
-    w.scale[1]->bindFloat(s, t ? &t->scale.y : nullptr);
-    w.scale[2]->bindFloat(s, t ? &t->scale.z : nullptr);
-    {
-        const QSignalBlocker quiet(w.lockScale);
-        w.lockScale->selectValue(primitive_lock_scale_);
-    }
-
     QObject::disconnect(w.name, nullptr, nullptr, nullptr);
     connect(w.name, &SVStringEditor::textReady, this, &SVComponentEditor::updateNames);
     for (SVFlagEditor* type : {w.type, w.shortType}) {
@@ -157,23 +156,16 @@ void SVComponentEditor::bindPrimitiveTab()
     connect(w.resolution, qOverload<double>(&SVNumberEditor::valChanged), this,
             &SVComponentEditor::setPrimitiveResolution);
     QObject::disconnect(w.pointCount, nullptr, nullptr, nullptr);
+    connect(w.pointCount, qOverload<double>(&SVNumberEditor::valChanged), w.profileCurve,
+            &SVPointsEditor::setPointNum);
     connect(w.pointCount, qOverload<double>(&SVNumberEditor::valChanged), this,
             &SVComponentEditor::setPrimitivePoints);
     QObject::disconnect(w.profile, nullptr, nullptr, nullptr);
     connect(w.profile, &SVFlagEditor::selectedIndex, this, &SVComponentEditor::setProfileWidgets);
     QObject::disconnect(w.direction, nullptr, nullptr, nullptr);
     connect(w.direction, &SVFlagEditor::selectedIndex, this, qOverload<int>(&SVComponentEditor::setHotSpotWidgets));
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
-        for (int i = 0; i < 3; ++i) {
-            QObject::disconnect(group[i], nullptr, nullptr, nullptr);
-            connect(group[i], qOverload<double>(&SVNumberEditor::valChanged), this,
-                    &SVComponentEditor::updatePrimitiveTransform);
-        }
-    for (SVNumberEditor* e : w.scale)
-        connect(e, qOverload<double>(&SVNumberEditor::valChanged), this,
-                &SVComponentEditor::updatePrimitiveLockedScales);
-    QObject::disconnect(w.lockScale, nullptr, nullptr, nullptr);
-    connect(w.lockScale, &SVFlagEditor::selectedValue, this, [this](int v) { primitive_lock_scale_ = v ? 1 : 0; });
+    bindTransform(w.transform, t, &primitive_lock_scale_, &SVComponentEditor::updatePrimitiveTransform,
+                  &SVComponentEditor::updatePrimitiveLockedScales);
 }
 
 void SVComponentEditor::setPrimitiveTypeAndUpdatePrimitiveWidgets(int type)
@@ -223,23 +215,35 @@ void SVComponentEditor::showPrimitiveWidgets(int type)
         show(look, shown.look);
     for (QWidget* attractor : std::initializer_list<QWidget*>{w.kernel, w.strength, w.direction})
         show(attractor, shown.attractor);
-    for (SVNumberEditor* const* group : {w.translate, w.rotate, w.scale})
+    const TransformEditors& transform = w.transform;
+    for (SVNumberEditor* const* group : {transform.translate, transform.rotate, transform.scale})
         for (int i = 0; i < 3; ++i)
             show(group[i], shown.transform);
-    show(w.rotate[0], shown.rotationX);
-    show(w.lockScale, shown.transform);
+    show(transform.rotate[0], shown.rotationX);
+    show(transform.lockScale, shown.transform);
 
-    w.resolution->bindFloat(node_, p && shown.resolution ? &p->resolution[0] : nullptr);
-    w.pointCount->bindInt(node_, p && shown.points ? &p->points[0] : nullptr);
+    {
+        const QuietBinding quiet;
+        w.resolution->bindFloat(node_, p && shown.resolution ? &p->resolution[0] : nullptr);
+        w.pointCount->bindInt(node_, p && shown.points ? &p->points[0] : nullptr);
+        w.profileCurve->bindProfile(node_, type == TYPE_NONE ? nullptr : p, closedProfile(p));
+    }
 
     if (usesProfile(type) && p)
         setProfileWidgets(p->profile_flags == 0 ? 1 : 0);
     else
-        hideWidget(reinterpret_cast<QWidget*>(w.profileCurve));
+        hideWidget(w.profileCurve);
     if (type == TYPE_ATTRACTOR && p)
         setHotSpotWidgets(p->attractor_mode == 3 ? kHotSpotOption : 0, TYPE_ATTRACTOR);
     else
         setHotSpotWidgets(0, TYPE_ATTRACTOR);
+}
+
+// A Leaf's primitive and an Area lie flat and open; every other profile
+// goes round.
+bool SVComponentEditor::closedProfile(const SD_Primitive* p) const
+{
+    return kind_index_ != COMP_LEAF && !(p && p->kind_index == SD_PRIMITIVE_AREA);
 }
 
 void SVComponentEditor::setProfileWidgets(int index)
@@ -247,8 +251,7 @@ void SVComponentEditor::setProfileWidgets(int index)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!node_ || !w)
         return;
-    QWidget* curve = reinterpret_cast<QWidget*>(w->profileCurve);
-    index ? hideWidget(curve) : showWidget(curve);
+    index ? hideWidget(w->profileCurve) : showWidget(w->profileCurve);
     updateWidgets();
 }
 
@@ -273,10 +276,14 @@ void SVComponentEditor::setPrimitiveResolution(double v)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!node_ || !w || !node_->primitive)
         return;
-    if (usesProfile(primitiveTypeIndex(node_)))
+    if (usesProfile(primitiveTypeIndex(node_))) {
         w->resolution->bindFloat(node_, nullptr);
-    else
-        node_->primitive->resolution[0].value = floatFromNumber(v);
+        return;
+    }
+    node_->primitive->resolution[0].value = floatFromNumber(v);
+    // The editor's bracket carried the component into the other keys before
+    // this write; carry it again, or the other keys keep the old value.
+    editorNotify();
 }
 
 void SVComponentEditor::setPrimitivePoints(double v)
@@ -303,6 +310,6 @@ void SVComponentEditor::updatePrimitiveLockedScales(double v)
     const PrimitiveTabWidgets* w = primitiveTabWidgets();
     if (!primitive_lock_scale_ || !w)
         return;
-    setScalesQuietly(w->scale, v);
+    setScalesQuietly(w->transform, v);
     updatePrimitiveTransform(v);
 }

@@ -86,38 +86,28 @@ Vector3f Matrix3f::transform(const Vector3f& p) const
 
 // ---------------------------------------------------------------- 4 x 4
 
-Matrix4f Matrix4f::rotationX(float a)
+namespace {
+
+// The turn by a in the plane of axes i and j: rows i and j of the identity
+// become (.. c .. s ..) and (.. -s .. c ..).
+Matrix4f turn(int i, int j, float a)
 {
     Matrix4f r;
     const float c = std::cos(a), s = std::sin(a);
-    r.m[1][1] = c;
-    r.m[1][2] = s;
-    r.m[2][1] = -s;
-    r.m[2][2] = c;
+    r.m[i][i] = c;
+    r.m[i][j] = s;
+    r.m[j][i] = -s;
+    r.m[j][j] = c;
     return r;
 }
 
-Matrix4f Matrix4f::rotationY(float a)
-{
-    Matrix4f r;
-    const float c = std::cos(a), s = std::sin(a);
-    r.m[0][0] = c;
-    r.m[0][2] = s;
-    r.m[2][0] = -s;
-    r.m[2][2] = c;
-    return r;
-}
+} // namespace
 
-Matrix4f Matrix4f::rotationZ(float a)
-{
-    Matrix4f r;
-    const float c = std::cos(a), s = std::sin(a);
-    r.m[0][0] = c;
-    r.m[0][1] = s;
-    r.m[1][0] = -s;
-    r.m[1][1] = c;
-    return r;
-}
+Matrix4f Matrix4f::rotationX(float a) { return turn(1, 2, a); }
+
+Matrix4f Matrix4f::rotationY(float a) { return turn(0, 2, a); }
+
+Matrix4f Matrix4f::rotationZ(float a) { return turn(0, 1, a); }
 
 Matrix4f Matrix4f::operator*(const Matrix4f& b) const
 {

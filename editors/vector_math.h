@@ -1,6 +1,6 @@
 #pragma once
-// Value types of the 3D control-point editors: vectors of two, three and
-// four floats and 4 x 4 and 3 x 3 matrices. Plain values, copied freely,
+// Value types of the 3D control-point editors: vectors of three and four
+// floats and 4 x 4 and 3 x 3 matrices. Plain values, copied freely,
 // independent of the core's maths.
 //
 // Rules every operation keeps:
@@ -17,10 +17,6 @@
 // - A homogeneous result is divided by w only when w is neither 0 nor 1.
 // - Inverses come from cofactors and the determinant, without a test for
 //   singularity.
-
-struct Vector2f {
-    float x = 0, y = 0;
-};
 
 struct Vector3f {
     float x = 0, y = 0, z = 0;

@@ -149,7 +149,7 @@ TEST_F(ComponentEditor, TabsCarryTheirNamesAndTheSmallFont)
         EXPECT_EQ(page->scrollView(t)->widget(), page->contentWidget(t));
         EXPECT_EQ(page->contentWidget(t)->objectName(), "qWInScrollView");
     }
-    EXPECT_EQ(basicTab().scale[1]->font().pointSize(), 7);
+    EXPECT_EQ(basicTab().transform.scale[1]->font().pointSize(), 7);
 }
 
 TEST_F(ComponentEditor, TheSharedWidgetsMoveToThePageBoundLast)
@@ -162,13 +162,13 @@ TEST_F(ComponentEditor, TheSharedWidgetsMoveToThePageBoundLast)
 
     bind(horn, "box");
     EXPECT_TRUE(shownOn(horn, BASIC_TAB, basic->name));
-    EXPECT_TRUE(shownOn(horn, BASIC_TAB, basic->scale[2]));
+    EXPECT_TRUE(shownOn(horn, BASIC_TAB, basic->transform.scale[2]));
     EXPECT_EQ(basic->name->field()->text(), "box");
     EXPECT_EQ(horn->name->field()->text(), "box");
 
     bind(tree, "sphere");
     EXPECT_TRUE(shownOn(tree, BASIC_TAB, basic->name)) << "the same objects, now on the Tree page";
-    EXPECT_TRUE(shownOn(tree, PRIMITIVE_TAB, primitiveTab().translate[0]));
+    EXPECT_TRUE(shownOn(tree, PRIMITIVE_TAB, primitiveTab().transform.translate[0]));
     EXPECT_EQ(basic->name->field()->text(), "sphere");
     EXPECT_EQ(horn->name->field()->text(), "box") << "the kind tab is the page's own";
     EXPECT_TRUE(horn->contentWidget(BASIC_TAB)->findChildren<SVNumberEditor*>().isEmpty());

@@ -103,6 +103,13 @@ inline bool shownOn(const SVComponentEditor* page, int tab, const QWidget* w)
     return w && w->parentWidget() == page->contentWidget(tab) && !w->isHidden();
 }
 
+// The tab the user looks at.
+inline void showTab(SVComponentEditor* page, int tab)
+{
+    page->tabWidget()->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+}
+
 // A click on a radio option of a flag editor.
 inline void clickOption(SVFlagEditor* editor, int index)
 {
@@ -160,7 +167,25 @@ protected:
 
     // Waits for the window's tick to turn pending edits into a change, so
     // that the next edit is a new undo step.
-    void settle() { QTest::qWait(1100); }
+    void settle()
+    {
+        if (!ticking_) {
+            window->startTimers();
+            ticking_ = true;
+        }
+        QTest::qWait(1100);
+    }
+    // Settled, with an empty undo history: the history keeps few steps, so
+    // tests count the steps of one edit from zero.
+    void freshHistory()
+    {
+        settle();
+        svGlobal::clearUndo();
+        resetCounts();
+    }
+
+private:
+    bool ticking_ = false;
 };
 
 } // namespace editor_test

@@ -263,7 +263,7 @@ TEST_F(KindPagesTest, AnEditOnEveryPageSurvivesSaveAndReload)
         std::function<void(SD_Struct*)> check;
     } cases[] = {
         {"simple.svr", "box",
-         [](SVComponentEditor*) { typeInto(basicTabWidgets()->translate[0]->textField(), QStringLiteral("1.5")); },
+         [](SVComponentEditor*) { typeInto(basicTabWidgets()->transform.translate[0]->textField(), QStringLiteral("1.5")); },
          [](SD_Struct* s) { EXPECT_FLOAT_EQ(s->transform->translate.x.value, 1.5f); }},
         {"horn.svr", "spine",
          [](SVComponentEditor* p) {
@@ -281,7 +281,7 @@ TEST_F(KindPagesTest, AnEditOnEveryPageSurvivesSaveAndReload)
          },
          [](SD_Struct* s) { EXPECT_FLOAT_EQ(recordOf<SD_Leaf>(s)->rad_deform[0].value, 0.25f); }},
         {"revo.svr", "vase",
-         [](SVComponentEditor*) { typeInto(basicTabWidgets()->rotate[2]->textField(), QStringLiteral("0.5")); },
+         [](SVComponentEditor*) { typeInto(basicTabWidgets()->transform.rotate[2]->textField(), QStringLiteral("0.5")); },
          [](SD_Struct* s) { EXPECT_FLOAT_EQ(s->transform->rotate.z.value, 0.5f); }},
         {"hydra.svr", "fan",
          [](SVComponentEditor* p) {

@@ -1,63 +1,29 @@
 #pragma once
-// Records for the curve and control-point editors, owned by a test and
-// freed with it, and the mouse steps a user makes on those editors.
-#include "model/compound_param.h"
-#include "model/deform_records.h"
-#include "model/horn_record.h"
-#include "model/leaf_records.h"
-#include "model/primitive.h"
-#include "model/revo_record.h"
-#include "model/tree_record.h"
-#include "runtime/point_list.h"
+// The records of the point sets' tests for the curve and control-point
+// editors, and the mouse steps a user makes on those editors.
+#include "tests/support/point_records.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
-#include <array>
-#include <initializer_list>
-#include <memory>
 
 namespace editor_test {
 
-using Pt = std::array<float, 3>;
-
-inline PointList* list_of(std::initializer_list<Pt> pts)
-{
-    PointList* l = Points_new();
-    for (const Pt& p : pts)
-        Points_append(l, p.data());
-    return l;
-}
-
-struct FlatCurve {
-    SD_FlatCurve c{};
-    explicit FlatCurve(std::initializer_list<Pt> pts) { c.points = list_of(pts); }
-    ~FlatCurve() { SD_flatcurve_free(&c); }
-    int count() const { return c.points ? c.points->count : -1; }
-    const float* at(int i) const { return c.points->points[i]; }
-};
-
-template <class R, int (*Free)(R*)>
-struct Freer {
-    void operator()(R* r) const { Free(r); }
-};
-using HornPtr = std::unique_ptr<SD_Horn, Freer<SD_Horn, SD_horn_free>>;
-using TreePtr = std::unique_ptr<SD_Tree, Freer<SD_Tree, SD_tree_free>>;
-using LeafPtr = std::unique_ptr<SD_Leaf, Freer<SD_Leaf, SD_leaf_free>>;
-using RevoPtr = std::unique_ptr<SD_Revo, Freer<SD_Revo, SD_revo_free>>;
-using PatchPtr = std::unique_ptr<SD_HyperPatch, Freer<SD_HyperPatch, SD_hpatch_free>>;
-using PrimPtr = std::unique_ptr<SD_Primitive, Freer<SD_Primitive, SD_primitive_free>>;
-
-// Replaces the points of a control-point set (and its rest copy) with pts.
-inline void set_points(SD_ControlPoints* s, std::initializer_list<Pt> pts)
-{
-    Points_free(s->points);
-    Points_free(s->rest);
-    s->points = list_of(pts);
-    s->rest = list_of(pts);
-}
+using sylvo_test::CpSet;
+using sylvo_test::Curve;
+using sylvo_test::HornPtr;
+using sylvo_test::LeafPtr;
+using sylvo_test::list_of;
+using sylvo_test::make_profile;
+using sylvo_test::PatchPtr;
+using sylvo_test::points_of;
+using sylvo_test::PrimPtr;
+using sylvo_test::Pt;
+using sylvo_test::RevoPtr;
+using sylvo_test::set_points;
+using sylvo_test::TreePtr;
 
 // A mouse move with these buttons held (QTest's moves carry no buttons).
 inline void move_with(QWidget* w, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = {})
