@@ -358,6 +358,60 @@ TEST_F(Menus, WindowEntriesToggleTheirDocksAndKeepTheirMarks)
     dock(1)->toggleAt(0, 0);
 }
 
+TEST_F(Menus, ExportEntriesOpenTheirFormatsOptionsOrFileDialog)
+{
+    // An entry with options shows its dialog first; the others ask for the
+    // file (or, for a sequence, whether to go on) at once. All declined
+    // here: nothing is written.
+    struct Row {
+        const char* text;
+        const char* options; // the dialog's caption, or null
+        const char* sequenceOptions;
+    };
+    const Row rows[] = {
+        {"RayShade .&shade", nullptr, nullptr},
+        {"Wavefront .&obj", "Wavefront OBJ Export Options", "Wavefront OBJ Export Sequence Options"},
+        {"Autocad .&dxf", nullptr, nullptr},
+        {"Renderman .&rib", "Rib Export Options", "Rib Export Options"},
+        {"LightWave 6.5 .&lwo", "LightWave Export Options", "LightWave Export Options"},
+        {"3D Studio .&3ds", "3D Studio Export Options", "3D Studio Export Options"},
+        {"VRML 1.0 .&wrl", nullptr, nullptr},
+    };
+    for (const Row& row : rows)
+        for (const char* menu : {"&Export", "Export Sequence"}) {
+            SCOPED_TRACE(std::string(menu) + " > " + row.text);
+            const bool once = std::string(menu) == "&Export";
+            const char* caption = once ? row.options : row.sequenceOptions;
+            QAction* a = entry(window, {"&File", menu, row.text});
+            ASSERT_NE(a, nullptr);
+            if (caption)
+                boxes->handle([&](QWidget* dialog) {
+                    EXPECT_EQ(dialog->windowTitle().toStdString(), caption);
+                    static_cast<QDialog*>(dialog)->reject();
+                });
+            else if (once)
+                boxes->cancelFile();
+            else
+                boxes->press("No");
+            a->trigger();
+            EXPECT_EQ(boxes->pending(), 0u);
+            if (!caption && !once) {
+                EXPECT_EQ(boxes->seen.back().title, "Saving sequence.");
+            }
+        }
+}
+
+TEST_F(Menus, AboutShowsTheSplashAndTexturesReload)
+{
+    entry(window, {"Help", "About"})->trigger();
+    ASSERT_TRUE(window->splash()->isVisible());
+    QTest::mouseClick(window->splash(), Qt::LeftButton);
+    EXPECT_FALSE(window->splash()->isVisible()) << "a click closes it";
+
+    entry(window, {"&Special", "Reload &Textures"})->trigger();
+    EXPECT_EQ(window->statusText(), "Textures reloaded.");
+}
+
 // Records the URLs the desktop would have opened.
 class UrlRecorder : public QObject {
     Q_OBJECT
