@@ -8,6 +8,7 @@
 #include "export/rib_export.h"
 #include "export/threeds_export.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/file_text.h"
 #include "tests/support/main_window_fixture.h"
 
 #include <QApplication>
@@ -17,20 +18,12 @@
 #include <QSpinBox>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 using namespace sylvo_test;
 
 namespace {
-
-std::string bytes_of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void click_button(QWidget* dialog, const char* text)
 {
@@ -77,35 +70,24 @@ TEST_F(ExportOptions, CheckBoxesChangeTheSettingsAtOnceAndKeepThemAfterCancel)
         std::vector<Getter> getters;
         int pointSize; // of the dialog's font; 0 for the default font
     };
+    const std::vector<const char*> rib_labels = {"Reverse Normal Orientation", "Invert Texture T-Coord",
+                                                 "Optimize (Tries to merge Triangles to Quads)",
+                                                 "Create RenderMan Shaders", "Binary RIB"};
+    const std::vector<Getter> rib_getters = {ExportRIB_reverse_orientation_get, ExportRIB_negate_texcoord_get,
+                                             ExportRIB_optimize_get, ExportRIB_create_shader_get,
+                                             ExportRIB_binary_get};
+    const std::vector<const char*> lwo_labels = {"Y-Up", "Use Texture Alpha Channel", "Apply Bump Map",
+                                                 "Create Multiple Layers"};
+    const std::vector<Getter> lwo_getters = {ExportLWO_y_up_get, ExportLWO_use_alpha_get,
+                                             ExportLWO_apply_bump_map_get, ExportLWO_multi_layer_get};
     const Row rows[] = {
-        {"RIB",
-         [&] { window->fileExportRIBOptions(); },
-         "Rib Export Options",
-         {"Reverse Normal Orientation", "Invert Texture T-Coord", "Optimize (Tries to merge Triangles to Quads)",
-          "Create RenderMan Shaders", "Binary RIB"},
-         {ExportRIB_reverse_orientation_get, ExportRIB_negate_texcoord_get, ExportRIB_optimize_get,
-          ExportRIB_create_shader_get, ExportRIB_binary_get},
-         7},
-        {"RIB sequence",
-         [&] { window->fileExportRIBSequenceOptions(); },
-         "Rib Export Options",
-         {"Reverse Normal Orientation", "Invert Texture T-Coord", "Optimize (Tries to merge Triangles to Quads)",
-          "Create RenderMan Shaders", "Binary RIB"},
-         {ExportRIB_reverse_orientation_get, ExportRIB_negate_texcoord_get, ExportRIB_optimize_get,
-          ExportRIB_create_shader_get, ExportRIB_binary_get},
-         7},
-        {"LightWave",
-         [&] { window->fileExportLWOOptions(); },
-         "LightWave Export Options",
-         {"Y-Up", "Use Texture Alpha Channel", "Apply Bump Map", "Create Multiple Layers"},
-         {ExportLWO_y_up_get, ExportLWO_use_alpha_get, ExportLWO_apply_bump_map_get, ExportLWO_multi_layer_get},
+        {"RIB", [&] { window->fileExportRIBOptions(); }, "Rib Export Options", rib_labels, rib_getters, 7},
+        {"RIB sequence", [&] { window->fileExportRIBSequenceOptions(); }, "Rib Export Options", rib_labels,
+         rib_getters, 7},
+        {"LightWave", [&] { window->fileExportLWOOptions(); }, "LightWave Export Options", lwo_labels, lwo_getters,
          0},
-        {"LightWave sequence",
-         [&] { window->fileExportLWOSequenceOptions(); },
-         "LightWave Export Options",
-         {"Y-Up", "Use Texture Alpha Channel", "Apply Bump Map", "Create Multiple Layers"},
-         {ExportLWO_y_up_get, ExportLWO_use_alpha_get, ExportLWO_apply_bump_map_get, ExportLWO_multi_layer_get},
-         0},
+        {"LightWave sequence", [&] { window->fileExportLWOSequenceOptions(); }, "LightWave Export Options",
+         lwo_labels, lwo_getters, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,8 +175,8 @@ TEST_F(ExportOptions, ScaleObjectGreysTheFactorAndThreeDStudioExportsScaled)
     ASSERT_TRUE(b.ok) << b.output;
     EXPECT_GT(a.faces, 0);
     EXPECT_EQ(a.faces, b.faces);
-    EXPECT_EQ(bytes_of(plain).size(), bytes_of(scaled).size());
-    EXPECT_NE(bytes_of(plain), bytes_of(scaled)) << "the scale reached the writer";
+    EXPECT_EQ(file_text(plain).size(), file_text(scaled).size());
+    EXPECT_NE(file_text(plain), file_text(scaled)) << "the scale reached the writer";
 }
 
 TEST_F(ExportOptions, ObjMaterialStyleFromTheComboAndTheExportReadsBack)
@@ -238,7 +220,7 @@ TEST_F(ExportOptions, ObjMaterialStyleFromTheComboAndTheExportReadsBack)
     // the OBJ's "mtllib" gives; an MTL reader refuses it (and with it the
     // whole OBJ), so the geometry is read with the material file aside.
     const std::string mtl = scratchFile("options.mtl");
-    EXPECT_EQ(bytes_of(mtl).rfind("Group:  Shaders_", 0), 0u) << bytes_of(mtl);
+    EXPECT_EQ(file_text(mtl).rfind("Group:  Shaders_", 0), 0u) << file_text(mtl);
     std::filesystem::rename(mtl, mtl + ".aside");
     const AssimpReport seen = assimp_info(obj, {"-r"});
     ASSERT_TRUE(seen.ok) << seen.output;

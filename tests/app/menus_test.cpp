@@ -6,6 +6,7 @@
 #include "app/help_addresses.h"
 #include "editors/gui_helpers.h"
 #include "tests/app/hierarchy_fixture.h"
+#include "tests/support/file_text.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -15,7 +16,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <sstream>
 
 using namespace sylvo_test;
 
@@ -39,25 +39,6 @@ QAction* entry(ApplicationWindow* window, std::initializer_list<const char*> pat
             actions = found->menu()->actions();
     }
     return found;
-}
-
-std::string text_of(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// A saved model without its "Queue" line, which names the file itself.
-std::string model_text(const std::string& path)
-{
-    std::istringstream in(text_of(path));
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind("Queue ", 0) != 0)
-            out += line + "\n";
-    return out;
 }
 
 } // namespace
@@ -141,7 +122,7 @@ TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
     EXPECT_TRUE(svGlobal::keySequence().isGroup("branch"));
     const std::string again = scratchFile("again.svr");
     ASSERT_EQ(window->saveFile(again.c_str(), ".svr", true, SAVE_MODEL), SAVE_WRITTEN);
-    EXPECT_EQ(model_text(saved), model_text(again)) << "the reloaded model is the saved one";
+    EXPECT_EQ(without_lines(file_text(saved), "Queue "), without_lines(file_text(again), "Queue ")) << "the reloaded model is the saved one";
 
     viewer->setFocus();
     type(Qt::Key_N);
