@@ -38,6 +38,23 @@ inline void model_start()
     SD_tables_create();
 }
 
+// The Struct blocks of `chains` chains of `length` plain components each,
+// named prefix<chain>_<depth>, each the child of the one before; the first
+// of each chain is left for the caller to link.
+inline std::string chain_structs(const char* prefix, int chains, int length)
+{
+    std::string text;
+    for (int c = 0; c < chains; ++c)
+        for (int d = 0; d < length; ++d) {
+            const std::string name = prefix + std::to_string(c) + "_";
+            text += "Struct {\nName \"" + name + std::to_string(d) + "\"\n";
+            if (d + 1 < length)
+                text += "Children {\n  \"" + name + std::to_string(d + 1) + "\"\n}\n";
+            text += "}\n";
+        }
+    return text;
+}
+
 // Writes the model text to a scratch file named after `tag`, opens it
 // through the facade and removes the file; false when it does not read.
 inline bool open_model_text(const std::string& text, const char* tag)

@@ -46,13 +46,7 @@ bool make_model()
     for (int b = 0; b < kBranches; ++b)
         text += "  \"b" + std::to_string(b) + "_0\"\n";
     text += "}\nCamera {\n}\n}\n";
-    for (int b = 0; b < kBranches; ++b)
-        for (int d = 0; d < kDepth; ++d) {
-            text += "Struct {\nName \"b" + std::to_string(b) + "_" + std::to_string(d) + "\"\n";
-            if (d + 1 < kDepth)
-                text += "Children {\n  \"b" + std::to_string(b) + "_" + std::to_string(d + 1) + "\"\n}\n";
-            text += "}\n";
-        }
+    text += bench_files::chain_structs("b", kBranches, kDepth);
     text += "}\n";
     const bool read = bench_files::open_model_text(text, "hierarchy_paint");
     return read && component_count() == kBranches * kDepth + 1;
@@ -65,11 +59,7 @@ void BM_MouseMoveOverTwoThousandComponents(benchmark::State& state)
         return;
     }
     QScrollArea area;
-    auto* viewer = new HierarchyViewer(nullptr, "qHV");
-    area.setWidget(viewer);
-    area.resize(600, 600);
-    bench_widgets::show_exposed(&area);
-    viewer->repaint();
+    HierarchyViewer* viewer = bench_widgets::shown_viewer(area);
     PaintCounter counter;
     viewer->installEventFilter(&counter);
     // Back and forth between two icons, so the target changes every move.

@@ -2,9 +2,12 @@
 // Widgets in a benchmark: the application on Qt's offscreen platform, a
 // wait until a shown window is exposed, and a count of the paints a widget
 // receives, so that a run which paints nothing is not taken for a fast one.
+#include "app/hierarchy_viewer.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
 
@@ -28,6 +31,18 @@ inline void show_exposed(QWidget* w)
     w->show();
     for (int i = 0; i < 100 && !(w->windowHandle() && w->windowHandle()->isExposed()); ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The hierarchy viewer of the current model in a 600 x 600 scroll area,
+// shown and painted once.
+inline HierarchyViewer* shown_viewer(QScrollArea& area)
+{
+    auto* viewer = new HierarchyViewer(nullptr, "qHV");
+    area.setWidget(viewer);
+    area.resize(600, 600);
+    show_exposed(&area);
+    viewer->repaint();
+    return viewer;
 }
 
 struct PaintCounter : QObject {

@@ -6,8 +6,8 @@
 // binds the page anew. Runs on Qt's offscreen platform; items are clicks.
 #include "app/hierarchy_viewer.h"
 #include "app/parameter_editor_window.h"
+#include "bench/bench_files.h"
 #include "bench/offscreen_widgets.h"
-#include "devices/node_records.h"
 #include "editors/kind_editors.h"
 #include "editors/plist.h"
 #include "facade/sv_global.h"
@@ -19,11 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -48,20 +44,9 @@ bool make_model()
     for (int c = 0; c < kChains; ++c)
         text += "  \"c" + std::to_string(c) + "_0\"\n";
     text += "}\n" + tree_block() + "}\n";
-    for (int c = 0; c < kChains; ++c)
-        for (int d = 0; d < kChainLength; ++d) {
-            text += "Struct {\nName \"c" + std::to_string(c) + "_" + std::to_string(d) + "\"\n";
-            if (d + 1 < kChainLength)
-                text += "Children {\n  \"c" + std::to_string(c) + "_" + std::to_string(d + 1) + "\"\n}\n";
-            text += "}\n";
-        }
+    text += bench_files::chain_structs("c", kChains, kChainLength);
     text += "}\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("sylvo_page_open_" + std::to_string(getpid()) + ".svr");
-    std::ofstream(path) << text;
-    const bool read = svGlobal::loadQueue(path.string().c_str());
-    std::filesystem::remove(path);
-    return read;
+    return bench_files::open_model_text(text, "page_open");
 }
 
 void click(HierarchyViewer* viewer, int column, int row)
@@ -81,15 +66,11 @@ void BM_ClickOnATreeInFiveHundredComponents(benchmark::State& state)
         return;
     }
     QScrollArea area;
-    auto* viewer = new HierarchyViewer(nullptr, "qHV");
-    area.setWidget(viewer);
-    area.resize(600, 600);
+    HierarchyViewer* viewer = bench_widgets::shown_viewer(area);
     ParameterEditorWindow editor(nullptr, "qParameterEditor");
     editor.resize(300, 700);
     QObject::connect(viewer, &HierarchyViewer::openedComponent, &editor, &ParameterEditorWindow::edit);
-    bench_widgets::show_exposed(&area);
     bench_widgets::show_exposed(&editor);
-    viewer->repaint();
     // The Tree is the camera's one child, under it.
     const PTree* trunk = viewer->cellAt(0, 1);
     if (!trunk || std::strcmp(trunk->name(), "trunk") != 0) {

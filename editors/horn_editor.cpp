@@ -91,14 +91,7 @@ void SVHornComponentEditor::edit(SD_Struct* node)
 
 void SVHornComponentEditor::showShapeWidgets(int index)
 {
-    if (index == 0) {
-        showWidget(shapeRange);
-        hideWidget(shapePoints);
-    } else {
-        hideWidget(shapeRange);
-        showWidget(shapePoints);
-    }
-    updateWidgets();
+    showOneOf(index, shapeRange, shapePoints);
 }
 
 void SVHornComponentEditor::showCurvatureWidgets(int type)

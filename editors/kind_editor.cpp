@@ -89,6 +89,26 @@ SVStringEditor* SVKindComponentEditor::addString(const char* label)
     return editor;
 }
 
+void SVKindComponentEditor::addTropisms(SVPointsEditor** phototropism, SVPointsEditor** gravitropism)
+{
+    insertLabel(QStringLiteral("Tropisms:"));
+    *phototropism = addPoints("Phototropism", true);
+    *gravitropism = addPoints("Gravitropism", true);
+    insertSeparator();
+}
+
+void SVKindComponentEditor::showOneOf(int index, QWidget* first, QWidget* second)
+{
+    if (index == 0) {
+        showWidget(first);
+        hideWidget(second);
+    } else {
+        hideWidget(first);
+        showWidget(second);
+    }
+    updateWidgets();
+}
+
 bool SVKindComponentEditor::beginEdit(SD_Struct* node)
 {
     if (!node) {

@@ -46,6 +46,10 @@ protected:
     SVFlagEditor* addFlag(const char* label, const QStringList& options, int style);
     SVPointsEditor* addPoints(const char* label, bool preview);
     SVStringEditor* addString(const char* label);
+    // The "Tropisms:" group of the plant kinds: two curves with previews.
+    void addTropisms(SVPointsEditor** phototropism, SVPointsEditor** gravitropism);
+    // Exactly one of two widgets shown (the first for index 0), laid out.
+    void showOneOf(int index, QWidget* first, QWidget* second);
 
     // edit(), before the kind's own bindings: the checks, the shared tabs
     // and the name. False when the node was refused.

@@ -40,10 +40,7 @@ void SVLeafComponentEditor::createWidgets()
     insertSeparator();
     radialDeform = addNumber("Radial deform");
     insertSeparator();
-    insertLabel(QStringLiteral("Tropisms:"));
-    phototropism = addPoints("Phototropism", true);
-    gravitropism = addPoints("Gravitropism", true);
-    insertSeparator();
+    addTropisms(&phototropism, &gravitropism);
     kind_widgets_created_ = 1;
 }
 
@@ -79,12 +76,5 @@ void SVLeafComponentEditor::edit(SD_Struct* node)
 
 void SVLeafComponentEditor::showShapeWidgets(int index)
 {
-    if (index == 0) {
-        showWidget(shapeRange);
-        hideWidget(shapePoints);
-    } else {
-        hideWidget(shapeRange);
-        showWidget(shapePoints);
-    }
-    updateWidgets();
+    showOneOf(index, shapeRange, shapePoints);
 }

@@ -56,10 +56,7 @@ void SVTreeComponentEditor::createWidgets()
     angle = addPoints("Angle", true);
     dense = addPoints("Dense", true);
     insertSeparator();
-    insertLabel(QStringLiteral("Tropisms:"));
-    phototropism = addPoints("Phototropism", true);
-    gravitropism = addPoints("Gravitropism", true);
-    insertSeparator();
+    addTropisms(&phototropism, &gravitropism);
     kind_widgets_created_ = 1;
 }
 
