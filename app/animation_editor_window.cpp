@@ -2,6 +2,7 @@
 
 #include "app/application_window.h"
 #include "app/frame_time.h"
+#include "editors/editor_popups.h"
 #include "facade/sv_global.h"
 #include "model/key.h"
 
@@ -209,6 +210,8 @@ void AnimationTimeline::deleteKey()
 {
     if (!editable() || !delete_allowed_)
         return;
+    // The pop-up editors may be editing the key's model.
+    closeEditorPopups();
     Busy busy;
     prepare_change(false);
     svKeySequence seq = svGlobal::keySequence();

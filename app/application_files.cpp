@@ -5,6 +5,7 @@
 #include "app/animation_editor_window.h"
 #include "app/drag_window.h"
 #include "app/hierarchy_viewer.h"
+#include "editors/editor_popups.h"
 #include "editors/gui_helpers.h"
 #include "export/lwo_export.h"
 #include "export/threeds_export.h"
@@ -126,6 +127,8 @@ void ApplicationWindow::fileNew()
         statusMessage(QStringLiteral("New file."));
         return;
     }
+    // The pop-up editors let go of the model before it goes.
+    closeEditorPopups();
     // A new model has nothing to report.
     messagesBegin();
     messagesEnd();
@@ -160,6 +163,8 @@ void ApplicationWindow::fileOpen()
 
 bool ApplicationWindow::openFile(const char* name)
 {
+    // The pop-up editors let go of the model before it goes.
+    closeEditorPopups();
     svGlobal::flushTextures();
     if (!loadFile(name)) {
         fileErrorBox("File could not be loaded.");

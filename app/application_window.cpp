@@ -211,8 +211,23 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     previous_sink_ = Report_sink_get(&previous_user_);
     Report_sink_set(reportSink, this);
     updateUndoMenuWidgets();
-    // The parameter editors bracket their edits through these.
-    installEditorHooks({[this] { remember(); }, [this] { notify(); }});
+    // The parameter editors bracket their edits through these; their
+    // pop-ups lock what they edit and hold Undo off while shown.
+    EditorHooks hooks;
+    hooks.remember = [this] { remember(); };
+    hooks.notify = [this] { notify(); };
+    hooks.prepareChange = [this] { prepareModelChange(true); };
+    hooks.lock = [this](SD_Struct* c) {
+        if (HierarchyViewer* viewer = hierarchyViewer())
+            viewer->lockComponent(c);
+    };
+    hooks.unlock = [this](SD_Struct* c) {
+        if (HierarchyViewer* viewer = hierarchyViewer())
+            viewer->unlockComponent(c);
+    };
+    hooks.disableUndo = [this] { disableUndo(); };
+    hooks.enableUndo = [this] { enableUndo(); };
+    installEditorHooks(std::move(hooks));
 }
 
 // The animation windows talk to each other through the main window's
@@ -533,6 +548,9 @@ void ApplicationWindow::disableUndo()
 
 void ApplicationWindow::editUndo()
 {
+    // A pop-up with its own undo is shown: its edits are not a step yet.
+    if (!undo_allowed_)
+        return;
     prepareModelChange(true);
     svGlobal::undo();
     // The step freed the models the shown graph was built from: rebuild
@@ -547,6 +565,8 @@ void ApplicationWindow::editUndo()
 
 void ApplicationWindow::editRedo()
 {
+    if (!undo_allowed_)
+        return;
     prepareModelChange(true);
     svGlobal::redo();
     // The step freed the models the shown graph was built from: rebuild

@@ -33,3 +33,33 @@ void editorNotify()
     if (hooks().notify)
         hooks().notify();
 }
+
+void editorPrepareChange()
+{
+    if (hooks().prepareChange)
+        hooks().prepareChange();
+}
+
+void editorLock(SD_Struct* component)
+{
+    if (hooks().lock)
+        hooks().lock(component);
+}
+
+void editorUnlock(SD_Struct* component)
+{
+    if (hooks().unlock)
+        hooks().unlock(component);
+}
+
+void editorDisableUndo()
+{
+    if (hooks().disableUndo)
+        hooks().disableUndo();
+}
+
+void editorEnableUndo()
+{
+    if (hooks().enableUndo)
+        hooks().enableUndo();
+}

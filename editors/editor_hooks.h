@@ -15,15 +15,30 @@
 //               (rebuild, caption, hierarchy).
 // A burst of edits inside one tick is therefore one undo step.
 //
+// The pop-up curve and control-point editors also use
+//   prepareChange()   stop playback and bring the core to the current key
+//                     before a pop-up binds to that key's model;
+//   lock(c), unlock(c) mark the component open in a pop-up in the
+//                     hierarchy, which then refuses to delete it;
+//   disableUndo(), enableUndo() switch the window's own Undo and Redo off
+//                     while a pop-up with its own undo is shown.
+//
 // Adding a hook: give EditorHooks one more member (a plain callable), a
 // free function that calls it when set, and set it where the window
 // installs the others (ApplicationWindow's constructor). Every hook keeps
 // the rule "unset does nothing".
 #include <functional>
 
+struct SD_Struct;
+
 struct EditorHooks {
     std::function<void()> remember;
     std::function<void()> notify;
+    std::function<void()> prepareChange;
+    std::function<void(SD_Struct*)> lock;
+    std::function<void(SD_Struct*)> unlock;
+    std::function<void()> disableUndo;
+    std::function<void()> enableUndo;
 };
 
 // The hooks in force; all unset at start.
@@ -34,3 +49,8 @@ void installEditorHooks(EditorHooks hooks);
 // Each calls its hook when it is set.
 void editorRemember();
 void editorNotify();
+void editorPrepareChange();
+void editorLock(SD_Struct* component);
+void editorUnlock(SD_Struct* component);
+void editorDisableUndo();
+void editorEnableUndo();

@@ -34,7 +34,10 @@ TEST(EditorHooks, WithoutHooksAnEditStillWrites)
     EXPECT_FLOAT_EQ(value.value, 1.5f);
 
     int calls = 0;
-    installEditorHooks({[&] { ++calls; }, [&] { ++calls; }});
+    EditorHooks counting;
+    counting.remember = [&] { ++calls; };
+    counting.notify = [&] { ++calls; };
+    installEditorHooks(counting);
     editor.setVal(0.5);
     EXPECT_EQ(calls, 2) << "remember and notify";
     installEditorHooks({});

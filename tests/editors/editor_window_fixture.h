@@ -53,14 +53,16 @@ protected:
             return;
         const EditorHooks window_hooks = editorHooks();
         ASSERT_TRUE(window_hooks.remember && window_hooks.notify) << "the window installs the editors' hooks";
-        installEditorHooks({[this, window_hooks] {
-                                ++remembers;
-                                window_hooks.remember();
-                            },
-                            [this, window_hooks] {
-                                ++notifies;
-                                window_hooks.notify();
-                            }});
+        EditorHooks counted = window_hooks;
+        counted.remember = [this, window_hooks] {
+            ++remembers;
+            window_hooks.remember();
+        };
+        counted.notify = [this, window_hooks] {
+            ++notifies;
+            window_hooks.notify();
+        };
+        installEditorHooks(counted);
         int column = 0, row = 0;
         DragWindow* dock = window->findDockWindow("qParameterEditor", &column, &row);
         ASSERT_NE(dock, nullptr);

@@ -14,6 +14,7 @@
 #include "runtime/curve_eval.h"
 #include "runtime/memory.h"
 #include "runtime/point_list.h"
+#include "tests/support/point_records.h"
 
 #include <gtest/gtest.h>
 
@@ -27,40 +28,17 @@
 
 namespace {
 
-using Pt = std::array<float, 3>;
-
-PointList* list_of(std::initializer_list<Pt> pts)
-{
-    PointList* l = Points_new();
-    for (const Pt& p : pts)
-        Points_append(l, p.data());
-    return l;
-}
-
-// A flat curve and a control-point set owned by the test, freed with it.
-struct Curve {
-    SD_FlatCurve c{};
-    explicit Curve(std::initializer_list<Pt> pts) { c.points = list_of(pts); }
-    ~Curve() { SD_flatcurve_free(&c); }
-};
-
-struct CpSet {
-    SD_ControlPoints s{};
-    explicit CpSet(std::initializer_list<Pt> pts)
-    {
-        s.points = list_of(pts);
-        s.rest = Points_copy(s.points);
-    }
-    ~CpSet() { SD_cpset_free(&s); }
-};
-
-std::vector<Pt> points_of(const PointList* l)
-{
-    std::vector<Pt> out;
-    for (int i = 0; l && i < l->count; ++i)
-        out.push_back({l->points[i][0], l->points[i][1], l->points[i][2]});
-    return out;
-}
+using sylvo_test::CpSet;
+using sylvo_test::Curve;
+using sylvo_test::HornPtr;
+using sylvo_test::LeafPtr;
+using sylvo_test::list_of;
+using sylvo_test::PatchPtr;
+using sylvo_test::points_of;
+using sylvo_test::PrimPtr;
+using sylvo_test::Pt;
+using sylvo_test::RevoPtr;
+using sylvo_test::TreePtr;
 
 template <class Set>
 std::vector<int> flags_of(const Set& s)
@@ -70,17 +48,6 @@ std::vector<int> flags_of(const Set& s)
         out.push_back(s.isSelected(i) ? 1 : 0);
     return out;
 }
-
-template <class R, int (*Free)(R*)>
-struct Freer {
-    void operator()(R* r) const { Free(r); }
-};
-using HornPtr = std::unique_ptr<SD_Horn, Freer<SD_Horn, SD_horn_free>>;
-using TreePtr = std::unique_ptr<SD_Tree, Freer<SD_Tree, SD_tree_free>>;
-using LeafPtr = std::unique_ptr<SD_Leaf, Freer<SD_Leaf, SD_leaf_free>>;
-using RevoPtr = std::unique_ptr<SD_Revo, Freer<SD_Revo, SD_revo_free>>;
-using PatchPtr = std::unique_ptr<SD_HyperPatch, Freer<SD_HyperPatch, SD_hpatch_free>>;
-using PrimPtr = std::unique_ptr<SD_Primitive, Freer<SD_Primitive, SD_primitive_free>>;
 
 } // namespace
 
