@@ -79,7 +79,7 @@ void ParameterEditorWindow::addToStack(QWidget* page, int id)
     ids_[id] = stack_->addWidget(page);
 }
 
-void ParameterEditorWindow::raise(int id)
+void ParameterEditorWindow::raisePage(int id)
 {
     auto at = ids_.find(id);
     if (at != ids_.end())
@@ -94,41 +94,48 @@ void ParameterEditorWindow::edit(SD_Struct* node)
     resetWidgets();
 }
 
+void ParameterEditorWindow::showEmptyPage()
+{
+    if (!empty_) {
+        empty_ = new QWidget();
+        empty_->setObjectName(QStringLiteral("qEmptyPage"));
+        addToStack(empty_, kEmptyPage);
+    }
+    raisePage(kEmptyPage);
+}
+
+bool ParameterEditorWindow::showKindPage(int index)
+{
+    if (!pages_[index]) {
+        if (mainWindow)
+            mainWindow->statusMessage(QStringLiteral("Please wait, creating editor."));
+        pages_[index] = createPage(index);
+        if (pages_[index])
+            addToStack(pages_[index], index);
+    }
+    if (!pages_[index]) {
+        Report_err("ERROR: ParameterEditorWindow::resetWidgets(), no svcomponenteditor exists for SD_Struct type %d\n",
+                   index);
+        return false;
+    }
+    // Loading the node's values into the widgets is no edit. The page is
+    // bound anew every time, also to the node it shows.
+    SVDataEditor_disableNotify();
+    pages_[index]->edit(node_);
+    SVDataEditor_enableNotify();
+    raisePage(index);
+    return true;
+}
+
 void ParameterEditorWindow::resetWidgets()
 {
     const int index = pageIndex(node_);
     if (mainWindow)
         mainWindow->beginBusy();
-    if (index == kEmptyPage) {
-        if (!empty_) {
-            empty_ = new QWidget();
-            empty_->setObjectName(QStringLiteral("qEmptyPage"));
-            addToStack(empty_, kEmptyPage);
-        }
-        raise(kEmptyPage);
-    } else {
-        if (!pages_[index]) {
-            if (mainWindow)
-                mainWindow->statusMessage(QStringLiteral("Please wait, creating editor."));
-            pages_[index] = createPage(index);
-            if (pages_[index])
-                addToStack(pages_[index], index);
-        }
-        if (!pages_[index]) {
-            Report_err("ERROR: ParameterEditorWindow::resetWidgets(), no svcomponenteditor exists for SD_Struct "
-                       "type %d\n",
-                       index);
-            update();
-            if (mainWindow)
-                mainWindow->endBusy();
-            return;
-        }
-        // Loading the node's values into the widgets is no edit.
-        SVDataEditor_disableNotify();
-        pages_[index]->edit(node_);
-        SVDataEditor_enableNotify();
-        raise(index);
-    }
+    if (index == kEmptyPage)
+        showEmptyPage();
+    else
+        showKindPage(index);
     // A paint request, not a paint: the hierarchy opens its root while it
     // paints itself after a load.
     update();

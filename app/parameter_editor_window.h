@@ -50,8 +50,12 @@ private:
     // The kind index whose page shows the node; kEmptyPage for kinds
     // without one.
     static int pageIndex(const SD_Struct* node);
+    void showEmptyPage();
+    // Makes the kind's page when it is missing and binds it to the node;
+    // false (and a message) when the kind has no page class.
+    bool showKindPage(int index);
     void addToStack(QWidget* page, int id);
-    void raise(int id);
+    void raisePage(int id);
     // The page class of a kind, built with its object name; null for kinds
     // without a page.
     static SVComponentEditor* createPage(int kind);

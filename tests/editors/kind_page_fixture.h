@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -140,10 +141,18 @@ protected:
         openExample(file);
     }
 
-    // A user's click on the component's icon in the hierarchy.
+    // A user's click on the component's icon in the hierarchy, scrolled
+    // into view first when the icon lies outside it.
     void clickComponent(const char* name, int nth = 0)
     {
-        QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, sylvo_test::hierarchy_icon(viewer, name, nth));
+        const QPoint at = sylvo_test::hierarchy_icon(viewer, name, nth);
+        for (QWidget* w = viewer->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureVisible(at.x(), at.y(), 40, 40);
+                QApplication::processEvents();
+                break;
+            }
+        QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, at);
         QApplication::processEvents();
     }
 

@@ -7,12 +7,17 @@
 #include "model/camera_record.h"
 #include "model/deform_records.h"
 #include "model/horn_record.h"
+#include "model/primitive.h"
 #include "model/leaf_records.h"
 #include "model/tree_record.h"
 #include "model/value_records.h"
+#include "facade/animation_handles.h"
+#include "tests/support/example_files.h"
 #include "tests/support/report_capture.h"
 
 #include <QRegularExpression>
+
+#include <filesystem>
 
 #include <functional>
 #include <memory>
@@ -248,6 +253,50 @@ TEST_F(ParameterEditorWindowTest, EveryKindShowsItsPageBoundToTheClickedComponen
         clickComponent(c.component);
         EXPECT_EQ(shownPage(), page);
         EXPECT_EQ(window->statusText(), QString());
+    }
+}
+
+// Every component of every example, clicked in turn: its kind's page (or
+// the empty page) bound to it, and nothing recorded as an edit.
+TEST_F(ParameterEditorWindowTest, EveryComponentOfEveryExampleOpensItsPage)
+{
+    const char* const pages[ParameterEditorWindow::kPageCount] = {
+        "qSimpleComponentEditor", "qHornComponentEditor",    "qTreeComponentEditor",   "qLeafComponentEditor",
+        "qRevoComponentEditor",   "qHydraComponentEditor",   "qPhiBallComponentEditor", "qWreathComponentEditor",
+        "qAttractorComponentEditor", "qPatchComponentEditor", nullptr, nullptr, nullptr, "qCameraComponentEditor",
+        nullptr};
+    for (const std::string& path : sylvo_test::example_files()) {
+        const std::string file = std::filesystem::path(path).filename().string();
+        SCOPED_TRACE(file);
+        openExample(file.c_str());
+        std::vector<std::string> names;
+        svStructIterator all(svGlobal::keySequence().currentKey().model());
+        for (svStruct s = all.first(); s; s = all.next())
+            names.push_back(s.name());
+        ASSERT_FALSE(names.empty());
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            SD_Struct* node = findComponent(name.c_str());
+            // Showing a texture file whose use the model left undecided
+            // decides it: the one change that showing makes.
+            const SD_Primitive* p = node->primitive;
+            const bool decides = p && p->texture_handler == 0 && p->texture_file[0];
+            const int undo = svGlobal::undoCount();
+            clickComponent(name.c_str());
+            if (!decides) {
+                EXPECT_EQ(svGlobal::undoCount(), undo);
+            }
+            EXPECT_EQ(editor->currentNode(), node);
+            const int kind = componentKindIndex(node);
+            const char* page = kind >= 0 ? pages[kind] : nullptr;
+            if (page) {
+                ASSERT_NE(shownPage(), nullptr);
+                EXPECT_EQ(shownPage()->objectName().toStdString(), page);
+                EXPECT_EQ(shownPage()->boundNode(), node);
+            } else {
+                EXPECT_EQ(raised(), editor->emptyPage());
+            }
+        }
     }
 }
 
