@@ -7,8 +7,6 @@
 #include "app/hierarchy_viewer.h"
 #include "editors/editor_popups.h"
 #include "editors/gui_helpers.h"
-#include "export/lwo_export.h"
-#include "export/threeds_export.h"
 #include "facade/sv_global.h"
 
 #include <QApplication>
@@ -234,14 +232,4 @@ std::string ApplicationWindow::askOpenFileName(const std::string& start, const c
 std::string ApplicationWindow::askSaveFileName(const std::string& start, const char* filter)
 {
     return ask_file_name(this, start, current_directory_, filter, true);
-}
-
-void ApplicationWindow::setLWOExportMultiLayer(bool on)
-{
-    ExportLWO_multi_layer_set(on ? 1 : 0);
-}
-
-void ApplicationWindow::set3DSExportUseScale(bool on)
-{
-    Export3DS_use_scale_set(on ? 1 : 0);
 }

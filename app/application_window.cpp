@@ -14,6 +14,7 @@
 #include "facade/sv_global.h"
 #include "view/view_record.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -103,10 +104,9 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     layout->setObjectName(QStringLiteral("qLayout"));
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // The menus come with their handlers; the spacer keeps the menu row.
     menu_spacer_ = new QWidget(this);
     menu_spacer_->setObjectName(QStringLiteral("qMenuSpacer"));
-    menu_spacer_->setFixedHeight(0);
+    buildMenus();
 
     central_ = new QWidget(this);
     central_->setObjectName(QStringLiteral("qCentral"));
@@ -128,6 +128,9 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     splash_ = new ClickImage(QString::fromLatin1(kProductText), splash_picture(), nullptr, "qAbout",
                              Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     connect(splash_, &ClickImage::clicked, splash_, &QWidget::close);
+    // Shown over the window, it must not take the keyboard from it: the
+    // menu shortcuts work only in the active main window.
+    splash_->setAttribute(Qt::WA_ShowWithoutActivating);
 
     progress_ = new QProgressDialog(QStringLiteral("Progress"), QStringLiteral("Stop"), 0, 0, nullptr,
                                     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -210,6 +213,10 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
 
     previous_sink_ = Report_sink_get(&previous_user_);
     Report_sink_set(reportSink, this);
+    for (QAction* entry : window_entries_)
+        entry->setChecked(true);
+    updateComponentMenuWidgets(nullptr);
+    updateLinkMenuWidgets(nullptr, -1);
     updateUndoMenuWidgets();
     // The parameter editors bracket their edits through these; their
     // pop-ups lock what they edit and hold Undo off while shown.
@@ -370,12 +377,6 @@ void ApplicationWindow::disableHierarchy()
     hierarchyViewer()->setEnabled(false);
 }
 
-void ApplicationWindow::updateComponentMenuWidgets(SD_Struct*) {}
-
-void ApplicationWindow::updateLinkMenuWidgets(SD_Struct*, int) {}
-
-void ApplicationWindow::popupHierarchyMenu(const QPoint&) {}
-
 void ApplicationWindow::startTimers()
 {
     repaint();
@@ -531,8 +532,6 @@ void ApplicationWindow::markModified()
     modified_ = true;
     updateCaption();
 }
-
-void ApplicationWindow::updateUndoMenuWidgets() {}
 
 void ApplicationWindow::enableUndo()
 {

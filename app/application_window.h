@@ -29,6 +29,7 @@
 #include "editors/plist.h"
 #include "report/report.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -45,8 +46,12 @@ class HierarchyViewer;
 class HierarchyWindow;
 class LibrariesWindow;
 class ModelViewWindow;
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QProgressDialog;
+class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class QWidget;
@@ -161,10 +166,9 @@ public:
     std::string askOpenFileName(const std::string& start, const char* filter);
     std::string askSaveFileName(const std::string& start, const char* filter);
     const std::string& imageDimensions() const { return image_dimensions_; }
-    // Export options the batch options switch on, passed on to the
-    // exporters' options, which keep the only copies.
-    void setLWOExportMultiLayer(bool on);
-    void set3DSExportUseScale(bool on);
+    // The spin box "Scale Factor" of the open 3D Studio options dialog;
+    // null while none is open.
+    QSpinBox* scaleFactorBox() const { return scale_box_; }
 
     HierarchyWindow* hierarchyWindow() const { return hierarchy_; }
     HierarchyViewer* hierarchyViewer() const;
@@ -176,6 +180,8 @@ public:
     QProgressDialog* progressDialog() const { return progress_; }
     QLabel* polyCountLabel() const { return poly_count_; }
     ClickImage* splash() const { return splash_; }
+    QMenuBar* menuBar() const { return menu_bar_; }
+    QMenu* editMenu() const { return edit_menu_; }
 
 public Q_SLOTS:
     void resetWidgets();
@@ -219,6 +225,83 @@ public Q_SLOTS:
     void updateLinkMenuWidgets(SD_Struct* component, int kind);
     void popupHierarchyMenu(const QPoint& global);
 
+    // Edit menu.
+    void editNewComponentSimple();
+    void editNewComponentHorn();
+    void editNewComponentTree();
+    void editNewComponentLeaf();
+    void editNewComponentRevo();
+    void editNewComponentHydra();
+    void editNewComponentPhiBall();
+    void editNewComponentWreath();
+    void editNewComponentWorld();
+    void editNewComponentAttractor();
+    void editNewComponentPatch();
+    void editCopyComponent();
+    void editCopyAllComponent();
+    void editHideComponent();
+    void editGroupComponent();
+    void editDeleteComponent();
+    void editSetPrimitiveNone();
+    void editSetPrimitiveTube();
+    void editSetPrimitiveArea();
+    void editSetPrimitiveSquare();
+    void editSetPrimitiveCircle();
+    void editSetPrimitiveBox();
+    void editSetPrimitiveSphere();
+    void editSetPrimitiveTorus();
+    void editSetPrimitiveCylinder();
+    void editSetPrimitiveCone();
+    void editSetPrimitiveAttractor();
+    void editSetPrimitiveTriangle1();
+    void editSetPrimitiveTriangle2();
+    void editSetLinkTypeSimple();
+    void editSetLinkTypeMultiple();
+    void editSetLinkReUseOn();
+    void editSetLinkReUseOff();
+    // Special, Window and Help menus.
+    void specialReloadTextures();
+    void windowShowHideHW();
+    void windowShowHideLW();
+    void windowShowHideMVW();
+    void windowShowHideAEW();
+    void windowShowHideACW();
+    void windowShowHidePEW();
+    void helpAbout();
+    void helpWebsite();
+    void helpWebsiteOnlineStore();
+    void helpWebsiteDiscussionGroup();
+    void helpWebsiteReference();
+    void helpWebsiteTutorial();
+    void fileOpenInTune() {}
+
+    // Export option dialogs: each option changes the exporter's setting at
+    // once (it stays after Cancel); Export then runs the export.
+    void fileExportOBJOptions();
+    void fileExportOBJSequenceOptions();
+    void fileExportRIBOptions();
+    void fileExportRIBSequenceOptions();
+    void fileExportLWOOptions();
+    void fileExportLWOSequenceOptions();
+    void fileExport3DSOptions();
+    void fileExport3DSSequenceOptions();
+    // The options, passed on to the exporters, which keep the only copies
+    // (batch conversion sets two of them here too).
+    void setOBJExportMTLFormat(int format);
+    void setRIBExportReverseOrientation(bool on);
+    void setRIBExportNegateTexCoord(bool on);
+    void setRIBExportBinary(bool on);
+    void setRIBExportCreateShader(bool on);
+    void setRIBExportOptimize(bool on);
+    void setLWOExportYUp(bool on);
+    void setLWOExportUseAlpha(bool on);
+    void setLWOExportApplyBumpMap(bool on);
+    void setLWOExportMultiLayer(bool on);
+    void set3DSExportUseScale(bool on);
+    void set3DSExportScale(int scale);
+    // Greys or enables "Scale Factor" of the open 3D Studio dialog.
+    void set3DSExportOptionScaleActive(bool on);
+
 Q_SIGNALS:
     void selectedComponent(SD_Struct* component);
     void selectedLink(SD_Struct* component, int kind);
@@ -233,6 +316,20 @@ private:
     void workStep();
     void refreshStep();
     void connectWindows();
+    void buildMenus();
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildOtherMenus();
+    QAction* addEntry(QMenu* menu, const QString& text, void (ApplicationWindow::*slot)(),
+                      const QKeySequence& keys = QKeySequence());
+    void newComponent(int kind, const char* status);
+    void setPrimitive(int type, const char* status);
+    void setLinkKind(int kind);
+    // The Window entry's check mark inverted, the window shown or hidden.
+    void showHideWindow(int index, const char* status);
+    void openWebEntry(int entry);
+    // The dialog of a format: true when it ended with Export.
+    bool runOptionsDialog(const char* name, const char* caption, bool smallFont, int format);
     bool readFile(const char* name, bool insert);
     // The File slot of a save code: file dialog, saveFile and the outcome
     // in the status line or a box.
@@ -270,6 +367,26 @@ private:
     AnimationControlWindow* animation_control_ = nullptr;
     AnimationTimeline* timeline_ = nullptr;
     DragWindow* windows_[6] = {};
+
+    QMenuBar* menu_bar_ = nullptr;
+    QMenu* edit_menu_ = nullptr;
+    // Entries the updaters keep in step with the selection and the undo
+    // history.
+    QAction* window_entries_[6] = {};
+    QAction* save_item_entry_ = nullptr;
+    QAction* undo_entry_ = nullptr;
+    QAction* redo_entry_ = nullptr;
+    QAction* copy_entry_ = nullptr;
+    QAction* copy_all_entry_ = nullptr;
+    QAction* hide_entry_ = nullptr;
+    QAction* delete_entry_ = nullptr;
+    QAction* group_entry_ = nullptr;
+    QAction* set_primitive_entry_ = nullptr;
+    QAction* reuse_link_entry_ = nullptr;
+    QAction* link_simple_entry_ = nullptr;
+    QAction* link_multiple_entry_ = nullptr;
+    QObject* shortcut_guard_ = nullptr;
+    QSpinBox* scale_box_ = nullptr;
 
     int refresh_timer_ = 0;
     int work_timer_ = 0;

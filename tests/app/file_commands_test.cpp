@@ -7,6 +7,7 @@
 #include "editors/component_helpers.h"
 #include "facade/sv_global.h"
 #include "model/node.h"
+#include "tests/support/file_text.h"
 #include "tests/support/main_window_fixture.h"
 
 #include <QPushButton>
@@ -23,14 +24,6 @@ using sylvo_test::BoxAnswerer;
 using sylvo_test::MainWindowTest;
 
 namespace {
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The first line where two texts differ, for a short failure message.
 std::string first_difference(const std::string& a, const std::string& b)
@@ -51,12 +44,7 @@ std::string first_difference(const std::string& a, const std::string& b)
 // file's own name.
 std::string without_queue_name(const std::string& text)
 {
-    std::istringstream in(text);
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind("Queue ", 0) != 0)
-            out += line + "\n";
-    return out;
+    return sylvo_test::without_lines(text, "Queue ");
 }
 
 // The quantity of the example's "kinds" node, or -1 when the model has none.
@@ -176,13 +164,13 @@ TEST_P(QuestionTable, UnsavedWorkIsLostOnlyByNoOrAfterItWasWritten)
             EXPECT_EQ(questions_seen(), 0u) << "no question without unsaved work";
         }
 
-        EXPECT_EQ(std::filesystem::exists(saved) && read_text(saved) != "kept\n", row.written);
+        EXPECT_EQ(std::filesystem::exists(saved) && sylvo_test::file_text(saved) != "kept\n", row.written);
         if (row.existing) {
-            EXPECT_EQ(read_text(saved), "kept\n") << "the declined overwrite left the file";
+            EXPECT_EQ(sylvo_test::file_text(saved), "kept\n") << "the declined overwrite left the file";
         }
         if (row.written) {
             ASSERT_TRUE(svGlobal::keySequence());
-            EXPECT_NE(read_text(saved).find("Quant 42"), std::string::npos) << "the edit is in the file";
+            EXPECT_NE(sylvo_test::file_text(saved).find("Quant 42"), std::string::npos) << "the edit is in the file";
         }
 
         if (command == QUIT) {
@@ -299,8 +287,8 @@ TEST_F(FileCommands, SaveAsAndReloadGiveAnEqualModel)
     EXPECT_EQ(kinds_quantity(), 7);
     const std::string again = scratchFile("again.svr");
     ASSERT_EQ(window->saveFile(again.c_str(), ".svr", true, SAVE_MODEL), SAVE_WRITTEN);
-    const std::string first = without_queue_name(read_text(saved));
-    const std::string second = without_queue_name(read_text(again));
+    const std::string first = without_queue_name(sylvo_test::file_text(saved));
+    const std::string second = without_queue_name(sylvo_test::file_text(again));
     EXPECT_TRUE(first == second) << "the reloaded model writes the same file: " << first_difference(first, second);
     EXPECT_EQ(window->fileName(), again);
 
@@ -308,7 +296,7 @@ TEST_F(FileCommands, SaveAsAndReloadGiveAnEqualModel)
     edit(8);
     window->fileSave();
     EXPECT_EQ(window->statusText(), "File saved.");
-    EXPECT_NE(read_text(again).find("Quant 8"), std::string::npos);
+    EXPECT_NE(sylvo_test::file_text(again).find("Quant 8"), std::string::npos);
 
     // Save As over an existing file asks; declining writes nothing and says
     // so rather than "File saved.".
@@ -318,7 +306,7 @@ TEST_F(FileCommands, SaveAsAndReloadGiveAnEqualModel)
     EXPECT_EQ(boxes->seen.back().title, "Overwrite?");
     EXPECT_TRUE(boxes->seen.back().text.startsWith(
         QString::fromStdString("The file '" + saved + "' exists.\nWould you like to overwrite this file?")));
-    EXPECT_EQ(read_text(saved).find("Quant 8"), std::string::npos);
+    EXPECT_EQ(sylvo_test::file_text(saved).find("Quant 8"), std::string::npos);
     EXPECT_EQ(window->fileName(), again);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/export/rib_structure.h"
 #include "tests/export/scene_text_check.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/file_text.h"
 #include "tests/support/decimal_comma.h"
 #include "tests/support/paths.h"
 #include "tests/support/program_run.h"
@@ -317,12 +318,7 @@ namespace {
 // A written file's text without the line that dates it.
 std::string file_text(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text, line;
-    while (std::getline(in, line))
-        if (line.rfind("# \"date: ", 0) != 0)
-            text += line + "\n";
-    return text;
+    return sylvo_test::without_lines(sylvo_test::file_text(path), "# \"date: ");
 }
 
 } // namespace

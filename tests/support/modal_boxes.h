@@ -3,11 +3,13 @@
 // returns, and keeps what each one showed.
 //
 // Made plain, it answers every message box with its first button. Given a
-// script (press, escape, closeBox, chooseFile, cancelFile, type, colour),
+// script (press, escape, closeBox, chooseFile, cancelFile, type, colour,
+// handle),
 // it answers the modal widgets in order, one step each: a message box by a
 // named button, Escape or its close box; a file dialog with a file or by
 // Cancel; a query box by typed text and Return, or its close box; a colour
-// dialog with a colour. A scripted answerer fails the test for a box that
+// dialog with a colour; any dialog by the test's own function, which works
+// its widgets and ends it (a dialog left open fails the test). A scripted answerer fails the test for a box that
 // finds no step left (and closes it, so the test goes on instead of
 // blocking) and for steps never used.
 #include <QAbstractButton>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace sylvo_test {
@@ -71,6 +74,15 @@ public:
         return *this;
     }
 
+    // The test's function works the dialog (it is given the dialog) and
+    // ends it, e.g. by a button.
+    BoxAnswerer& handle(std::function<void(QWidget*)> fn)
+    {
+        add(HANDLE, "handle");
+        steps_.back().fn = std::move(fn);
+        return *this;
+    }
+
     // Scripted from now on, with no step yet: any box fails the test.
     void expectNoBox() { scripted_ = true; }
     size_t pending() const { return steps_.size(); }
@@ -78,17 +90,18 @@ public:
     std::vector<Seen> seen;
 
 private:
-    enum Kind { PRESS, ESCAPE, CLOSE, FILE_NAME, CANCEL_FILE, TYPE, COLOUR };
+    enum Kind { PRESS, ESCAPE, CLOSE, FILE_NAME, CANCEL_FILE, TYPE, COLOUR, HANDLE };
     struct Step {
         Kind kind;
         QString value;
         QColor colour;
+        std::function<void(QWidget*)> fn;
     };
 
     BoxAnswerer& add(Kind kind, const QString& value)
     {
         scripted_ = true;
-        steps_.push_back({kind, value, {}});
+        steps_.push_back({kind, value, {}, {}});
         return *this;
     }
 
@@ -224,6 +237,13 @@ private:
             QTest::keyClick(line, Qt::Key_Return);
             return true;
         }
+        case HANDLE:
+            step.fn(w);
+            if (w->isVisible()) {
+                ADD_FAILURE() << "the test's function left \"" << w->windowTitle().toStdString() << "\" open";
+                dismiss(w);
+            }
+            return true;
         case COLOUR: {
             auto* dialog = qobject_cast<QColorDialog*>(w);
             if (!dialog)

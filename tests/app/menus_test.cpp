@@ -1,0 +1,467 @@
+// The main window's menus as a user meets them: the shortcuts typed into
+// the real window, the Edit entries following the hierarchy's selection and
+// the undo history, the Edit menu popped up by a right click in the
+// hierarchy, the Window entries and the Help menu's web entries.
+#include "app/drag_window.h"
+#include "app/help_addresses.h"
+#include "editors/gui_helpers.h"
+#include "tests/app/hierarchy_fixture.h"
+#include "tests/support/file_text.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include <functional>
+
+using namespace sylvo_test;
+
+namespace {
+
+// An entry by its menu path, texts as built ("&Edit", "&Copy Component").
+QAction* entry(ApplicationWindow* window, std::initializer_list<const char*> path)
+{
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == QLatin1String(text)) {
+                found = a;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
+} // namespace
+
+class Menus : public HierarchyTest {
+protected:
+    // A key as the user types it, to whatever has the focus in the window.
+    void type(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, key, Qt::ControlModifier);
+    }
+
+    void activate()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    QAction* edit(const char* text) { return entry(window, {"&Edit", text}); }
+};
+
+TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
+{
+    activate();
+    click(icon("branch"));
+    viewer->setFocus();
+    const int start = componentCount();
+
+    type(Qt::Key_C);
+    EXPECT_EQ(componentCount(), start + 1) << "Ctrl+C copies the component";
+    endBurst();
+    click(icon("branch"));
+    type(Qt::Key_K);
+    EXPECT_EQ(componentCount(), start + 4) << "Ctrl+K copies branch, twig and shared";
+    endBurst();
+
+    // Undo and redo also from a text field, which would otherwise keep the
+    // keys for its own line.
+    QLineEdit* field = window->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    type(Qt::Key_Z);
+    EXPECT_EQ(componentCount(), start + 1) << "Ctrl+Z undoes the last copy";
+    EXPECT_EQ(window->statusText(), "Change undone.");
+    type(Qt::Key_Y);
+    EXPECT_EQ(componentCount(), start + 4) << "Ctrl+Y redoes it";
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys were typed into the field";
+    endBurst();
+
+    viewer->setFocus();
+    click(icon("twig"));
+    type(Qt::Key_H);
+    EXPECT_TRUE(svGlobal::keySequence().isHidden("twig")) << "Ctrl+H";
+    EXPECT_NE(edit("UnHide Component"), nullptr) << "the entry follows";
+    endBurst();
+    click(icon("branch"));
+    type(Qt::Key_G);
+    EXPECT_TRUE(svGlobal::keySequence().isGroup("branch")) << "Ctrl+G";
+    EXPECT_NE(edit("UnGroup Component"), nullptr);
+    endBurst();
+
+    type(Qt::Key_S);
+    EXPECT_EQ(window->statusText(), "File saved.") << "Ctrl+S";
+    EXPECT_FALSE(window->hasUnsavedWork());
+    ASSERT_TRUE(window->loadFile(family.c_str()));
+    EXPECT_EQ(componentCount(), start + 4) << "the copies are in the file";
+
+    // Ctrl+A is Save As, also in a text field, where it would select all.
+    const std::string saved = scratchFile("saved as.svr");
+    field->setFocus();
+    boxes->chooseFile(QString::fromStdString(saved));
+    type(Qt::Key_A);
+    EXPECT_EQ(boxes->pending(), 0u);
+    EXPECT_EQ(window->fileName(), saved);
+    ASSERT_TRUE(window->loadFile(saved.c_str()));
+    // The shortcuts need the window active again: without a window manager
+    // nothing gives the activation back after the file dialog.
+    activate();
+    EXPECT_TRUE(svGlobal::keySequence().isHidden("twig"));
+    EXPECT_TRUE(svGlobal::keySequence().isGroup("branch"));
+    const std::string again = scratchFile("again.svr");
+    ASSERT_EQ(window->saveFile(again.c_str(), ".svr", true, SAVE_MODEL), SAVE_WRITTEN);
+    EXPECT_EQ(without_lines(file_text(saved), "Queue "), without_lines(file_text(again), "Queue ")) << "the reloaded model is the saved one";
+
+    viewer->setFocus();
+    type(Qt::Key_N);
+    EXPECT_EQ(window->statusText(), "New file.") << "Ctrl+N";
+    EXPECT_EQ(window->fileName(), "");
+
+    boxes->chooseFile(QString::fromStdString(family));
+    type(Qt::Key_O);
+    activate();
+    EXPECT_EQ(window->fileName(), family) << "Ctrl+O";
+    EXPECT_NE(findComponent("trunk"), nullptr);
+
+    ASSERT_TRUE(restartFlag());
+    type(Qt::Key_Q);
+    EXPECT_FALSE(restartFlag()) << "Ctrl+Q quits a model without unsaved work";
+}
+
+TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> setup;
+        bool saveItem;
+        bool editable; // copy, copy with children, hide, group, delete, set primitive
+        bool reuse;
+        bool undo;
+        bool redo;
+        const char* hide;
+        const char* group;
+        bool simple;
+        bool multiple;
+    };
+    auto copy_branch = [&] {
+        click(icon("branch"));
+        window->editCopyComponent();
+        endBurst();
+    };
+    const Row rows[] = {
+        {"nothing selected", [&] { click(emptySpace()); }, false, false, false, false, false, "Hide Component",
+         "Group Component", true, false},
+        {"the Root camera", [&] { click(icon("Root")); }, true, false, false, false, false, "Hide Component",
+         "Group Component", true, false},
+        {"a Horn", [&] { click(icon("branch")); }, true, true, false, false, false, "Hide Component",
+         "Group Component", true, false},
+        {"a hidden component",
+         [&] {
+             svGlobal::keySequence().setHidden("twig", true);
+             click(icon("twig"));
+         },
+         true, true, false, false, false, "UnHide Component", "Group Component", true, false},
+        {"a grouped component",
+         [&] {
+             svGlobal::keySequence().setGroup("branch", true);
+             click(icon("branch"));
+         },
+         true, true, false, false, false, "Hide Component", "UnGroup Component", true, false},
+        {"a selected link", [&] { click(band("branch")); }, false, false, true, false, false, "Hide Component",
+         "Group Component", true, false},
+        {"link type multiple",
+         [&] {
+             click(band("branch"));
+             window->editSetLinkTypeMultiple();
+         },
+         false, false, true, true, false, "Hide Component", "Group Component", false, true},
+        {"an edit to undo", copy_branch, true, true, false, true, false, "Hide Component", "Group Component", true,
+         false},
+        {"an edit undone",
+         [&] {
+             copy_branch();
+             window->editUndo();
+             click(icon("branch"));
+         },
+         true, true, false, false, true, "Hide Component", "Group Component", true, false},
+        {"undo disabled by a pop-up",
+         [&] {
+             copy_branch();
+             window->disableUndo();
+         },
+         true, true, false, false, false, "Hide Component", "Group Component", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->enableUndo();
+        ASSERT_TRUE(window->openFile(family.c_str()));
+        settle();
+        window->editSetLinkTypeSimple();
+        row.setup();
+        EXPECT_EQ(entry(window, {"&File", "Save &Item"})->isEnabled(), row.saveItem);
+        for (const char* text : {"&Copy Component", "Copy Component &And Children", "&Delete Component",
+                                 "Set Primitive On Component"})
+            EXPECT_EQ(edit(text)->isEnabled(), row.editable) << text;
+        ASSERT_NE(edit(row.hide), nullptr) << row.hide;
+        ASSERT_NE(edit(row.group), nullptr) << row.group;
+        EXPECT_EQ(edit(row.hide)->isEnabled(), row.editable);
+        EXPECT_EQ(edit(row.group)->isEnabled(), row.editable);
+        EXPECT_EQ(edit("Re-Use Link")->isEnabled(), row.reuse);
+        EXPECT_EQ(edit("&Undo")->isEnabled(), row.undo);
+        EXPECT_EQ(edit("&Redo")->isEnabled(), row.redo);
+        EXPECT_EQ(entry(window, {"&Edit", "Set Link Type", "&Simple"})->isChecked(), row.simple);
+        EXPECT_EQ(entry(window, {"&Edit", "Set Link Type", "&Multiple"})->isChecked(), row.multiple);
+    }
+    window->enableUndo();
+}
+
+TEST_F(Menus, RightClickPopsTheEditMenuWhoseEntriesActOnTheSelection)
+{
+    const QPoint at = icon("branch");
+    click(at, Qt::RightButton);
+    QMenu* menu = window->editMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos() + menu->actionGeometry(menu->actions().first()).topLeft(), viewer->mapToGlobal(at))
+        << "the first entry at the pointer";
+    EXPECT_EQ(selectedName(viewer), "branch");
+
+    // New Component > Horn, by the keys of the popped-up menu.
+    const int before = componentCount();
+    const int steps = svGlobal::undoCount();
+    QTest::keyClick(menu, Qt::Key_N);
+    QWidget* sub = QApplication::activePopupWidget();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(sub, menu) << "the submenu opened";
+    QTest::keyClick(sub, Qt::Key_H);
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_EQ(componentCount(), before + 1);
+    SD_Struct* made = viewer->currentComponent();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(componentKindIndex(made), COMP_HORN);
+    const std::string name = made->name;
+    EXPECT_NE(linkKind("branch", name.c_str()), 0) << "under the selected component";
+    EXPECT_EQ(window->statusText(), "Editting horn component..");
+    endBurst();
+    EXPECT_EQ(svGlobal::undoCount(), steps + 1) << "one undo step";
+
+    // Set Primitive > Torus on the new component.
+    click(icon(name.c_str()), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* torus = entry(window, {"&Edit", "Set Primitive On Component", "Tor&us"});
+    ASSERT_NE(torus, nullptr);
+    torus->trigger();
+    menu->hide();
+    EXPECT_EQ(primitiveTypeIndex(findComponent(name.c_str())), 7);
+    EXPECT_EQ(window->statusText(), "Primitive on current component set to torus.");
+    endBurst();
+    EXPECT_EQ(svGlobal::undoCount(), steps + 2);
+    window->editUndo();
+    EXPECT_NE(primitiveTypeIndex(findComponent(name.c_str())), 7);
+    window->editUndo();
+    EXPECT_EQ(findComponent(name.c_str()), nullptr);
+
+    // The camera takes no primitive: the entry is disabled, and the slot
+    // itself refuses.
+    click(icon("Root"), Qt::RightButton);
+    EXPECT_FALSE(edit("Set Primitive On Component")->isEnabled());
+    menu->hide();
+    boxes->press("OK");
+    window->editSetPrimitiveTorus();
+    ASSERT_FALSE(boxes->seen.empty());
+    EXPECT_TRUE(boxes->seen.back().text.startsWith("Cannot set the primitive on the camera."));
+}
+
+TEST_F(Menus, WindowEntriesToggleTheirDocksAndKeepTheirMarks)
+{
+    const char* texts[6] = {"Show/Hide &Hierarchy Editor", "Show/Hide &Libraries",      "Show/Hide &Model View",
+                            "Show/Hide &Animation Editor", "Show/Hide &Parameter Editor", "Show/Hide &Animation Controls"};
+    const char* names[6] = {"qHierarchy",       "qLibraries",       "qModelView",
+                            "qAnimationEditor", "qParameterEditor", "qAnimationControl"};
+    const char* statuses[6] = {"Toggled heirarchy window visibility.",        "Toggled library window visibility.",
+                               "Toggled modelview window visibility.",        "Toggled animation editor window visibility.",
+                               "Toggled parameter editor window visibility.", "Toggled animation control window visibility."};
+    auto dock = [&](int i) {
+        int c, r;
+        return window->findDockWindow(names[i], &c, &r);
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(names[i]);
+        QAction* a = entry(window, {"&Window", texts[i]});
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isChecked());
+        a->trigger();
+        EXPECT_FALSE(a->isChecked());
+        EXPECT_FALSE(dock(i)->isVisible());
+        EXPECT_EQ(dock(i)->dockState(), 3);
+        EXPECT_EQ(window->statusText().toStdString(), statuses[i]);
+        a->trigger();
+        EXPECT_TRUE(a->isChecked());
+        EXPECT_TRUE(dock(i)->isVisible());
+        EXPECT_EQ(dock(i)->dockState(), 0);
+    }
+
+    // All six hidden: the window keeps its menu and status rows only.
+    const int menu_row = window->menuBar()->height();
+    for (const char* text : texts)
+        entry(window, {"&Window", text})->trigger();
+    EXPECT_EQ(window->dockedTotal(), 0);
+    EXPECT_LT(window->height(), 100);
+    EXPECT_GE(window->height(), menu_row);
+    EXPECT_TRUE(window->menuBar()->isVisible());
+    for (const char* text : texts)
+        entry(window, {"&Window", text})->trigger();
+    EXPECT_EQ(window->dockedTotal(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(dock(i)->isVisible()) << names[i];
+
+    // A floating window is hidden and shown where it floats.
+    dock(1)->toggleAt(50, 50);
+    ASSERT_EQ(dock(1)->dockState(), 1);
+    window->windowShowHideLW();
+    EXPECT_EQ(dock(1)->dockState(), 2);
+    EXPECT_FALSE(entry(window, {"&Window", texts[1]})->isChecked());
+    window->windowShowHideLW();
+    EXPECT_EQ(dock(1)->dockState(), 1);
+    EXPECT_TRUE(dock(1)->isVisible());
+    EXPECT_TRUE(entry(window, {"&Window", texts[1]})->isChecked());
+    dock(1)->toggleAt(0, 0);
+}
+
+TEST_F(Menus, ExportEntriesOpenTheirFormatsOptionsOrFileDialog)
+{
+    // An entry with options shows its dialog first; the others ask for the
+    // file (or, for a sequence, whether to go on) at once. All declined
+    // here: nothing is written.
+    struct Row {
+        const char* text;
+        const char* options; // the dialog's caption, or null
+        const char* sequenceOptions;
+    };
+    const Row rows[] = {
+        {"RayShade .&shade", nullptr, nullptr},
+        {"Wavefront .&obj", "Wavefront OBJ Export Options", "Wavefront OBJ Export Sequence Options"},
+        {"Autocad .&dxf", nullptr, nullptr},
+        {"Renderman .&rib", "Rib Export Options", "Rib Export Options"},
+        {"LightWave 6.5 .&lwo", "LightWave Export Options", "LightWave Export Options"},
+        {"3D Studio .&3ds", "3D Studio Export Options", "3D Studio Export Options"},
+        {"VRML 1.0 .&wrl", nullptr, nullptr},
+    };
+    for (const Row& row : rows)
+        for (const char* menu : {"&Export", "Export Sequence"}) {
+            SCOPED_TRACE(std::string(menu) + " > " + row.text);
+            const bool once = std::string(menu) == "&Export";
+            const char* caption = once ? row.options : row.sequenceOptions;
+            QAction* a = entry(window, {"&File", menu, row.text});
+            ASSERT_NE(a, nullptr);
+            if (caption)
+                boxes->handle([&](QWidget* dialog) {
+                    EXPECT_EQ(dialog->windowTitle().toStdString(), caption);
+                    static_cast<QDialog*>(dialog)->reject();
+                });
+            else if (once)
+                boxes->cancelFile();
+            else
+                boxes->press("No");
+            a->trigger();
+            EXPECT_EQ(boxes->pending(), 0u);
+            if (!caption && !once) {
+                EXPECT_EQ(boxes->seen.back().title, "Saving sequence.");
+            }
+        }
+}
+
+TEST_F(Menus, AboutShowsTheSplashAndTexturesReload)
+{
+    entry(window, {"Help", "About"})->trigger();
+    ASSERT_TRUE(window->splash()->isVisible());
+    QTest::mouseClick(window->splash(), Qt::LeftButton);
+    EXPECT_FALSE(window->splash()->isVisible()) << "a click closes it";
+
+    entry(window, {"&Special", "Reload &Textures"})->trigger();
+    EXPECT_EQ(window->statusText(), "Textures reloaded.");
+}
+
+// Records the URLs the desktop would have opened.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(Menus, WebEntriesOpenOnlyWebPagesAfterTheQuestion)
+{
+    UrlRecorder recorder;
+    const char* schemes[] = {"http", "https", "file", "mailto", "sh"};
+    for (const char* scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+
+    struct Row {
+        const char* name;
+        const char* slot;
+        int entry;
+        const char* address;
+        bool cancel;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"cancelled", "helpWebsite", HELP_WEBSITE, "https://example.org/", true, false},
+        {"https", "helpWebsiteOnlineStore", HELP_ONLINE_STORE, "https://example.org/store?x=1",
+         false, true},
+        {"http", "helpWebsiteDiscussionGroup", HELP_USER_GROUP, "http://example.org/group", false,
+         true},
+        {"a local file", "helpWebsiteReference", HELP_REFERENCE, "file:///etc/passwd", false, false},
+        {"a program", "helpWebsiteTutorial", HELP_TUTORIAL, "/usr/bin/xterm -e sh", false, false},
+        {"a shell line", "helpWebsiteTutorial", HELP_TUTORIAL, "sh:rm -rf ~", false, false},
+        {"mail", "helpWebsite", HELP_WEBSITE, "mailto:someone@example.org", false, false},
+        {"no host", "helpWebsite", HELP_WEBSITE, "https:///path", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.opened.clear();
+        setHelpWebAddress(row.entry, row.address);
+        window->statusMessage(QStringLiteral("before"));
+        boxes->press(row.cancel ? "Cancel" : "OK");
+        if (!row.cancel && !row.opened)
+            boxes->press("OK");
+        ASSERT_TRUE(QMetaObject::invokeMethod(window, row.slot));
+        EXPECT_EQ(boxes->pending(), 0u);
+        ASSERT_FALSE(boxes->seen.empty());
+        const size_t question = boxes->seen.size() - ((!row.cancel && !row.opened) ? 2 : 1);
+        EXPECT_EQ(boxes->seen[question].title, "Going online..");
+        EXPECT_EQ(boxes->seen[question].text, "This request will bring you to a website.\n\nIs this ok?");
+        if (row.opened) {
+            ASSERT_EQ(recorder.opened.size(), 1u);
+            EXPECT_EQ(recorder.opened[0].toString().toStdString(), row.address);
+            EXPECT_EQ(window->statusText(), "Website is loading .. please wait.");
+        } else {
+            EXPECT_TRUE(recorder.opened.empty());
+            EXPECT_EQ(window->statusText(), "before");
+        }
+        if (!row.cancel && !row.opened) {
+            EXPECT_TRUE(boxes->seen.back().text.contains(QString::fromLatin1(row.address))) << "the refusal names it";
+        }
+        setHelpWebAddress(row.entry, nullptr);
+    }
+    for (const char* scheme : schemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+
+    // The installation's defaults are web pages.
+    for (int e = 0; e < HELP_WEB_ENTRIES; ++e)
+        EXPECT_TRUE(webAddressUrl(helpWebAddress(e)).isValid()) << helpWebAddress(e);
+}
+
+#include "menus_test.moc"
