@@ -106,8 +106,9 @@ TEST_F(PrimitiveTab, EachTypeShowsItsWidgetsAndBindingChangesNothing)
         SD_Struct* node = bind(page, c.component);
         ASSERT_EQ(primitiveTypeIndex(node), c.type);
         EXPECT_EQ(shownItems(page), c.shown);
-        if (c.type >= 0)
+        if (c.type >= 0) {
             EXPECT_EQ(primitiveTab().type->currentIndex(), c.type);
+        }
         // Resolution and the point count follow the type.
         EXPECT_EQ(primitiveTab().resolution->isBound(), std::string(c.shown).find("Resolution") != std::string::npos);
         EXPECT_EQ(primitiveTab().pointCount->isBound(), std::string(c.shown).find("Points") != std::string::npos);
