@@ -446,3 +446,11 @@ int32_t SD_trigger_changed() { return g_trigger_changed; }
 void SD_sound_info_set(SD_SoundInfoFn fn) { g_sound_info = fn; }
 
 SD_SoundInfoFn SD_sound_info_get() { return g_sound_info; }
+
+void SD_node_sound_info_each(SD_Struct* node, int mask, SD_StructTable* table, SD_SoundInfoFn fn, void* user)
+{
+    const SD_SoundInfoFn previous = g_sound_info;
+    g_sound_info = fn;
+    SD_node_eval_mappings(node, nullptr, mask, SD_DEVICE_SOUND_INFO, table, user);
+    g_sound_info = previous;
+}

@@ -67,3 +67,7 @@ int32_t SD_trigger_bits();
 int32_t SD_trigger_changed();
 void SD_sound_info_set(SD_SoundInfoFn fn);
 SD_SoundInfoFn SD_sound_info_get();
+// The gathering pass with the Sound Info key over one list of a node (kind
+// mask as above), every Sound Info filter handed to fn with user; the shared
+// hook is put back afterwards, so readers of the values may nest.
+void SD_node_sound_info_each(SD_Struct* node, int mask, SD_StructTable* table, SD_SoundInfoFn fn, void* user);

@@ -1,19 +1,36 @@
 #pragma once
 // Entry points of the installation mode that the frame steps and the start-up
-// would call: the modeller has no MIDI output, no sound-installation link and
-// no puppet, so they do nothing. They are only reached through switches that
-// no command sets.
+// call. The MIDI output and the sound-installation link live in the
+// installation folder above this one: it installs them here
+// (SD_installation_entries_set) when it sets up its hooks. Without them the
+// entries answer as a modeller without an installation: nothing starts and
+// nothing is sent. No command of the modeller reaches them.
 struct SD_Struct;
 struct SD_Filter;
+struct SD_StructTable;
 
-int SD_midi_out_init(); // 0: there is no MIDI output
-int SD_link_init();     // 0: there is no link
+// The installation's own entries; a null member answers as without them.
+struct SD_InstallationEntries {
+    int (*midi_out_init)();
+    void (*midi_out_stop)();
+    void (*midi_out_frame)(SD_StructTable* model);
+    int (*link_init)();
+    void (*link_stop)();
+    void (*link_frame)(SD_StructTable* model);
+};
+// The table stays the caller's (a static one); null takes them away.
+void SD_installation_entries_set(const SD_InstallationEntries* entries);
+
+int SD_midi_out_init(); // 0 without the installation, else its answer
+int SD_link_init();     // 0 without the installation, else its answer
 int SD_midi_out_enabled(); // 0
 int SD_link_enabled();     // 0
 void SD_midi_out_stop();
-void SD_midi_out_frame();
+// One frame of MIDI output from the model's nodes.
+void SD_midi_out_frame(SD_StructTable* model);
 void SD_link_stop();
-void SD_link_frame();
+// One frame of the sound-installation link: its node table and messages.
+void SD_link_frame(SD_StructTable* model);
 // Returns at once: no puppet is ever made.
 void SD_puppet_frame();
 // 1 for the device ids of the figure and installation devices (':' to 'D',

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,9 +61,7 @@ bool make_raw(int fd, int speed, const char* path)
     return true;
 }
 
-} // namespace
-
-int SD_serial_open(SD_SerialPort* port, const char* path, int speed)
+int open_line(SD_SerialPort* port, const char* path, int speed, int flags, bool device_only)
 {
     if (!port)
         return 0;
@@ -71,9 +70,15 @@ int SD_serial_open(SD_SerialPort* port, const char* path, int speed)
         Report_out("can't open line '': no device named !!!\n");
         return 0;
     }
-    const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Report_out("can't open line '%s': %s !!!\n", path, std::strerror(errno));
+        return 0;
+    }
+    struct stat st {};
+    if (device_only && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        Report_out("can't open line '%s': not a character device !!!\n", path);
+        close(fd);
         return 0;
     }
     if (isatty(fd) && !make_raw(fd, speed, path)) {
@@ -82,6 +87,46 @@ int SD_serial_open(SD_SerialPort* port, const char* path, int speed)
     }
     port->fd = fd;
     return 1;
+}
+
+} // namespace
+
+int SD_serial_open(SD_SerialPort* port, const char* path, int speed)
+{
+    return open_line(port, path, speed, O_RDONLY, false);
+}
+
+int SD_serial_open_output(SD_SerialPort* port, const char* path, int speed)
+{
+    // No O_CREAT and no O_TRUNC: a name that is not a device is never made or emptied.
+    return open_line(port, path, speed, O_WRONLY, true);
+}
+
+long SD_serial_write(SD_SerialPort* port, const void* bytes, long size)
+{
+    if (!port || port->fd < 0 || !bytes || size <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = write(port->fd, bytes, static_cast<size_t>(size));
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        return -1;
+    }
+}
+
+int SD_serial_is_terminal(const SD_SerialPort* port)
+{
+    return port && port->fd >= 0 && isatty(port->fd) ? 1 : 0;
+}
+
+int SD_serial_speed_known(int speed)
+{
+    speed_t code;
+    return speed == 0 || speed_code(speed, &code) ? 1 : 0;
 }
 
 long SD_serial_read(SD_SerialPort* port, char* buffer, long size)

@@ -130,17 +130,13 @@ void publish_table()
     record->written->entries.clear();
     SD_StructTable* model = SD_global ? SD_global->model : nullptr;
     if (model) {
-        // The hook is shared (the sound link has one too): put back what was there.
-        const SD_SoundInfoFn previous = SD_sound_info_get();
-        SD_sound_info_set(sound_info_append);
         for (int32_t i = 0; i < model->count; ++i) {
             SD_Struct* node = model->nodes[i];
             if (!node || !node->mutation || !(node->mutation->state & 7))
                 continue;
             for (int kind : {SD_ACCESS_KIND_FVALUE, SD_ACCESS_KIND_IVALUE, SD_ACCESS_KIND_RANGE})
-                SD_node_eval_mappings(node, nullptr, kind, SD_DEVICE_SOUND_INFO, model, nullptr);
+                SD_node_sound_info_each(node, kind, model, sound_info_append, nullptr);
         }
-        SD_sound_info_set(previous);
     }
     SD_exchange_tables_swap();
 }

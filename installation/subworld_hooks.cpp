@@ -2,11 +2,14 @@
 
 #include "installation/behaviour_device.h"
 #include "installation/compute_common.h"
+#include "installation/midi_out.h"
 #include "installation/puppet_device.h"
+#include "installation/sound_link.h"
 #include "installation/subworld.h"
 
 #include "devices/device.h"
 #include "devices/mutation.h"
+#include "generate/entry_stubs.h"
 #include "model/deform_records.h"
 
 #include "runtime/object.h"
@@ -105,6 +108,9 @@ void SD_subworld_hooks_install()
         return e;
     }();
     SD_device_extensions_set(&extensions);
+    static const SD_InstallationEntries entries = {SD_midi_out_open, SD_midi_out_close, SD_midi_out_step,
+                                                   SD_link_open,     SD_link_close,      SD_link_step};
+    SD_installation_entries_set(&entries);
 }
 
 void SD_subworld_frame(FIG_SubWorld* subworld)

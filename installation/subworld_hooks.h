@@ -24,8 +24,10 @@ int SD_subworld_lock_flag();
 // With a current subworld: its tracker points onto the patch's lattice.
 void SD_hpatch_apply_trackers(SD_HyperPatch* patch);
 // Hands SD_hpatch_apply_trackers to the mutation passes of the device
-// folder, which step HyperPatch nodes, and the installation's own devices
-// (puppet, behaviour, MIDI input) to the device table; called once at start-up.
+// folder, which step HyperPatch nodes, the installation's own devices
+// (puppet, behaviour, MIDI input) to the device table, and the MIDI output
+// and the sound link to the core's installation entries; called once at
+// start-up.
 void SD_subworld_hooks_install();
 // With a current subworld, the given subworld's per-frame update.
 void SD_subworld_frame(FIG_SubWorld* subworld);

@@ -4,6 +4,7 @@
 
 #include "generate/camera_autofit.h"
 #include "model/key.h"
+#include "tests/generate/node_objects.h"
 #include "tests/view/view_fixture.h"
 #include "view/view_record.h"
 
@@ -18,19 +19,6 @@ using plain_objects::new_node;
 using plain_objects::translation;
 
 constexpr double kDegree = 0.017453293005625408;
-
-// A component node's object: the record generation makes, with its node.
-int node_object_class(cro_object* obj, int value, cro_object* parent, void*)
-{
-    if (!obj)
-        return value == 0 ? static_cast<int>(sizeof(SD_NodeObject)) : CRO_ALLOC_HEAP;
-    obj->path = "Base|AG|Test|SD";
-    obj->class_fn = node_object_class;
-    obj->parent = parent;
-    obj->value = value;
-    obj->kind = CRO_KIND_SD;
-    return 0;
-}
 
 class Autofit : public GenerateTest {
 protected:
@@ -74,12 +62,7 @@ protected:
     {
         SD_Struct* n = SD_node_create(type, name);
         nodes.push_back(n);
-        cro_object* obj = cro_object_new(node_object_class, 2, nullptr);
-        obj->flags &= static_cast<uint16_t>(~CRO_FLAG_PENDING);
-        translation(obj->matrix, x, y, z);
-        obj->flags |= CRO_FLAG_MATRIX_SET;
-        reinterpret_cast<SD_NodeObject*>(obj)->node = n;
-        attach(scene_root, obj);
+        node_objects::component_at(scene_root, n, x, y, z);
     }
     cro_object* top = nullptr;
     cro_object* scene_root = nullptr;

@@ -150,6 +150,48 @@ TEST(StateServices, InstallationEntryPointsAreInert)
     }
 }
 
+// What the installation's entries were asked, as bits, and the model a frame got.
+int g_entries_asked = 0;
+SD_StructTable* g_entries_model = nullptr;
+
+TEST(StateServices, InstallationEntriesForwardWhileInstalled)
+{
+    static const SD_InstallationEntries entries = {
+        [] { return g_entries_asked |= 1, 1; },
+        [] { g_entries_asked |= 2; },
+        [](SD_StructTable* m) { g_entries_asked |= 4, g_entries_model = m; },
+        [] { return g_entries_asked |= 8, 1; },
+        [] { g_entries_asked |= 16; },
+        [](SD_StructTable* m) { g_entries_asked |= 32, g_entries_model = m; },
+    };
+    SD_StructTable* model = SD_nodes_new();
+    SD_installation_entries_set(&entries);
+    EXPECT_EQ(SD_midi_out_init(), 1);
+    EXPECT_EQ(SD_link_init(), 1);
+    SD_midi_out_frame(model);
+    EXPECT_EQ(g_entries_model, model);
+    g_entries_model = nullptr;
+    SD_link_frame(model);
+    EXPECT_EQ(g_entries_model, model);
+    SD_midi_out_stop();
+    SD_link_stop();
+    EXPECT_EQ(g_entries_asked, 63);
+    // A table that leaves entries out, and none at all, answer as without the installation.
+    static const SD_InstallationEntries partial = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (const SD_InstallationEntries* e : {&partial, static_cast<const SD_InstallationEntries*>(nullptr)}) {
+        SD_installation_entries_set(e);
+        g_entries_asked = 0;
+        EXPECT_EQ(SD_midi_out_init(), 0);
+        EXPECT_EQ(SD_link_init(), 0);
+        SD_midi_out_frame(model);
+        SD_link_frame(model);
+        SD_midi_out_stop();
+        SD_link_stop();
+        EXPECT_EQ(g_entries_asked, 0);
+    }
+    SD_nodes_free(model);
+}
+
 TEST(StateServices, JpegImagesAreRegistered)
 {
     generate_start(); // the Qt application
