@@ -342,6 +342,13 @@ std::string SVComponentEditor::refusedName(const std::string& typed, const std::
     if (static_cast<int>(typed.size()) > kLongest)
         return "The name '" + typed + "' has " + std::to_string(typed.size()) +
                " characters; a component name holds at most " + std::to_string(kLongest) + ".";
+    // Model files write a name between quotes, and a backslash keeps the
+    // character after it: either would end the name elsewhere on reading,
+    // and the file would no longer open.
+    if (typed.find('"') != std::string::npos)
+        return "A component name cannot hold '\"'.";
+    if (typed.back() == '\\')
+        return "A component name cannot end in '\\'.";
     if (static_cast<int>(unique.size()) > kLongest)
         return "A component named '" + typed + "' exists already, and the unique name '" + unique + "' has " +
                std::to_string(unique.size()) + " characters; a component name holds at most " +

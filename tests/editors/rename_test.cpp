@@ -64,6 +64,17 @@ TEST_F(Rename, AClashStoresTheUniqueNameInEveryKeyAndEveryNameEditor)
     EXPECT_EQ(findComponent("sphere+"), nullptr);
 }
 
+TEST_F(Rename, ABackslashInsideANameSurvivesSaving)
+{
+    TestPage* page = makePage();
+    bind(page, "cone");
+    typeInto(page->name->field(), QStringLiteral("cone\\2"));
+    ASSERT_NE(findComponent("cone\\2"), nullptr);
+    saveAndReopen();
+    EXPECT_NE(findComponent("cone\\2"), nullptr);
+    EXPECT_NE(findComponent("sphere"), nullptr) << "the rest of the file read too";
+}
+
 TEST_F(Rename, UndoBringsTheOldNameBack)
 {
     TestPage* page = makePage();
@@ -93,6 +104,9 @@ const Refusal kRefusals[] = {
     {"box", kLongest,
      "A component named 'abcdefghijklmnopqrstuvwxyz012' exists already, and the unique name "
      "'abcdefghijklmnopqrstuvwxyz012+' has 30 characters; a component name holds at most 29."},
+    // The model file quotes names: these would make it unreadable.
+    {"box", "a\"b", "A component name cannot hold '\"'."},
+    {"box", "ab\\", "A component name cannot end in '\\'."},
     // Refused by the Name editor itself before it reaches the page.
     {"box", "abcdefghijklmnopqrstuvwxyz0123", "This text has 30 characters; the field holds at most 29."},
 };
