@@ -24,10 +24,8 @@
 #include "tests/support/hierarchy_cells.h"
 #include "tests/support/main_window_fixture.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
@@ -191,24 +189,14 @@ protected:
         ASSERT_EQ(window->refreshState(), 0);
     }
 
-    // The menu entry Ctrl+S stands for, as the shortcut triggers it (the
-    // key itself needs the window active, which a test shares with others).
-    QAction* saveEntry() const
-    {
-        for (QAction* action : window->findChildren<QAction*>())
-            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S))
-                return action;
-        return nullptr;
-    }
-
     // Ctrl+S, then the file opened again: the component of that name in the
     // reloaded model.
     SD_Struct* saveAndReload(const char* component)
     {
-        QAction* save = saveEntry();
-        EXPECT_NE(save, nullptr);
-        if (save)
-            save->trigger();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(window->statusText(), QStringLiteral("File saved."));
         const std::string path = window->fileName();
         EXPECT_TRUE(window->openFile(path.c_str()));
