@@ -219,7 +219,8 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     updateLinkMenuWidgets(nullptr, -1);
     updateUndoMenuWidgets();
     // The parameter editors bracket their edits through these; their
-    // pop-ups lock what they edit and hold Undo off while shown.
+    // pop-ups lock what they edit and hold Undo off while shown; a rename
+    // that changed the typed name redraws the hierarchy at once.
     EditorHooks hooks;
     hooks.remember = [this] { remember(); };
     hooks.notify = [this] { notify(); };
@@ -234,6 +235,7 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     };
     hooks.disableUndo = [this] { disableUndo(); };
     hooks.enableUndo = [this] { enableUndo(); };
+    hooks.repaintHierarchy = [this] { hierarchyViewer()->repaint(); };
     installEditorHooks(std::move(hooks));
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // What benchmarks share around the files they work on: a whole file read
-// into a string, and the start-up every reader of model files needs.
+// into a string, the start-up every reader of model files needs, and a
+// model made as text opened as the user opens a file.
 #include "devices/node_records.h"
+#include "facade/sv_global.h"
 #include "model/start_tables.h"
 #include "runtime/primitive.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace bench_files {
 
@@ -30,6 +36,18 @@ inline void model_start()
     SD_node_records_install();
     PrimitiveClassesInit();
     SD_tables_create();
+}
+
+// Writes the model text to a scratch file named after `tag`, opens it
+// through the facade and removes the file; false when it does not read.
+inline bool open_model_text(const std::string& text, const char* tag)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("sylvo_" + std::string(tag) + "_" + std::to_string(getpid()) + ".svr");
+    std::ofstream(path) << text;
+    const bool read = svGlobal::loadQueue(path.string().c_str());
+    std::filesystem::remove(path);
+    return read;
 }
 
 } // namespace bench_files

@@ -5,6 +5,7 @@
 // fills 40 columns and 50 rows of the grid. Runs on Qt's offscreen platform;
 // items are mouse moves.
 #include "app/hierarchy_viewer.h"
+#include "bench/bench_files.h"
 #include "bench/offscreen_widgets.h"
 #include "devices/node_records.h"
 #include "facade/animation_handles.h"
@@ -15,11 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -57,11 +54,7 @@ bool make_model()
             text += "}\n";
         }
     text += "}\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("sylvo_hierarchy_paint_" + std::to_string(getpid()) + ".svr");
-    std::ofstream(path) << text;
-    const bool read = svGlobal::loadQueue(path.string().c_str());
-    std::filesystem::remove(path);
+    const bool read = bench_files::open_model_text(text, "hierarchy_paint");
     return read && component_count() == kBranches * kDepth + 1;
 }
 

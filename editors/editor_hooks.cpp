@@ -63,3 +63,9 @@ void editorEnableUndo()
     if (hooks().enableUndo)
         hooks().enableUndo();
 }
+
+void editorRepaintHierarchy()
+{
+    if (hooks().repaintHierarchy)
+        hooks().repaintHierarchy();
+}

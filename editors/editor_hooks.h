@@ -22,6 +22,9 @@
 //                     hierarchy, which then refuses to delete it;
 //   disableUndo(), enableUndo() switch the window's own Undo and Redo off
 //                     while a pop-up with its own undo is shown.
+// The component pages also use
+//   repaintHierarchy() draw the hierarchy again at once, after a rename
+//                     that had to change the typed name.
 //
 // Adding a hook: give EditorHooks one more member (a plain callable), a
 // free function that calls it when set, and set it where the window
@@ -39,6 +42,7 @@ struct EditorHooks {
     std::function<void(SD_Struct*)> unlock;
     std::function<void()> disableUndo;
     std::function<void()> enableUndo;
+    std::function<void()> repaintHierarchy;
 };
 
 // The hooks in force; all unset at start.
@@ -54,3 +58,4 @@ void editorLock(SD_Struct* component);
 void editorUnlock(SD_Struct* component);
 void editorDisableUndo();
 void editorEnableUndo();
+void editorRepaintHierarchy();

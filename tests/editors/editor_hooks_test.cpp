@@ -18,9 +18,11 @@ TEST(EditorHooks, AWindowInstallsThemForItsLifeOnly)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(editorHooks().remember);
     EXPECT_TRUE(editorHooks().notify);
+    EXPECT_TRUE(editorHooks().repaintHierarchy);
     delete window;
     EXPECT_FALSE(editorHooks().remember) << "no hook may outlive its window";
     EXPECT_FALSE(editorHooks().notify);
+    EXPECT_FALSE(editorHooks().repaintHierarchy);
 }
 
 TEST(EditorHooks, WithoutHooksAnEditStillWrites)
