@@ -65,13 +65,6 @@ void clipped_box(ShadeTriangle* t, const ShadeVertex* const* v, const double* de
     box_of(t->box, projected, n);
 }
 
-// Light-space position: turned by the light matrix, depth from the light.
-void light_space(const ShadeLight* light, const float* p, float* out)
-{
-    M4_transform_vector_to(out, light->matrix, p);
-    out[2] -= light->light_position[2];
-}
-
 bool casts_shadow(const ShadeLight* light, const ShadeSurface* s)
 {
     if (s->shadow_surfaces || Shade_name_list_find(s->shadow_lights, light->name))
@@ -108,6 +101,12 @@ void each_light(Fn&& fn)
 }
 
 } // namespace
+
+void Shade_light_space(const ShadeLight* light, const float* p, float* out)
+{
+    M4_transform_vector_to(out, light->matrix, p);
+    out[2] -= light->light_position[2];
+}
 
 // ---- the screen ----
 
@@ -285,6 +284,7 @@ int Shade_proj_list_build(ShadeLight* light, ShadeTriangleList* triangles, Shade
 {
     Shade_proj_list_free(light->projection);
     light->projection = nullptr;
+    light->cached_occluder = 0;
     const int n = triangles ? triangles->count : 0;
     ShadeProjList* list = Shade_proj_list_new(n);
     if (!list)
@@ -370,7 +370,7 @@ void Shade_proj_entries_fill(ShadeLight* light, ShadeProjList* list, const Shade
             continue;
         float p[3][3];
         for (int i = 0; i < 3; ++i)
-            light_space(light, vertices->items[t->vertex[i]].position, p[i]);
+            Shade_light_space(light, vertices->items[t->vertex[i]].position, p[i]);
         for (int a = 0; a < 3; ++a) {
             e->origin[a] = p[0][a];
             e->edge1[a] = p[1][a] - p[0][a];

@@ -59,6 +59,9 @@ void Shade_triangles_setup(ShadeTriangleList* triangles, ShadeVertexList* vertic
 void Shade_triangles_setup_range(ShadeTriangleList* triangles, ShadeVertexList* vertices, int first, int end);
 
 // ---- the lights ----
+// A scene point in the light's space: turned by the light matrix, its depth
+// measured from the light.
+void Shade_light_space(const ShadeLight* light, const float* p, float* out);
 // Every light set up, their projection lists and grids built when shadows
 // are on; shadows stay on only when some light casts them.
 void Shade_lights_project(ShadeTriangleList* triangles, ShadeVertexList* vertices);

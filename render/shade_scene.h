@@ -172,6 +172,9 @@ struct ShadeScene {
     // narrowed to the tile being rendered); set by the render pass.
     float projection[16];
     float view_projection[16];
+    // Eye rays: a screen point (x, y, -1) taken through it (with the
+    // division by w) gives the ray's direction in scene space.
+    float ray_matrix[16];
 };
 
 extern ShadeScene Shade_scene;
