@@ -584,8 +584,10 @@ void Shade_gain_apply(float* colour, float p)
 
 float Shade_depth_of_point(const float* p)
 {
-    const float* v = Shade_scene.view_matrix;
-    return -(p[0] * v[2] + p[1] * v[6] + p[2] * v[10] + v[14]);
+    // View space looks along +y: the second coordinate is the distance.
+    float v[3];
+    M4_transform_point_to(v, Shade_scene.view_matrix, p);
+    return v[1];
 }
 
 float Shade_focus_value(const float* p)
@@ -593,16 +595,11 @@ float Shade_focus_value(const float* p)
     const ShadeFocus& focus = Shade_scene.focus;
     if (focus.half_depth == 0.0f)
         return 0.0f;
-    double value;
-    if (focus.normal_given) {
-        float c[3];
-        M4_transform_point_to(c, Shade_scene.view_matrix, p);
-        // Camera space looks down -z: the distance along the axis is -z.
-        const double along = -c[2];
-        value = (focus.normal[0] * c[0] + focus.normal[1] * (along - focus.distance) + focus.normal[2] * c[1]) /
-                focus.half_depth;
-    } else {
-        value = (Shade_depth_of_point(p) - focus.distance) / focus.half_depth;
-    }
+    float v[3];
+    M4_transform_point_to(v, Shade_scene.view_matrix, p);
+    const float* n = focus.normal;
+    const double value = focus.normal_given
+                             ? (n[0] * v[0] + n[1] * (v[1] - focus.distance) + n[2] * v[2]) / focus.half_depth
+                             : (v[1] - focus.distance) / focus.half_depth;
     return static_cast<float>(std::clamp(value, -1.0, 1.0));
 }

@@ -66,7 +66,8 @@ void Shade_output_filter_apply(float* colour);
 void Shade_gain_apply(float* colour, float p);
 
 // ---- depth and focus of a scene point ----
-// Distance in front of the camera along the viewing axis.
+// Distance in front of the camera along the viewing axis (view space
+// looks along +y).
 float Shade_depth_of_point(const float* point);
 // (distance - focus distance) / half depth, or the distance from the focal
 // plane when it has a normal; clamped to [-1, 1].

@@ -18,10 +18,10 @@ namespace {
 
 constexpr float kNoHit = -1e20f;
 
-// Depth in front of the camera: minus the camera-space z of the point.
+// Depth in front of the camera: view space looks along +y.
 double camera_depth(const float* view, const float* p)
 {
-    return -(p[0] * view[2] + p[1] * view[6] + p[2] * view[10] + view[14]);
+    return p[0] * view[1] + p[1] * view[5] + p[2] * view[9] + view[13];
 }
 
 // The box of points projected by the projection (x min, y min, x max, y max).

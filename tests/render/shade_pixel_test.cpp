@@ -340,17 +340,25 @@ TEST_F(PixelShading, ForegroundVeilsThePicture)
 
 TEST_F(PixelShading, DepthAndFocusOfAPoint)
 {
+    // The camera 10 units back along -y, looking along +y.
     float* v = Shade_scene.view_matrix;
     for (int i = 0; i < 16; ++i)
         v[i] = i % 5 == 0 ? 1.0f : 0.0f;
-    v[14] = -10; // the camera 10 units up the z axis, looking down it
-    const float p[3] = {3, 4, 2};
+    v[13] = 10;
+    const float p[3] = {3, -2, 4};
     EXPECT_FLOAT_EQ(Shade_depth_of_point(p), 8);
     Shade_scene.focus.distance = 7;
     Shade_scene.focus.half_depth = 2;
     EXPECT_FLOAT_EQ(Shade_focus_value(p), 0.5f);
     Shade_scene.focus.distance = 0;
     EXPECT_FLOAT_EQ(Shade_focus_value(p), 1); // clamped
+    // A tilted focal plane: (n.x x + n.y (y - distance) + n.z z) / half depth.
+    Shade_scene.focus.normal_given = 1;
+    Shade_scene.focus.distance = 8;
+    Shade_scene.focus.normal[0] = 0.25f;
+    Shade_scene.focus.normal[1] = 1;
+    Shade_scene.focus.normal[2] = 0;
+    EXPECT_FLOAT_EQ(Shade_focus_value(p), 0.375f);
 }
 
 } // namespace

@@ -31,6 +31,11 @@ protected:
             for (int i = 0; i < 16; ++i)
                 a[i] = i % 5 == 0 ? 1.0f : 0.0f;
         Shade_scene.view_projection[10] = -1;
+        // View space looks along +y: the view turns -z into +y.
+        float* v = Shade_scene.view_matrix;
+        v[5] = v[10] = 0;
+        v[6] = 1;
+        v[9] = -1;
         Shade_scene.screen.work_size[0] = Shade_scene.screen.work_size[1] = 2;
         Shade_background_set(0, 0, 1);
         Shade_engine.output_kind = IMAGE_PPM;
