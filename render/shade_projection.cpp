@@ -37,34 +37,6 @@ void box_of(float* box, const float (*points)[3], int n)
     }
 }
 
-// A triangle the near plane crosses: its part in front, cut in camera space
-// at the near distance, projected.
-void clipped_box(ShadeTriangle* t, const ShadeVertex* const* v, const double* depth, double near_plane)
-{
-    const float* view = Shade_scene.view_matrix;
-    float camera[3][3];
-    for (int i = 0; i < 3; ++i)
-        M4_transform_point_to(camera[i], view, v[i]->position);
-    float kept[4][3];
-    int n = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        const bool front_i = depth[i] >= near_plane, front_j = depth[j] >= near_plane;
-        if (front_i)
-            std::memcpy(kept[n++], camera[i], sizeof kept[0]);
-        if (front_i != front_j) {
-            const double s = (near_plane - depth[i]) / (depth[j] - depth[i]);
-            for (int a = 0; a < 3; ++a)
-                kept[n][a] = static_cast<float>(camera[i][a] + s * (camera[j][a] - camera[i][a]));
-            ++n;
-        }
-    }
-    float projected[4][3];
-    for (int i = 0; i < n; ++i)
-        M4_transform_point_project(projected[i], Shade_scene.projection, kept[i]);
-    box_of(t->box, projected, n);
-}
-
 bool casts_shadow(const ShadeLight* light, const ShadeSurface* s)
 {
     if (s->shadow_surfaces || Shade_name_list_find(s->shadow_lights, light->name))
@@ -109,6 +81,36 @@ void Shade_light_space(const ShadeLight* light, const float* p, float* out)
 }
 
 // ---- the screen ----
+
+int Shade_triangle_near_clip(const ShadeVertex* const* v, const double* depth, double near_plane, float (*out)[3])
+{
+    const float* view = Shade_scene.view_matrix;
+    float camera[3][3];
+    for (int i = 0; i < 3; ++i)
+        M4_transform_point_to(camera[i], view, v[i]->position);
+    float kept[4][3];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const bool front_i = depth[i] >= near_plane, front_j = depth[j] >= near_plane;
+        if (front_i)
+            std::memcpy(kept[n++], camera[i], sizeof kept[0]);
+        if (front_i != front_j) {
+            const double s = (near_plane - depth[i]) / (depth[j] - depth[i]);
+            for (int a = 0; a < 3; ++a)
+                kept[n][a] = static_cast<float>(camera[i][a] + s * (camera[j][a] - camera[i][a]));
+            ++n;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        M4_transform_point_project(out[i], Shade_scene.projection, kept[i]);
+    return n;
+}
+
+double Shade_camera_depth(const float* p)
+{
+    return camera_depth(Shade_scene.view_matrix, p);
+}
 
 void Shade_vertices_project(ShadeVertexList* vertices)
 {
@@ -162,7 +164,9 @@ void Shade_triangles_setup_range(ShadeTriangleList* triangles, ShadeVertexList* 
         } else if (in_front < 3) {
             t->flags |= SHADE_TRI_CLIPPED;
             ++Shade_scene.clipped_triangles;
-            clipped_box(t, v, depth, near_plane);
+            float polygon[4][3];
+            const int n = Shade_triangle_near_clip(v, depth, near_plane, polygon);
+            box_of(t->box, polygon, n);
         } else {
             const float projected[3][3] = {{v[0]->projected[0], v[0]->projected[1], v[0]->projected[2]},
                                            {v[1]->projected[0], v[1]->projected[1], v[1]->projected[2]},

@@ -53,6 +53,13 @@ struct ShadeSampleDisc {
 };
 
 // ---- the screen ----
+// Distance of a scene point in front of the camera (view space looks along
+// +y).
+double Shade_camera_depth(const float* p);
+// The part of a triangle in front of the near plane (vertex depths given),
+// projected: 3 or 4 points in order into out, their count returned (0
+// when every vertex lies behind it).
+int Shade_triangle_near_clip(const ShadeVertex* const* v, const double* depth, double near_plane, float (*out)[3]);
 void Shade_vertices_project(ShadeVertexList* vertices);
 void Shade_vertices_project_range(ShadeVertexList* vertices, int first, int end);
 void Shade_triangles_setup(ShadeTriangleList* triangles, ShadeVertexList* vertices);
