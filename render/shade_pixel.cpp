@@ -298,14 +298,29 @@ void Shade_pixel_unpack(uint32_t word, float* rgb)
 
 // ---- one pixel ----
 
-void Shade_pixel_shade(ShadeState* s)
+void Shade_eye_ray_set(ShadeState* s, float x, float y)
 {
-    const int* size = Shade_scene.screen.work_size;
-    s->screen[0] = size[0] > 0 ? s->pixel[0] * 2.0f / static_cast<float>(size[0]) - 1.0f : 0.0f;
-    s->screen[1] = size[1] > 0 ? s->pixel[1] * 2.0f / static_cast<float>(size[1]) - 1.0f : 0.0f;
+    s->screen[0] = x;
+    s->screen[1] = y;
     s->screen[2] = -1.0f;
     M4_transform_point_project(s->view_direction, Shade_scene.ray_matrix, s->screen);
     V3_normalize(s->view_direction);
+}
+
+void Shade_pixel_shade(ShadeState* s)
+{
+    const int* size = Shade_scene.screen.work_size;
+    Shade_eye_ray_set(s, size[0] > 0 ? s->pixel[0] * 2.0f / static_cast<float>(size[0]) - 1.0f : 0.0f,
+                      size[1] > 0 ? s->pixel[1] * 2.0f / static_cast<float>(size[1]) - 1.0f : 0.0f);
+    Shade_sample_shade(s);
+    if (Shade_scene.screen.foreground_on)
+        Shade_foreground_apply(s, s->colour, s->screen[0], s->screen[1]);
+    Shade_output_filter_apply(s->colour);
+    s->pixel_word = Shade_pixel_pack(s->colour, s->colour[3]);
+}
+
+void Shade_sample_shade(ShadeState* s)
+{
     if (!s->surface)
         s->surface = Shade_surface_lookup_default("Default", Shade_scene.pass);
     const uint32_t mode = static_cast<uint32_t>(Shade_scene.options.transp_mode);
@@ -324,10 +339,6 @@ void Shade_pixel_shade(ShadeState* s)
         else
             Shade_background_color(s->colour, s->screen[0], s->screen[1], s);
     }
-    if (Shade_scene.screen.foreground_on)
-        Shade_foreground_apply(s, s->colour, s->screen[0], s->screen[1]);
-    Shade_output_filter_apply(s->colour);
-    s->pixel_word = Shade_pixel_pack(s->colour, s->colour[3]);
 }
 
 int Shade_surface_shade(ShadeState* s)

@@ -28,7 +28,14 @@ uint32_t Shade_pixel_pack(const float* rgb, float transparency);
 void Shade_pixel_unpack(uint32_t word, float* rgb);
 
 // ---- one pixel ----
+// The pixel at the state's pixel position: eye ray, sample, foreground,
+// output filter, pixel word.
 void Shade_pixel_shade(ShadeState* state);
+// The eye ray through the screen point (x, y) in [-1, 1].
+void Shade_eye_ray_set(ShadeState* state, float x, float y);
+// The colour (and transparency) along the state's eye ray on its triangle,
+// transparent layers combined: no foreground, filter or packing.
+void Shade_sample_shade(ShadeState* state);
 // The colour of the hit point of the state's eye ray on its triangle;
 // returns 1.
 int Shade_surface_shade(ShadeState* state);

@@ -136,6 +136,7 @@ struct ShadeOptions {
     float local_time;
     char* environment;  // owned; null: "default"
     time_t start_time[2];
+    int16_t model_mark; // set when Shade_init takes the start time; cleared by a render
     float shadow_epsilon;        // kept across scenes
     float shadow_buffer_epsilon; // kept across scenes
 };
