@@ -490,9 +490,7 @@ int Shade_render_tiles(cro_object* root, GLKamera* view, const char* index_name,
         } else if (kind & IMAGE_ZBF) {
             merged = Image_tiles_merge_zbf(output_name, table.data(), nx, ny);
         } else if (kind & IMAGE_CAZN) {
-            Image* out = Image_new();
-            merged = out && Image_tiles_merge_typed(out, output_name, table.data(), nx, ny);
-            Image_free(out);
+            merged = Image_tiles_merge_cazn(output_name, table.data(), nx, ny);
         } else {
             merged = Image_tiles_merge_rgb(output_name, table.data(), nx, ny);
         }

@@ -5,6 +5,7 @@
 // output formats read back by ImageMagick, and the renderer camera set-up.
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/image_pixel_ops.h"
 #include "render/shade_camera_setup.h"
 #include "render/shade_raster.h"
 #include "render/shade_render.h"
@@ -230,6 +231,89 @@ TEST_F(Render, TilesMergeIntoTheUntiledPicture)
             files += e.path().filename().string().find("tiled.") == 0 && e.path().filename() != "tiled.ppm";
         EXPECT_EQ(files, 0); // the tile files are gone
     }
+}
+
+TEST_F(Render, TilesOfEveryOutputKindMerge)
+{
+    rectangle(-5, 3, -4, 6, 0, paint("a", 0.5f, 0, {1, 0, 0}));
+    rectangle(-20, 20, -20, 20, 3, paint("b", 0.3f, 0, {0, 1, 1}));
+    for (const char* kind : {"caz", "cazn", "zbf", "rgb"}) {
+        SCOPED_TRACE(kind);
+        Shade_tiles_set(1, 1);
+        Shade_screen_size_set(12, 8);
+        const std::string whole = path(std::string("whole.") + kind), tiled = path(std::string("tiled.") + kind);
+        ASSERT_EQ(render(whole), 1) << errors_;
+        Shade_tiles_set(2, 2);
+        Shade_screen_size_set(6, 4);
+        ASSERT_EQ(render(tiled), 1) << errors_;
+        image_test::ImagePtr a(Image_load_new(whole.c_str())), b(Image_load_new(tiled.c_str()));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->width, b->width);
+        ASSERT_EQ(a->height, b->height);
+        for (int y = 0; y < a->height; ++y)
+            for (int x = 0; x < a->width; ++x) {
+                if (a->pixels && b->pixels) {
+                    ASSERT_EQ(Image_pixel_get(a.get(), x, y), Image_pixel_get(b.get(), x, y)) << x << "," << y;
+                }
+                if (a->depth && b->depth) {
+                    ASSERT_EQ(Image_depth_get(a.get(), x, y), Image_depth_get(b.get(), x, y)) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST_F(Render, CazRendersOfTwoHalvesBlendIntoTheWhole)
+{
+    rectangle(-5, 3, -4, 6, 0, paint("near", 0.5f, 0, {1, 0, 0}));
+    rectangle(-20, 2, -20, 20, 3, paint("far", 0.3f, 0, {0, 1, 1}));
+    Shade_screen_size_set(16, 12);
+    ShadeTriangle* t = Shade_scene.triangles->items;
+    auto only = [&](int first) {
+        for (int k = 1; k <= 4; ++k)
+            t[k].flags = static_cast<uint16_t>(k >= first && k < first + 2 ? t[k].flags & ~SHADE_TRI_SHADOW_OBJECT
+                                                                            : t[k].flags | SHADE_TRI_SHADOW_OBJECT);
+    };
+    const std::string whole = path("whole.caz"), near = path("near.caz"), far = path("far.caz"),
+                      blended = path("blended.caz");
+    ASSERT_EQ(render(whole), 1);
+    only(1);
+    ASSERT_EQ(render(near), 1);
+    only(3);
+    ASSERT_EQ(render(far), 1);
+    const char* halves[] = {near.c_str(), far.c_str()};
+    ASSERT_EQ(Image_caz_blend_files(halves, 2, blended.c_str()), 1);
+    image_test::ImagePtr a(Image_load_new(whole.c_str())), b(Image_load_new(blended.c_str()));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    int covered = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(Image_pixel_get(a.get(), x, y) & 0xFFFFFF, Image_pixel_get(b.get(), x, y) & 0xFFFFFF)
+                << x << "," << y;
+            covered += Image_depth_get(a.get(), x, y) < 1e19f;
+        }
+    EXPECT_GT(covered, 50);
+}
+
+TEST_F(Render, LowMemoryIndexFileIsRemoved)
+{
+    rectangle(-5, 5, -5, 5, 0, paint("square", 0.5f, 0));
+    Shade_screen_size_set(8, 8);
+    auto leftovers = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/tmp"))
+            n += e.path().filename().string().rfind("yshade.", 0) == 0;
+        return n;
+    };
+    const int before = leftovers();
+    const std::string plain = path("plain.ppm"), low = path("low.ppm");
+    ASSERT_EQ(render(plain), 1);
+    Shade_lowmem_set(1);
+    ASSERT_EQ(render(low), 1) << errors_;
+    Shade_lowmem_set(0);
+    EXPECT_EQ(difference(plain, low), "0");
+    EXPECT_EQ(leftovers(), before);
 }
 
 TEST_F(Render, IndexFilesPackedAndFaulty)
