@@ -370,7 +370,7 @@ TEST_F(Render, OutputFormatsReadBack)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->width, 8);
     }
-    EXPECT_EQ(run_program({"identify", path("o.rgb")}), 0);
+    EXPECT_EQ(run_program({"identify", "sgi:" + path("o.rgb")}), 0);
     // SGI keeps the background's alpha 0 and the square's 255.
     image_test::ImagePtr rgb(Image_load_new(path("o.rgb").c_str()));
     EXPECT_EQ(rgb->pixels[0] >> 24, 0u);
@@ -378,6 +378,63 @@ TEST_F(Render, OutputFormatsReadBack)
     // The depth plane holds the square's distance.
     image_test::ImagePtr caz(Image_load_new(path("o.caz").c_str()));
     EXPECT_NEAR(Image_depth_get(caz.get(), 4, 4), 10, 1e-3);
+}
+
+TEST_F(Render, PovrayAgreesOnATiltedSquare)
+{
+    // A square of half size 3 turned 30 degrees about x, lit along the view
+    // by a parallel light: diffuse cos 30.
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    ShadeSurface* white = paint("white", 0, 1);
+    int v[4];
+    const float corners[4][2] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+    for (int i = 0; i < 4; ++i)
+        v[i] = vertex(corners[i][0], float(corners[i][1] * s), float(corners[i][1] * c), 0, float(-c), float(s));
+    triangle(v[0], v[1], v[2], white);
+    triangle(v[0], v[2], v[3], white);
+    ShadeLight* l = Shade_light_add();
+    Shade_light_color_set(l, 1, 1, 1);
+    Shade_light_direction_set(l, 0, -1, 0);
+    Shade_screen_size_set(32, 32);
+    const std::string mine = path("mine.ppm");
+    ASSERT_EQ(render(mine), 1) << errors_;
+
+    const std::string pov = path("square.pov");
+    {
+        std::FILE* f = std::fopen(pov.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f,
+                     "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                     "camera { perspective location <0, -10, 0> look_at <0, 0, 0> sky <0, 0, 1> up <0, 0, 1> "
+                     "right <1, 0, 0> angle 90 }\n"
+                     "light_source { <0, -1000, 0> color rgb 1 parallel point_at <0, 0, 0> }\n"
+                     "polygon { 5, <-3, %.9f, %.9f>, <3, %.9f, %.9f>, <3, %.9f, %.9f>, <-3, %.9f, %.9f>, "
+                     "<-3, %.9f, %.9f> pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n",
+                     -3 * s, -3 * c, -3 * s, -3 * c, 3 * s, 3 * c, 3 * s, 3 * c, -3 * s, -3 * c);
+        std::fclose(f);
+    }
+    // PPM output: a PNG would carry a gamma that ImageMagick applies.
+    const std::string theirs = path("theirs.ppm");
+    ASSERT_EQ(run_program({"povray", "+I" + pov, "+O" + theirs, "+FP", "-D", "-V", "+W32", "+H32", "File_Gamma=1.0"},
+                          nullptr, true),
+              0);
+    image_test::ImagePtr a(Image_load_new(mine.c_str())), b(Image_load_new(theirs.c_str()));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto red = [](const Image* i, int x, int y) { return static_cast<int>(Image_pixel_get(i, x, y) & 0xFF); };
+    auto covered = [&](int x, int y) { return x >= 0 && y >= 0 && x < 32 && y < 32 && red(a.get(), x, y) > 0; };
+    int inside = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool edge = covered(x - 1, y) != covered(x, y) || covered(x + 1, y) != covered(x, y) ||
+                              covered(x, y - 1) != covered(x, y) || covered(x, y + 1) != covered(x, y);
+            if (edge)
+                continue;
+            EXPECT_LE(std::abs(red(a.get(), x, y) - red(b.get(), x, y)), 1) << x << "," << y;
+            inside += covered(x, y);
+        }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(red(a.get(), 16, 16), int(c * 255));
 }
 
 TEST_F(Render, CameraSetUpOnAClosedView)
