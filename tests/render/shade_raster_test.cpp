@@ -5,6 +5,9 @@
 #include "render/shade_projection.h"
 #include "render/shade_raster.h"
 #include "tests/render/shading_scene.h"
+#include "tests/support/gl_context.h"
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,95 @@ TEST_F(Raster, RandomTrianglesAgreeWithABruteForceTest)
         }
     EXPECT_GT(compared, w * h / 2);
     EXPECT_GT(covered, 100);
+}
+
+TEST_F(Raster, AgreesWithMesaButNearEdges)
+{
+    // The same triangles drawn by OpenGL in flat colours that spell their
+    // numbers, nearest depth first with ties to the one drawn first.
+    constexpr int kSize = 48, n = 40;
+    sylvo_test::OffscreenGL gl(kSize);
+    ASSERT_TRUE(gl.ok());
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> coord(-1.1f, 1.1f), depth(-0.9f, 0.9f);
+    std::vector<std::array<std::array<float, 3>, 3>> tris;
+    for (int k = 0; k < n; ++k) {
+        float p[3][3];
+        const float cx = coord(random), cy = coord(random), z = depth(random);
+        for (auto& c : p) {
+            c[0] = cx + coord(random) * 0.6f;
+            c[1] = cy + coord(random) * 0.6f;
+            c[2] = z + depth(random) * 0.1f;
+        }
+        tri(p);
+        tris.push_back({{{p[0][0], p[0][1], p[0][2]}, {p[1][0], p[1][1], p[1][2]}, {p[2][0], p[2][1], p[2][2]}}});
+    }
+    make(kSize, kSize);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glShadeModel(GL_FLAT);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    for (int k = 0; k < n; ++k) {
+        const int id = k + 1;
+        glColor3ub(static_cast<GLubyte>(id & 0xFF), static_cast<GLubyte>((id >> 8) & 0xFF), 0);
+        for (const auto& v : tris[static_cast<size_t>(k)])
+            glVertex3f(v[0], v[1], v[2]);
+    }
+    glEnd();
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int compared = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            // Within 1/64 pixel of an edge either answer serves; so do depths
+            // too close for the depth buffer to tell apart.
+            const double px = x + 0.5, py = y + 0.5;
+            bool near = false;
+            for (const auto& t : tris) {
+                for (int i = 0; i < 3; ++i) {
+                    const auto& a = t[static_cast<size_t>(i)];
+                    const auto& b = t[static_cast<size_t>((i + 1) % 3)];
+                    const double ax = (a[0] + 1) * kSize / 2, ay = (a[1] + 1) * kSize / 2;
+                    const double bx = (b[0] + 1) * kSize / 2, by = (b[1] + 1) * kSize / 2;
+                    const double len = std::hypot(bx - ax, by - ay);
+                    const double d = ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / (len > 0 ? len : 1);
+                    near = near || std::fabs(d) < 1.0 / 64;
+                }
+            }
+            if (near)
+                continue;
+            ++compared;
+            const uint8_t* c = &rgba[static_cast<size_t>(y * kSize + x) * 4];
+            const uint32_t theirs = c[0] | (c[1] << 8);
+            const uint32_t mine = at(x, y);
+            if (mine != theirs) {
+                // Only a near tie in depth may differ.
+                const auto depth_at = [&](uint32_t k) {
+                    const auto& t = tris[k - 1];
+                    const double ax = t[1][0] - t[0][0], ay = t[1][1] - t[0][1], bx = t[2][0] - t[0][0],
+                                 by = t[2][1] - t[0][1];
+                    const double sx = px / kSize * 2 - 1 - t[0][0], sy = py / kSize * 2 - 1 - t[0][1];
+                    const double det = ax * by - ay * bx;
+                    const double u = (sx * by - sy * bx) / det, v = (ax * sy - ay * sx) / det;
+                    return t[0][2] + u * (t[1][2] - t[0][2]) + v * (t[2][2] - t[0][2]);
+                };
+                ASSERT_TRUE(mine && theirs) << x << "," << y << ": " << mine << " vs " << theirs;
+                EXPECT_LT(std::fabs(depth_at(mine) - depth_at(theirs)), 1e-4) << x << "," << y;
+            }
+        }
+    EXPECT_GT(compared, kSize * kSize * 3 / 4);
 }
 
 } // namespace
