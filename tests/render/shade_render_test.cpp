@@ -7,6 +7,7 @@
 #include "image/image_file.h"
 #include "image/image_pixel_ops.h"
 #include "render/shade_camera_setup.h"
+#include "render/shade_projection.h"
 #include "render/shade_raster.h"
 #include "render/shade_render.h"
 #include "render/shade_scene_setup.h"
@@ -323,13 +324,23 @@ TEST_F(Render, IndexFilesPackedAndFaulty)
     const std::string plain = path("plain.ppm");
     ASSERT_EQ(render(plain), 1) << errors_;
 
-    // The index image written, packed with gzip under ".Z", and rendered from.
+    // The index image written, packed with gzip under ".Z", and rendered
+    // from; the unpacked copy is gone afterwards.
+    auto unpacked_copies = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(tmp && tmp[0] == '/' ? tmp : "/tmp"))
+            n += e.path().filename().string().rfind("sylvo-unpack-", 0) == 0;
+        return n;
+    };
+    const int copies = unpacked_copies();
     const std::string index = path("index.ppm");
     ASSERT_EQ(Shade_index_buffer_write(nullptr, view_, Shade_scene.triangles, Shade_scene.vertices, index.c_str()), 1);
     ASSERT_EQ(run_program({"gzip", "-f", "-S", ".Z", index}), 0);
     const std::string from_packed = path("packed.ppm");
     ASSERT_EQ(render(from_packed, (index + ".Z").c_str()), 1) << errors_;
     EXPECT_EQ(difference(plain, from_packed), "0");
+    EXPECT_EQ(unpacked_copies(), copies);
 
     // An index pixel naming no triangle: counted, and background there.
     image_test::write_bytes(index, std::string("P6\n2 1\n255\n") + std::string("\x01\x00\x00\x63\x00\x00", 6));
@@ -378,6 +389,53 @@ TEST_F(Render, OutputFormatsReadBack)
     // The depth plane holds the square's distance.
     image_test::ImagePtr caz(Image_load_new(path("o.caz").c_str()));
     EXPECT_NEAR(Image_depth_get(caz.get(), 4, 4), 10, 1e-3);
+}
+
+TEST_F(Render, SavedLuminanceBuffersBesideTheLightsBoxAreDiscarded)
+{
+    // The light's projected scene: the square |x|, |y| <= 2 seen from above.
+    flat(0, 0, 0, 1, paint("ground", 0, 1));
+    ShadeLight* l = Shade_light_add();
+    Shade_light_direction_set(l, 0, 0, 1);
+    l->flags |= SHADE_LIGHT_SHADOWS;
+    Shade_lights_project(Shade_scene.triangles, Shade_scene.vertices);
+    l = &Shade_scene.lights->items[0];
+    float lo[3], hi[3];
+    ASSERT_EQ(Shade_proj_list_bounding_box(l->projection, lo, hi), 1);
+    struct Case {
+        const char* name;
+        float shift; // of a box as large as the light's, along x
+        int width;
+        bool loaded;
+    };
+    const float extent = hi[0] - lo[0];
+    const Case cases[] = {
+        {"beside.cazn", extent + 0.5f, 4, false},
+        {"touching.cazn", extent, 4, true},
+        {"over.cazn", 0, 4, true},
+        {"empty.cazn", 0, 0, false},
+    };
+    Shade_verbose_set(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image_test::ImagePtr buffer(Image_new());
+        Image_set_flags(buffer.get(), IMAGE_CAZN);
+        ASSERT_EQ(Image_size_set(buffer.get(), std::max(c.width, 1), 4), 1);
+        const float box_lo[2] = {lo[0] + c.shift, lo[1]}, box_hi[2] = {hi[0] + c.shift, c.width ? hi[1] : lo[1]};
+        Image_bounding_box_set(buffer.get(), box_lo, box_hi);
+        const std::string file = path(c.name);
+        ASSERT_EQ(Image_write(buffer.get(), file.c_str()), 1);
+        ASSERT_EQ(Shade_light_lumbuffer_add(l, file.c_str()), 1);
+        ShadeBufferFile* entry = l->lum_files;
+        while (entry->next)
+            entry = entry->next;
+        render_test::Printed printed;
+        EXPECT_EQ(Shade_lum_buffer_load(entry, l), 1);
+        EXPECT_EQ(entry->image != nullptr, c.loaded);
+        const std::string said = (c.loaded ? "loading    lum buffer '" : "discarding lum buffer: ") + file;
+        EXPECT_NE(render_test::Printed::messages().find(said), std::string::npos) << render_test::Printed::messages();
+    }
+    Shade_verbose_set(0);
 }
 
 TEST_F(Render, PovrayAgreesOnATiltedSquare)
