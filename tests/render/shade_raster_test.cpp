@@ -44,6 +44,28 @@ protected:
             v[i] = vertex(p[i][0], p[i][1], p[i][2]);
         return triangle(v[0], v[1], v[2], surface_);
     }
+    using Corners = std::array<std::array<float, 3>, 3>;
+    // n random triangles in screen coordinates: each about a random centre
+    // in the spread, corners within size of it, depths near a random one.
+    std::vector<Corners> random_triangles(unsigned seed, int n, float spread, float size, float z_low, float z_high,
+                                          float z_spread)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> coord(-spread, spread), unit(-1, 1), depth(z_low, z_high);
+        std::vector<Corners> out;
+        for (int k = 0; k < n; ++k) {
+            float p[3][3];
+            const float cx = coord(random), cy = coord(random), z = depth(random);
+            for (auto& c : p) {
+                c[0] = cx + unit(random) * size;
+                c[1] = cy + unit(random) * size;
+                c[2] = z + std::fabs(unit(random)) * z_spread;
+            }
+            tri(p);
+            out.push_back({{{p[0][0], p[0][1], p[0][2]}, {p[1][0], p[1][1], p[1][2]}, {p[2][0], p[2][1], p[2][2]}}});
+        }
+        return out;
+    }
     void make(int w, int h)
     {
         Image_free(image_);
@@ -127,25 +149,15 @@ TEST_F(Raster, TrianglesCutByTheNearPlaneKeepTheirFrontPart)
 
 TEST_F(Raster, RandomTrianglesAgreeWithABruteForceTest)
 {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> coord(-1.2f, 1.2f), depth(0, 1);
     const int w = 37, h = 29, n = 60;
     struct Corner {
         double x, y, z;
     };
     std::vector<std::array<Corner, 3>> tris;
-    for (int k = 0; k < n; ++k) {
-        float p[3][3];
-        const float cx = coord(random), cy = coord(random), z = depth(random);
-        for (auto& c : p) {
-            c[0] = cx + coord(random) * 0.5f;
-            c[1] = cy + coord(random) * 0.5f;
-            c[2] = z + depth(random) * 0.2f;
-        }
-        tri(p);
+    for (const Corners& p : random_triangles(5, n, 1.2f, 0.6f, 0, 1, 0.2f)) {
         std::array<Corner, 3> t;
-        for (int i = 0; i < 3; ++i)
-            t[static_cast<size_t>(i)] = {(p[i][0] + 1.0) * 0.5 * w, (p[i][1] + 1.0) * 0.5 * h, p[i][2]};
+        for (size_t i = 0; i < 3; ++i)
+            t[i] = {(p[i][0] + 1.0) * 0.5 * w, (p[i][1] + 1.0) * 0.5 * h, p[i][2]};
         tris.push_back(t);
     }
     make(w, h);
@@ -194,20 +206,7 @@ TEST_F(Raster, AgreesWithMesaButNearEdges)
     constexpr int kSize = 48, n = 40;
     sylvo_test::OffscreenGL gl(kSize);
     ASSERT_TRUE(gl.ok());
-    std::mt19937 random(9);
-    std::uniform_real_distribution<float> coord(-1.1f, 1.1f), depth(-0.9f, 0.9f);
-    std::vector<std::array<std::array<float, 3>, 3>> tris;
-    for (int k = 0; k < n; ++k) {
-        float p[3][3];
-        const float cx = coord(random), cy = coord(random), z = depth(random);
-        for (auto& c : p) {
-            c[0] = cx + coord(random) * 0.6f;
-            c[1] = cy + coord(random) * 0.6f;
-            c[2] = z + depth(random) * 0.1f;
-        }
-        tri(p);
-        tris.push_back({{{p[0][0], p[0][1], p[0][2]}, {p[1][0], p[1][1], p[1][2]}, {p[2][0], p[2][1], p[2][2]}}});
-    }
+    const std::vector<Corners> tris = random_triangles(9, n, 1.1f, 0.66f, -0.9f, 0.9f, 0.09f);
     make(kSize, kSize);
     glViewport(0, 0, kSize, kSize);
     glMatrixMode(GL_PROJECTION);
