@@ -3,12 +3,14 @@
 // light of the vertices, diffuse with threshold and brilliance, highlight
 // and metallic specular, translucency, microscope, fog and mist, the
 // output filter and the pixel word.
+#include "image/image.h"
 #include "render/shade_emission.h"
 #include "render/shade_pixel.h"
 #include "tests/render/shading_scene.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -313,6 +315,40 @@ TEST(PixelWord, ChannelsAreClampedAndNeverSpill)
         SCOPED_TRACE(testing::Message() << std::hex << c.word);
         EXPECT_EQ(Shade_pixel_pack(c.rgb, c.transparency), c.word);
     }
+}
+
+TEST_F(PixelShading, LuminanceBufferLightsFacingPoints)
+{
+    // One buffer pixel two units straight above the point, red, its surface
+    // facing down: colour / 255 x (-Pz cos) / (r + 1) = 1/3, times the
+    // diffuse colour and the pixel-area factor.
+    ShadeLight* l = sun(0, 0, 1);
+    for (int i = 0; i < 16; ++i)
+        l->matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    ASSERT_EQ(Shade_light_lumbuffer_add(l, "in memory"), 1);
+    ShadeBufferFile* f = l->lum_files;
+    f->image = Image_new();
+    Image_set_flags(f->image, IMAGE_CAZN);
+    ASSERT_EQ(Image_size_set(f->image, 1, 1), 1);
+    Image_pixel_set(f->image, 0, 0, 255, 0, 0);
+    Image_depth_set(f->image, 0, 0, -2);
+    const float down[3] = {0, 0, -1};
+    Image_normal_set(f->image, 0, 0, down);
+    const float box[4] = {-1, -1, 1, 1};
+    std::copy(box, box + 4, f->box);
+    f->extents[0] = f->extents[1] = 2;
+    f->area_factor = 0.5f;
+    set3(state_->diffuse_colour, 1, 1, 1);
+    set3(state_->normal, 0, 0, 1);
+    const float point[3] = {0, 0, 0};
+    float colour[3] = {0, 0, 0};
+    Shade_lum_light_add(state_, l, point, colour);
+    expect_rgb(colour, 0.5 / 3, 0, 0, 1e-3);
+    // Seen from below, the same pixel gives nothing.
+    set3(state_->normal, 0, 0, -1);
+    float none[3] = {0, 0, 0};
+    Shade_lum_light_add(state_, l, point, none);
+    expect_rgb(none, 0, 0, 0);
 }
 
 TEST_F(PixelShading, BackgroundPixelKeepsAlphaZero)

@@ -190,6 +190,29 @@ TEST_F(Render, HardShadowOfASquareOnAPlane)
     EXPECT_EQ(difference(out, want), "0");
 }
 
+TEST_F(Render, FogAtAKnownDepth)
+{
+    // A wall filling the picture at depth 10: its fog depth (the third
+    // coordinate through the view-projection, before the division) is the
+    // same at every pixel. With far at twice that depth, near 0 and
+    // exponent 2, a quarter of the colour is left.
+    rectangle(-40, 40, -40, 40, 0, paint("wall", 0.8f, 0));
+    Shade_screen_size_set(6, 4);
+    ASSERT_EQ(render(path("clear.ppm")), 1);
+    const float* m = Shade_scene.view_projection;
+    const double depth = 0 * m[2] + 0 * m[6] + 0 * m[10] + m[14];
+    ASSERT_GT(depth, 0);
+    Shade_fog_set(0, 0, 1);
+    Shade_fog_near_set(0, 0, 0);
+    const float far = static_cast<float>(2 * depth);
+    Shade_fog_far_set(far, far, far);
+    Shade_fog_exponent_set(2);
+    const std::string out = path("fog.ppm");
+    ASSERT_EQ(render(out), 1) << errors_;
+    // 0.8 x 0.25 = 0.2 red and green; blue 0.2 + 0.75.
+    EXPECT_EQ(difference(out, expected(6, 4, [](int, int) { return Rgb{51, 51, 242}; })), "0");
+}
+
 TEST_F(Render, PassesWriteOneFileEachAndStopAtAFailure)
 {
     rectangle(-20, 20, -20, 20, 0, paint("wall", 0.5f, 0));
