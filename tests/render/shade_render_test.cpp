@@ -533,4 +533,38 @@ TEST_F(Render, CameraSetUpOnAClosedView)
         EXPECT_EQ(p, -1);
 }
 
+TEST_F(Render, CameraSetUpReadsTheEnvironmentItsHookNames)
+{
+    struct Case {
+        const char* text; // what hook(0) returns
+        int result;
+        const char* error;
+    };
+    static const char* given = nullptr;
+    static int calls = 0;
+    view_->environment_hook = [](int step) -> const char* {
+        ++calls;
+        return step == 0 ? given : nullptr;
+    };
+    const Case cases[] = {
+        {"background 1 0 0\nscreen 4 4\n", 1, ""},
+        {nullptr, 0, "Shade: can't create environment !!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        given = c.text;
+        calls = 0;
+        const std::string out = path("environment.ppm");
+        render_test::Printed printed;
+        EXPECT_EQ(ShadeCameraSetup(view_, out.c_str()), c.result);
+        EXPECT_EQ(render_test::Printed::errors(), c.error);
+        if (c.result) {
+            EXPECT_EQ(calls, 3); // the text, after reading it, after the render
+            EXPECT_EQ(pixel(out, 0, 0).r, 255); // the environment's background
+        } else {
+            EXPECT_EQ(calls, 1);
+        }
+    }
+}
+
 } // namespace
