@@ -165,6 +165,21 @@ TEST_F(PixelShading, MetallicShowsLightWherePlainShowsNone)
     }
 }
 
+TEST_F(PixelShading, LightTextureTintsTheLight)
+{
+    // A constant texture on the light multiplies its colour before the
+    // diffuse term takes it.
+    Shade_surface_diffuse_set(leaf_, 1, 1, 1);
+    ShadeLight* l = sun(0, 0, 1);
+    ShadeTexture* tint = Shade_texture_new();
+    ASSERT_NE(tint, nullptr);
+    Shade_texture_constant_set(tint, 0.5f, 1, 0.25f);
+    ASSERT_EQ(Shade_light_texture_set(l, tint), 1);
+    expect_rgb(shade_ground(), 0.5, 1, 0.25);
+    Shade_texture_enable_set(0); // textures off: the light as it is
+    expect_rgb(shade_ground(), 1, 1, 1);
+}
+
 TEST_F(PixelShading, TranslucencyIsLitFromBehind)
 {
     Shade_surface_translucency_set(leaf_, 0.5f, 0.25f, 0);
