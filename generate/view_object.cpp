@@ -77,9 +77,9 @@ void* SD_view_params_new(int param)
     return word_block(param);
 }
 
-int SD_view_environment_hook(int)
+const char* SD_view_environment_hook(int)
 {
-    return 0;
+    return nullptr;
 }
 
 int SD_view_enable_hook()

@@ -39,7 +39,7 @@ int VisualKamera(cro_object* obj, int value, cro_object* parent, void* param);
 void* SD_view_params_new(int param);
 
 // The hooks the view object installs.
-int SD_view_environment_hook(int step); // 0
+const char* SD_view_environment_hook(int step); // no environment: null
 int SD_view_enable_hook();              // 1
 void SD_view_overlay_hook();            // nothing
 void SD_view_exit_hook();               // ends the program with 0

@@ -832,17 +832,20 @@ int Image_tiles_merge_kind(const char* path, const char* const* tiles, int nx, i
     return merge(path, tiles, nx, ny, IMAGE_CAZ, true);
 }
 
-int Image_tiles_merge_zbf(const char* path, const char* const* tiles, int nx, int ny)
+namespace {
+
+// The output of a typed merge: nx x ny tiles of the first tile's size.
+int merge_kind_typed(const char* path, const char* const* tiles, int nx, int ny, unsigned kind)
 {
     if (!tiles_valid(tiles, nx, ny))
         return 0;
     int tw, th;
-    if (!first_tile_size(tiles, IMAGE_ZBF, &tw, &th))
+    if (!first_tile_size(tiles, kind, &tw, &th))
         return 0;
     Image* output = Image_new();
     long total_w = static_cast<long>(tw) * nx, total_h = static_cast<long>(th) * ny;
     if (output)
-        Image_set_flags(output, IMAGE_ZBF);
+        Image_set_flags(output, kind);
     if (!output || total_w > INT16_MAX || total_h > INT16_MAX ||
         !Image_size_set_rows(output, static_cast<int>(total_w), static_cast<int>(total_h), 1)) {
         Image_message("cant'alloc tiled image !!!\n");
@@ -850,6 +853,62 @@ int Image_tiles_merge_zbf(const char* path, const char* const* tiles, int nx, in
         return 0;
     }
     return Image_tiles_merge_typed(output, path, tiles, nx, ny);
+}
+
+} // namespace
+
+int Image_tiles_merge_zbf(const char* path, const char* const* tiles, int nx, int ny)
+{
+    return merge_kind_typed(path, tiles, nx, ny, IMAGE_ZBF);
+}
+
+int Image_tiles_merge_cazn(const char* path, const char* const* tiles, int nx, int ny)
+{
+    return merge_kind_typed(path, tiles, nx, ny, IMAGE_CAZN);
+}
+
+int Image_tiles_merge_rgb(const char* path, const char* const* tiles, int nx, int ny)
+{
+    if (!tiles_valid(tiles, nx, ny))
+        return 0;
+    // SGI files have no row reader: every tile is read whole.
+    std::vector<ImagePtr> parts;
+    int tw = 0, th = 0;
+    for (int i = 0; i < nx * ny; ++i) {
+        ImagePtr part(Image_new());
+        if (!part || !Image_load_rgb(part.get(), tiles[i])) {
+            Image_message("can't open file '%s'\n", tiles[i]);
+            return 0;
+        }
+        if (i == 0) {
+            tw = part->width;
+            th = part->height;
+        } else if (part->width != tw || part->height != th) {
+            Image_message("tile '%s' differs in size !!!\n", tiles[i]);
+            return 0;
+        }
+        parts.push_back(std::move(part));
+    }
+    const long total_w = static_cast<long>(tw) * nx, total_h = static_cast<long>(th) * ny;
+    ImagePtr output(Image_new());
+    if (!output || total_w > INT16_MAX || total_h > INT16_MAX ||
+        !Image_size_set_rows(output.get(), static_cast<int>(total_w), static_cast<int>(total_h), 1)) {
+        Image_message("cant'alloc tiled image !!!\n");
+        return 0;
+    }
+    if (!Image_wopen_rgb(output.get(), path))
+        return 0;
+    bool ok = true;
+    for (int row = static_cast<int>(total_h) - 1; ok && row >= 0; --row) {
+        const int ty = row / th, y = row % th;
+        for (int tx = 0; tx < nx; ++tx) {
+            const Image* part = parts[static_cast<size_t>(ty * nx + tx)].get();
+            std::copy(part->pixels + static_cast<size_t>(y) * tw, part->pixels + static_cast<size_t>(y + 1) * tw,
+                      output->pixels + static_cast<size_t>(tx) * tw);
+        }
+        ok = Image_write_row_rgb(output.get(), row);
+    }
+    return Image_close_rgb(output.get()) && ok ? 1 : 0;
 }
 
 int Image_tiles_merge_typed(Image* output, const char* path, const char* const* tiles, int nx, int ny)

@@ -64,6 +64,9 @@ int Image_write_zbf(Image* image, const char* path);
 int Image_tiles_merge(const char* path, const char* const* tiles, int nx, int ny);      // PPM
 int Image_tiles_merge_kind(const char* path, const char* const* tiles, int nx, int ny); // CAZ
 int Image_tiles_merge_zbf(const char* path, const char* const* tiles, int nx, int ny);
+int Image_tiles_merge_cazn(const char* path, const char* const* tiles, int nx, int ny);
+// SGI rgb tiles, each read whole.
+int Image_tiles_merge_rgb(const char* path, const char* const* tiles, int nx, int ny);
 // Merges tiles of the output's kind into the output, which is sized
 // nx * tile width by ny * tile height with rows kept 1; frees the output.
 int Image_tiles_merge_typed(Image* output, const char* path, const char* const* tiles, int nx, int ny);

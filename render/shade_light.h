@@ -97,6 +97,7 @@ struct ShadeLight {
     ShadeNameList* shadow_surfaces;
     float shadow_dim; // 1 - x
     int16_t lum_loaded;
+    int cached_occluder; // 1 + the projection entry that last blocked fully; 0 none
 };
 
 using ShadeLightList = ShadeList<ShadeLight>;

@@ -18,10 +18,10 @@ namespace {
 
 constexpr float kNoHit = -1e20f;
 
-// Depth in front of the camera: minus the camera-space z of the point.
+// Depth in front of the camera: view space looks along +y.
 double camera_depth(const float* view, const float* p)
 {
-    return -(p[0] * view[2] + p[1] * view[6] + p[2] * view[10] + view[14]);
+    return p[0] * view[1] + p[1] * view[5] + p[2] * view[9] + view[13];
 }
 
 // The box of points projected by the projection (x min, y min, x max, y max).
@@ -35,41 +35,6 @@ void box_of(float* box, const float (*points)[3], int n)
         box[2] = std::max(box[2], points[i][0]);
         box[3] = std::max(box[3], points[i][1]);
     }
-}
-
-// A triangle the near plane crosses: its part in front, cut in camera space
-// at the near distance, projected.
-void clipped_box(ShadeTriangle* t, const ShadeVertex* const* v, const double* depth, double near_plane)
-{
-    const float* view = Shade_scene.view_matrix;
-    float camera[3][3];
-    for (int i = 0; i < 3; ++i)
-        M4_transform_point_to(camera[i], view, v[i]->position);
-    float kept[4][3];
-    int n = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        const bool front_i = depth[i] >= near_plane, front_j = depth[j] >= near_plane;
-        if (front_i)
-            std::memcpy(kept[n++], camera[i], sizeof kept[0]);
-        if (front_i != front_j) {
-            const double s = (near_plane - depth[i]) / (depth[j] - depth[i]);
-            for (int a = 0; a < 3; ++a)
-                kept[n][a] = static_cast<float>(camera[i][a] + s * (camera[j][a] - camera[i][a]));
-            ++n;
-        }
-    }
-    float projected[4][3];
-    for (int i = 0; i < n; ++i)
-        M4_transform_point_project(projected[i], Shade_scene.projection, kept[i]);
-    box_of(t->box, projected, n);
-}
-
-// Light-space position: turned by the light matrix, depth from the light.
-void light_space(const ShadeLight* light, const float* p, float* out)
-{
-    M4_transform_vector_to(out, light->matrix, p);
-    out[2] -= light->light_position[2];
 }
 
 bool casts_shadow(const ShadeLight* light, const ShadeSurface* s)
@@ -109,7 +74,43 @@ void each_light(Fn&& fn)
 
 } // namespace
 
+void Shade_light_space(const ShadeLight* light, const float* p, float* out)
+{
+    M4_transform_vector_to(out, light->matrix, p);
+    out[2] -= light->light_position[2];
+}
+
 // ---- the screen ----
+
+int Shade_triangle_near_clip(const ShadeVertex* const* v, const double* depth, double near_plane, float (*out)[3])
+{
+    const float* view = Shade_scene.view_matrix;
+    float camera[3][3];
+    for (int i = 0; i < 3; ++i)
+        M4_transform_point_to(camera[i], view, v[i]->position);
+    float kept[4][3];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const bool front_i = depth[i] >= near_plane, front_j = depth[j] >= near_plane;
+        if (front_i)
+            std::memcpy(kept[n++], camera[i], sizeof kept[0]);
+        if (front_i != front_j) {
+            const double s = (near_plane - depth[i]) / (depth[j] - depth[i]);
+            for (int a = 0; a < 3; ++a)
+                kept[n][a] = static_cast<float>(camera[i][a] + s * (camera[j][a] - camera[i][a]));
+            ++n;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        M4_transform_point_project(out[i], Shade_scene.projection, kept[i]);
+    return n;
+}
+
+double Shade_camera_depth(const float* p)
+{
+    return camera_depth(Shade_scene.view_matrix, p);
+}
 
 void Shade_vertices_project(ShadeVertexList* vertices)
 {
@@ -163,7 +164,9 @@ void Shade_triangles_setup_range(ShadeTriangleList* triangles, ShadeVertexList* 
         } else if (in_front < 3) {
             t->flags |= SHADE_TRI_CLIPPED;
             ++Shade_scene.clipped_triangles;
-            clipped_box(t, v, depth, near_plane);
+            float polygon[4][3];
+            const int n = Shade_triangle_near_clip(v, depth, near_plane, polygon);
+            box_of(t->box, polygon, n);
         } else {
             const float projected[3][3] = {{v[0]->projected[0], v[0]->projected[1], v[0]->projected[2]},
                                            {v[1]->projected[0], v[1]->projected[1], v[1]->projected[2]},
@@ -285,6 +288,7 @@ int Shade_proj_list_build(ShadeLight* light, ShadeTriangleList* triangles, Shade
 {
     Shade_proj_list_free(light->projection);
     light->projection = nullptr;
+    light->cached_occluder = 0;
     const int n = triangles ? triangles->count : 0;
     ShadeProjList* list = Shade_proj_list_new(n);
     if (!list)
@@ -370,7 +374,7 @@ void Shade_proj_entries_fill(ShadeLight* light, ShadeProjList* list, const Shade
             continue;
         float p[3][3];
         for (int i = 0; i < 3; ++i)
-            light_space(light, vertices->items[t->vertex[i]].position, p[i]);
+            Shade_light_space(light, vertices->items[t->vertex[i]].position, p[i]);
         for (int a = 0; a < 3; ++a) {
             e->origin[a] = p[0][a];
             e->edge1[a] = p[1][a] - p[0][a];

@@ -53,12 +53,22 @@ struct ShadeSampleDisc {
 };
 
 // ---- the screen ----
+// Distance of a scene point in front of the camera (view space looks along
+// +y).
+double Shade_camera_depth(const float* p);
+// The part of a triangle in front of the near plane (vertex depths given),
+// projected: 3 or 4 points in order into out, their count returned (0
+// when every vertex lies behind it).
+int Shade_triangle_near_clip(const ShadeVertex* const* v, const double* depth, double near_plane, float (*out)[3]);
 void Shade_vertices_project(ShadeVertexList* vertices);
 void Shade_vertices_project_range(ShadeVertexList* vertices, int first, int end);
 void Shade_triangles_setup(ShadeTriangleList* triangles, ShadeVertexList* vertices);
 void Shade_triangles_setup_range(ShadeTriangleList* triangles, ShadeVertexList* vertices, int first, int end);
 
 // ---- the lights ----
+// A scene point in the light's space: turned by the light matrix, its depth
+// measured from the light.
+void Shade_light_space(const ShadeLight* light, const float* p, float* out);
 // Every light set up, their projection lists and grids built when shadows
 // are on; shadows stay on only when some light casts them.
 void Shade_lights_project(ShadeTriangleList* triangles, ShadeVertexList* vertices);

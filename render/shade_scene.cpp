@@ -211,6 +211,7 @@ int Shade_init()
     Shade_model_lists_reset();
     Shade_scene.options.start_time[0] = std::time(nullptr);
     Shade_scene.options.start_time[1] = std::time(nullptr);
+    Shade_scene.options.model_mark = 1;
     Shade_scene_lists_free();
     Noise_init();
     if (!Shade_scene_lists_new())

@@ -136,6 +136,7 @@ struct ShadeOptions {
     float local_time;
     char* environment;  // owned; null: "default"
     time_t start_time[2];
+    int16_t model_mark; // set when Shade_init takes the start time; cleared by a render
     float shadow_epsilon;        // kept across scenes
     float shadow_buffer_epsilon; // kept across scenes
 };
@@ -172,6 +173,9 @@ struct ShadeScene {
     // narrowed to the tile being rendered); set by the render pass.
     float projection[16];
     float view_projection[16];
+    // Eye rays: a screen point (x, y, -1) taken through it (with the
+    // division by w) gives the ray's direction in scene space.
+    float ray_matrix[16];
 };
 
 extern ShadeScene Shade_scene;

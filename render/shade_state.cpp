@@ -1,11 +1,13 @@
 #include "render/shade_state.h"
 
+#include "image/image.h"
+#include "render/shade_emission.h"
 #include "render/shade_projection.h"
 #include "render/shade_report.h"
 
 #include <cstdlib>
 
-ShadeEngine Shade_engine = {-1, 0, nullptr, nullptr, nullptr};
+ShadeEngine Shade_engine = {-1, 0, nullptr, nullptr, nullptr, IMAGE_PPM, nullptr, nullptr};
 
 ShadeStateTable* Shade_parallel_setup()
 {
@@ -61,10 +63,13 @@ void Shade_parallel_free()
     if (e.states) {
         for (int i = 0; i < e.states->count; ++i) {
             Shade_proj_list_free(e.states->states[i]->soft_shadows);
+            Shade_vertex_order_free(e.states->states[i]->hits);
+            Shade_vertex_order_free(e.states->states[i]->order);
             std::free(e.states->states[i]);
         }
         std::free(e.states->states);
         std::free(e.states);
     }
-    e = {-1, 0, nullptr, nullptr, nullptr};
+    Shade_emission_lists_free();
+    e = {-1, 0, nullptr, nullptr, nullptr, IMAGE_PPM, nullptr, nullptr};
 }

@@ -17,6 +17,8 @@
 struct ShadeSurface;
 struct ShadeTexture;
 struct ShadeProjList;
+struct ShadeVertexOrder;
+struct ShadeVertexLight;
 
 enum : uint32_t {
     SHADE_STATE_TRANSPARENT = 0x2, // a transparency texture gave more than 1/255
@@ -42,6 +44,32 @@ struct ShadeState {
     uint32_t flags;
     double hit_weight[2];  // w1, w2 of the last projection entry a point was found in
     ShadeProjList* soft_shadows;
+
+    // ---- one pixel's shading (view_direction is the eye ray, view_cos N.V) ----
+    float pixel[2];        // position in the shaded image, in pixels
+    float screen[3];       // x, y in [-1, 1] and the near-plane depth -1
+    float ray_origin[3];   // the eye in scene space
+    float shadow_origin[3];      // the hit point off the surface toward its front
+    float back_shadow_origin[3]; // and toward its back (translucent surfaces)
+    float colour[4];       // red, green, blue, transparency of the result
+    uint32_t pixel_word;
+    double light_cos;      // N.light
+    float light_direction[3];
+    float light_visibility;
+    float occluder_distance;
+    float diffuse_sum[3];
+    float specular_sum[3];
+    float translucency_sum[3];
+    float transparency[3];
+    float ambient_term[3];
+    float hemis_term[3];
+    float diffuse_colour[3];
+    float specular_colour[3];
+    float translucency_colour[3];
+    float depth;           // nearest scene depth at the pixel (depth planes of the output)
+    float focus;           // focus value of the nearest hit
+    ShadeVertexOrder* hits;  // triangles along the eye ray, keyed by depth
+    ShadeVertexOrder* order; // the pass's own vertex order
 };
 
 struct ShadeStateTable {
@@ -56,6 +84,11 @@ struct ShadeEngine {
     ShadeStateTable* states;
     ShadeTriangleList* triangles; // the arrays states read
     ShadeVertexList* vertices;
+    unsigned output_kind; // image kind bits of the file being written (alpha kept or not)
+    // The emission pre-pass's results, read by the shading; null when it
+    // did not run.
+    ShadeVertexOrder* vertex_order;
+    ShadeVertexLight* vertex_light;
 };
 
 extern ShadeEngine Shade_engine;

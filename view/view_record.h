@@ -100,7 +100,9 @@ typedef void (*ViewManipulateHook)(float* transform, int code); // transform: 4x
 typedef void (*ViewPivotHook)(float* out);                      // out: rotation centre
 typedef void (*ViewOverlayHook)();
 typedef void* (*ViewSceneHook)();
-typedef int (*ViewEnvironmentHook)(int step);
+// The renderer camera's environment: step 0 names the scene text to read
+// (null for none), step 1 reports the read and the render.
+typedef const char* (*ViewEnvironmentHook)(int step);
 
 struct GLKamera {
     cro_object base; // base.matrix is the view matrix: the view rotation

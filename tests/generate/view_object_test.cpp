@@ -42,7 +42,7 @@ TEST_F(GenerateTest, VisualKameraIsTheStatesModelView)
     EXPECT_EQ(v->view.manipulate_hook, view_manipulate_hook);
     EXPECT_EQ(v->view.pivot_hook, view_pivot_hook);
     EXPECT_EQ(v->view.enable_hook(), 1);
-    EXPECT_EQ(v->view.environment_hook(0), 0);
+    EXPECT_EQ(v->view.environment_hook(0), nullptr);
     EXPECT_EQ(v->view.quit_hook, SD_view_exit_hook);
 
     // Without a block the level value is the parameter.

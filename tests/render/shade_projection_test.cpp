@@ -6,6 +6,7 @@
 #include "render/shade_projection.h"
 #include "render/shade_scene.h"
 #include "render/shade_scene_setup.h"
+#include "runtime/matrix.h"
 #include "tests/render/render_test_util.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,12 @@ protected:
 
 TEST_F(Projection, NearPlaneFacingAndBoxes)
 {
-    // Camera at the origin looking down -z, near plane at depth 1; the
-    // projection leaves camera space as it is.
-    std::memcpy(Shade_scene.view_matrix, kIdentity, sizeof kIdentity);
-    std::memcpy(Shade_scene.projection, kIdentity, sizeof kIdentity);
+    // Camera at the origin looking down -z (view space looks along +y, z
+    // up: the view turns -z into +y), near plane at depth 1; the projection
+    // turns view space back, so screen boxes are in scene x and y.
+    const float turn[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    std::memcpy(Shade_scene.view_matrix, turn, sizeof turn);
+    M4_transpose(Shade_scene.projection, turn);
     std::memcpy(Shade_scene.view_projection, kIdentity, sizeof kIdentity);
     Shade_near_set(1);
     scene("v 0 0 -3 0 0 1\nv 2 0 -3 0 0 1\nv 0 2 -3 0 0 1\n" // 0-2 in front

@@ -1,4 +1,4 @@
-#include "view/tile_names.h"
+#include "render/tile_names.h"
 
 #include "report/report.h"
 #include "runtime/memory.h"
