@@ -1,6 +1,7 @@
 #include "installation/host_interface.h"
 
 #include "devices/mapping.h"
+#include "devices/node_records.h"
 #include "export/export_run.h"
 #include "facade/sv_global.h"
 #include "files/animation_file.h"
@@ -17,6 +18,7 @@
 #include "model/unit.h"
 #include "report/report.h"
 #include "runtime/formula.h"
+#include "runtime/primitive.h"
 #include "view/view_record.h"
 
 #include <cmath>
@@ -82,6 +84,10 @@ int SV_plugin_init()
     if (g_ready)
         return 1;
     ViewSetNoWidgets(1);
+    // The component records and the shape classes before the start tables,
+    // which are made of them.
+    SD_node_records_install();
+    PrimitiveClassesInit();
     SD_tables_create();
     svGlobalState* s = SD_state_create();
     SD_draw_switch = 1;

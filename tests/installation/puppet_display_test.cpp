@@ -2,8 +2,12 @@
 // pick, drag, query, reset), the puppet devices on model nodes, and a
 // channel session from a physical puppet replayed through a pseudo-terminal.
 #include "installation/figure_walk.h"
+#include "installation/installation_switches.h"
 #include "installation/puppet_channels.h"
 #include "installation/puppet_display.h"
+#include "installation/controller_sets.h"
+#include "installation/state_exchange.h"
+#include "installation/subworld.h"
 #include "installation/subworld_hooks.h"
 
 #include "devices/device_driver.h"
@@ -15,6 +19,8 @@
 #include "model/compound_param.h"
 #include "model/node.h"
 #include "model/node_table.h"
+#include "model/start_tables.h"
+#include "model/unit.h"
 #include "runtime/matrix.h"
 #include "tests/installation/input_fixture.h"
 #include "tests/support/fuzz_corpus.h"
@@ -287,6 +293,67 @@ TEST_F(PuppetDisplay, AChannelSessionPosesTheJoints)
     EXPECT_EQ(SD_puppet_channel_raw(40), 7.0f);
     EXPECT_EQ(SD_puppet_connection_lines()->readings, 4);
     SD_option_set_puppet_mode(0);
+}
+
+TEST_F(PuppetDisplay, FramesStepTheControllersAndPublish)
+{
+    SD_option_set_sound(1);
+    FIG_Node* puppet = open();
+    ASSERT_NE(puppet, nullptr);
+    subworld_default_reset();
+    FIG_SubWorld* subworld = subworld_create(puppet);
+    SD_subworld_current_set(subworld);
+    controllers_register_default(subworld);
+    SD_subworld_hooks_install();
+    const int ring = subworld->ring_position;
+    EXPECT_EQ(SD_exchange_slot(1, 2), 0.0f);
+    SD_puppet_frame(); // the first frame recomputes the puppet: the subworld's frame
+    EXPECT_EQ(puppet_display_redraw_pending(), 0);
+    EXPECT_EQ(subworld->ring_position, (ring + 1) % subworld_ring_length());
+    EXPECT_EQ(SD_exchange_slot(1, 2), 3.0f) << "published: no unit plays";
+    // Then the controllers step, with the puppet's matrices from its joints.
+    FIG_Node* elbow = find("l_elbow");
+    FIG_Node* wrist = find("l_wrist");
+    const float before = FIG_node_world_matrix(wrist)[14];
+    FIG_joint_value_set(elbow, 30);
+    SD_puppet_frame();
+    EXPECT_EQ(subworld->ring_position, (ring + 2) % subworld_ring_length());
+    EXPECT_NE(FIG_node_world_matrix(wrist)[14], before);
+    SD_subworld_current_set(nullptr);
+    subworld_free(subworld);
+    subworld_default_reset();
+    SD_option_set_sound(0);
+}
+
+TEST_F(PuppetDisplay, ChannelFiftySevenSelectsTheUnit)
+{
+    SD_node_records_install();
+    SD_tables_create();
+    svGlobalState* s = SD_state_create();
+    SD_UnitList* queue = SD_unitlist_new();
+    SD_unitlist_add_unit(queue, SD_unit_create_default());
+    SD_unitlist_add_unit(queue, SD_unit_create_default());
+    s->queue = queue;
+    SD_set_unit(SD_unitlist_at(queue, 0));
+    open();
+    ASSERT_TRUE(line.send("57 2\n"));
+    SD_puppet_connection_poll();
+    puppet_scene_switch();
+    EXPECT_EQ(s->unitPosition, 2);
+    EXPECT_EQ(s->unit, SD_unitlist_at(queue, 1));
+    // A unit chosen by number waits as pending until the next switch.
+    SD_puppet_channel_raw_set(SD_PUPPET_UNIT_CHANNEL, -1);
+    s->numberedUnit = SD_unitlist_at(queue, 2);
+    puppet_scene_switch();
+    EXPECT_EQ(s->unit, SD_unitlist_at(queue, 2));
+    EXPECT_EQ(s->numberedUnit, nullptr);
+    SD_switches_reset();
+    s->queue = nullptr;
+    s->unit = nullptr;
+    s->entity = nullptr;
+    s->keySequence = nullptr;
+    SD_set_scene(nullptr);
+    SD_unitlist_free(queue);
 }
 
 TEST_F(PuppetDisplay, WithoutAPuppetNothingHappens)
