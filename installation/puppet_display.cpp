@@ -1,5 +1,6 @@
 #include "installation/puppet_display.h"
 
+#include "installation/figure_camera.h"
 #include "installation/figure_node.h"
 #include "installation/figure_walk.h"
 #include "installation/installation_switches.h"
@@ -87,7 +88,7 @@ FIG_Node* SD_puppet_camera_create(GLKamera* view)
     g.camera = FIG_camera_new();
     if (!g.camera)
         return nullptr;
-    reinterpret_cast<FIG_Camera*>(g.camera)->camera.view = view;
+    FIG_camera_set_view(g.camera, view);
     FIG_camera_set_navigate_cb(g.camera, SD_puppet_navigate);
     FIG_camera_set_pick_cb(g.camera, SD_puppet_pick);
     FIG_camera_set_drag_cb(g.camera, SD_puppet_drag);
@@ -180,10 +181,12 @@ void SD_puppet_select(FIG_Node* node)
 
 void puppet_open_view(int on)
 {
-    if (on)
+    if (on) {
         SD_puppet_select(g.puppet);
-    else
+        FIG_camera_apply_hooks(g.camera);
+    } else {
         g.selected = nullptr;
+    }
     SD_puppet_redraw();
 }
 

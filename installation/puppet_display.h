@@ -70,6 +70,17 @@ void SD_puppet_frame_run();
 // The unit number on channel 57 selects the unit; a pending unit starts.
 void puppet_scene_switch();
 void puppet_set_geom_value(int value, const char* name);
+
+// Drawing into the current GL context (the view's overlay). The puppet,
+// textured with the puppet-texture option and culled; with the gesture-grid
+// option the active gestures are reset and the current subworld's figure is
+// returned, else null. Nothing without a puppet.
+FIG_Node* puppet_draw();
+// The sequence's figure posed at frame (int)(frames * t) and drawn.
+void puppet_draw_keyseq(FIG_Node* seq, float t);
+void puppet_draw_panel();
+// The second puppet (else the puppet) scaled by 1.18 about the origin.
+void puppet_draw_shadow();
 void puppet_sound_stop();
 // Sets bit 0 of the current view's flags.
 void SD_view_mark(SD_Struct* node);
