@@ -60,6 +60,21 @@ const SD_Access* access_of(SD_Struct* node, const char* param, int kind)
     return a && (a->kind_mask & kind) ? a : nullptr;
 }
 
+// Writes a parameter of the key's node through the typed accessor of its
+// kind: 1, or 0 when a step is missing or the entry is of another kind.
+template <typename Value, typename Write>
+int param_write(SV_PluginQueue* handle, const char* node, const char* param, int key, int kind,
+                Value* (*address)(SD_Struct*, const SD_Access*), Write write)
+{
+    SD_Struct* n = key_node(handle, node, key);
+    const SD_Access* a = access_of(n, param, kind);
+    Value* v = a ? address(n, a) : nullptr;
+    if (!v)
+        return 0;
+    write(*v);
+    return 1;
+}
+
 // The core shows the empty queue again: nothing of a freed queue stays
 // reachable from the state, the applied camera or the graph.
 void show_empty_queue()
@@ -161,27 +176,16 @@ void SV_plugin_frame_update(float t)
     int samples = 0;
     for (int i = 0; i < s->queue->count; ++i) {
         SD_Unit* u = s->queue->units[i];
-        if (!u || !(u->flags & SD_UNIT_ACTIVE) || t < u->start || t > u->end)
+        int unset = -1;
+        if (!svQueueUnitEnter(u, t, &samples, &unset))
             continue;
-        SD_Entity* e = SD_unit_first_entity(u);
-        SD_KeySequence* k = e ? e->seq : nullptr;
-        if (!k || !k->work || !k->work->scene)
-            continue;
-        s->unit = u;
-        s->entity = e;
-        s->keySequence = k;
-        SD_set_scene(k->work->scene);
+        if (unset >= 0)
+            Report_out("SV_plugin_frame_update() error preparing frame %d\n", unset);
         view_camera_changed_hook(root_camera(s->root));
         s->useCamera = (u->flags & SD_UNIT_ANIMATE_CAMERA) != 0;
-        const float span = u->end - u->start;
-        SF_scene_time = span > 0.0f ? (t - u->start) / span : 0.0f;
-        samples = k->prepared_samples;
-        const int j = svQueueSampleIndex(u->start, u->end, t, samples);
-        if (samples > 0 && !SD_nodes_set_sample(s->model, j))
-            Report_out("SV_plugin_frame_update() error preparing frame %d\n", j);
         SD_frame_apply();
     }
-    SF_frame = std::floor(static_cast<double>(t) * (samples - 1));
+    SF_frame = samples > 0 ? std::floor(static_cast<double>(t) * (samples - 1)) : 0.0;
     SF_time = t;
     SD_frame_draw();
 }
@@ -242,37 +246,23 @@ int SV_plugin_export_run(SV_PluginExport* handle)
 
 int SV_plugin_set_float(SV_PluginQueue* handle, const char* node, const char* param, int key, float value)
 {
-    SD_Struct* n = key_node(handle, node, key);
-    const SD_Access* a = access_of(n, param, SD_ACCESS_KIND_FVALUE);
-    FValue* v = a ? SD_access_fvalue_addr(n, a) : nullptr;
-    if (!v)
-        return 0;
-    v->value = value;
-    return 1;
+    return param_write(handle, node, param, key, SD_ACCESS_KIND_FVALUE, SD_access_fvalue_addr,
+                       [value](FValue& v) { v.value = value; });
 }
 
 int SV_plugin_set_int(SV_PluginQueue* handle, const char* node, const char* param, int key, int value)
 {
-    SD_Struct* n = key_node(handle, node, key);
-    const SD_Access* a = access_of(n, param, SD_ACCESS_KIND_IVALUE);
-    IValue* v = a ? SD_access_ivalue_addr(n, a) : nullptr;
-    if (!v)
-        return 0;
-    v->value = value;
-    return 1;
+    return param_write(handle, node, param, key, SD_ACCESS_KIND_IVALUE, SD_access_ivalue_addr,
+                       [value](IValue& v) { v.value = value; });
 }
 
 int SV_plugin_set_range(SV_PluginQueue* handle, const char* node, const char* param, int key, float begin,
                         float end)
 {
-    SD_Struct* n = key_node(handle, node, key);
-    const SD_Access* a = access_of(n, param, SD_ACCESS_KIND_RANGE);
-    Range* r = a ? SD_access_range_addr(n, a) : nullptr;
-    if (!r)
-        return 0;
-    r->begin = begin;
-    r->end = end;
-    return 1;
+    return param_write(handle, node, param, key, SD_ACCESS_KIND_RANGE, SD_access_range_addr, [begin, end](Range& r) {
+        r.begin = begin;
+        r.end = end;
+    });
 }
 
 void SV_plugin_set_frames(SV_PluginQueue* handle, int frames)

@@ -2,6 +2,7 @@
 
 #include "installation/figure_node.h"
 #include "installation/figure_walk.h"
+#include "installation/line_feed.h"
 #include "installation/serial_port.h"
 #include "installation/subworld_hooks.h"
 #include "report/report.h"
@@ -82,21 +83,7 @@ int SD_puppet_line_parse(const char* line, long length, int* channel, float* val
 
 void SD_puppet_lines_feed(SD_PuppetLines* l, const char* bytes, long size)
 {
-    if (!l || !bytes)
-        return;
-    for (long i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            end_line(l);
-        } else if (!l->overlong) {
-            if (l->partial.size() >= SD_PUPPET_LINE_MAX) {
-                l->overlong = true;
-                l->partial.clear();
-            } else {
-                l->partial.push_back(c);
-            }
-        }
-    }
+    SD_lines_feed(l, SD_PUPPET_LINE_MAX, bytes, size, end_line);
 }
 
 void SD_puppet_line_set(const char* path)

@@ -23,6 +23,7 @@
 #include "model/unit.h"
 #include "runtime/matrix.h"
 #include "tests/installation/input_fixture.h"
+#include "tests/installation/unit_queue.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/report_capture.h"
@@ -328,13 +329,8 @@ TEST_F(PuppetDisplay, FramesStepTheControllersAndPublish)
 TEST_F(PuppetDisplay, ChannelFiftySevenSelectsTheUnit)
 {
     SD_node_records_install();
-    SD_tables_create();
-    svGlobalState* s = SD_state_create();
-    SD_UnitList* queue = SD_unitlist_new();
-    SD_unitlist_add_unit(queue, SD_unit_create_default());
-    SD_unitlist_add_unit(queue, SD_unit_create_default());
-    s->queue = queue;
-    SD_set_unit(SD_unitlist_at(queue, 0));
+    SD_UnitList* queue = unit_queue::make_current(3);
+    svGlobalState* s = SD_global;
     open();
     ASSERT_TRUE(line.send("57 2\n"));
     SD_puppet_connection_poll();
@@ -348,12 +344,7 @@ TEST_F(PuppetDisplay, ChannelFiftySevenSelectsTheUnit)
     EXPECT_EQ(s->unit, SD_unitlist_at(queue, 2));
     EXPECT_EQ(s->numberedUnit, nullptr);
     SD_switches_reset();
-    s->queue = nullptr;
-    s->unit = nullptr;
-    s->entity = nullptr;
-    s->keySequence = nullptr;
-    SD_set_scene(nullptr);
-    SD_unitlist_free(queue);
+    unit_queue::release(queue);
 }
 
 TEST_F(PuppetDisplay, WithoutAPuppetNothingHappens)

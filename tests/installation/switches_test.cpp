@@ -19,6 +19,7 @@
 #include "model/unit.h"
 #include "tests/installation/figure_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tests/installation/unit_queue.h"
 #include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -42,25 +43,12 @@ protected:
     void TearDown() override
     {
         SD_switches_reset();
-        if (queue) {
-            s->queue = nullptr;
-            s->unit = nullptr;
-            s->entity = nullptr;
-            s->keySequence = nullptr;
-            SD_set_scene(nullptr);
-            SD_unitlist_free(queue);
-        }
+        if (queue)
+            unit_queue::release(queue);
         InScratch::TearDown();
     }
     // A queue of n default units, the first current.
-    void units(int n)
-    {
-        queue = SD_unitlist_new();
-        for (int i = 1; i < n; ++i)
-            SD_unitlist_add_unit(queue, SD_unit_create_default());
-        s->queue = queue;
-        SD_set_unit(SD_unitlist_at(queue, 0));
-    }
+    void units(int n) { queue = unit_queue::make_current(n); }
     SD_StructTable* model_of(int i)
     {
         SD_Entity* e = SD_unit_first_entity(SD_unitlist_at(queue, i));
