@@ -1,5 +1,6 @@
 #include "installation/figure_camera.h"
 
+#include "installation/figure_internal.h"
 #include "installation/figure_node.h"
 #include "installation/figure_walk.h"
 
@@ -27,22 +28,15 @@ int g_draw_flags = 1769;
 FIG_Node* g_overlay_camera = nullptr;
 FIG_Node* g_overlay_figure = nullptr;
 
-FIG_CameraBlock* block(const FIG_Node* camera)
-{
-    if (!camera || FIG_node_type(camera) != FIG_CAMERA)
-        return nullptr;
-    return &reinterpret_cast<FIG_Camera*>(const_cast<FIG_Node*>(camera))->camera;
-}
-
 GLKamera* view_of(const FIG_Node* camera)
 {
-    const FIG_CameraBlock* b = block(camera);
+    const FIG_CameraBlock* b = FIG_camera_of(camera);
     return b ? b->view : nullptr;
 }
 
 void after_draw(const FIG_Node* camera)
 {
-    const FIG_CameraBlock* b = block(camera);
+    const FIG_CameraBlock* b = FIG_camera_of(camera);
     if (b && b->after_draw)
         b->after_draw();
 }
@@ -69,7 +63,7 @@ void paint_now(GLKamera* view)
 
 void FIG_camera_set_view(FIG_Node* camera, GLKamera* view)
 {
-    if (FIG_CameraBlock* b = block(camera))
+    if (FIG_CameraBlock* b = FIG_camera_of(camera))
         b->view = view;
 }
 
@@ -80,31 +74,31 @@ GLKamera* FIG_camera_view(const FIG_Node* camera)
 
 void FIG_camera_set_after_draw_cb(FIG_Node* camera, void (*fn)())
 {
-    if (FIG_CameraBlock* b = block(camera))
+    if (FIG_CameraBlock* b = FIG_camera_of(camera))
         b->after_draw = fn;
 }
 
 void FIG_camera_set_mode_bit(FIG_Node* camera, int value)
 {
-    if (FIG_CameraBlock* b = block(camera))
+    if (FIG_CameraBlock* b = FIG_camera_of(camera))
         b->mode_bit = value;
 }
 
 void FIG_camera_set_mono_mode(FIG_Node* camera, int value)
 {
-    if (FIG_CameraBlock* b = block(camera))
+    if (FIG_CameraBlock* b = FIG_camera_of(camera))
         b->mono_mode = value;
 }
 
 void FIG_camera_set_distance(FIG_Node* camera, float distance)
 {
-    if (FIG_CameraBlock* b = block(camera))
+    if (FIG_CameraBlock* b = FIG_camera_of(camera))
         b->distance = distance;
 }
 
 int FIG_camera_open(FIG_Node* camera)
 {
-    FIG_CameraBlock* b = block(camera);
+    FIG_CameraBlock* b = FIG_camera_of(camera);
     if (!b) {
         Report_err("Error: try to open camera on node type %s\n", camera ? FIG_node_kind_name(camera) : "NULL");
         return 0;
@@ -124,7 +118,7 @@ int FIG_camera_open(FIG_Node* camera)
 
 void FIG_camera_apply_hooks(FIG_Node* camera)
 {
-    FIG_CameraBlock* b = block(camera);
+    FIG_CameraBlock* b = FIG_camera_of(camera);
     if (!b || !b->view)
         return;
     ViewSetUserHookB(b->view, b->hook_b);
@@ -139,7 +133,7 @@ void FIG_camera_apply_hooks(FIG_Node* camera)
 
 void FIG_camera_show(FIG_Node* camera, FIG_Node* figure)
 {
-    FIG_CameraBlock* b = block(camera);
+    FIG_CameraBlock* b = FIG_camera_of(camera);
     if (!b)
         return;
     g_overlay_camera = camera;
@@ -182,7 +176,7 @@ int FIG_camera_draw_flags()
 
 Image* FIG_camera_snapshot(FIG_Node* camera, FIG_Node* figure, int width, int height)
 {
-    FIG_CameraBlock* b = block(camera);
+    FIG_CameraBlock* b = FIG_camera_of(camera);
     GLKamera* view = b ? b->view : nullptr;
     if (!view || !b->opened)
         return nullptr;
