@@ -1,10 +1,12 @@
-// A whole render: a generated stand of stems (the geometry benchmark's ring
-// forest, about 60 000 triangles) at 640 x 480 under one directional light
-// with hard shadows, written as a PPM; beside writing a one-colour PPM of
-// the same size and POV-Ray (one thread, +WT1) rendering the same
+// A whole render: an example tree (examples/tree6.svr) opened as the user
+// opens it, its scene graph generated, at 640 x 480 under one directional
+// light with hard shadows, written as a PPM; beside writing a one-colour
+// PPM of the same size and POV-Ray (one thread, +WT1) rendering the same
 // triangles with the same camera and light. Prints pixels per second per
 // core for each and the time ratios.
-#include "geometry/tube_geometry.h"
+#include "bench/rebuild_loop.h"
+#include "facade/sv_global.h"
+#include "generate/state.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "render/shade_convert.h"
@@ -14,7 +16,6 @@
 #include "render/shade_scene_setup.h"
 #include "render/shade_state.h"
 #include "runtime/object.h"
-#include "tests/geometry/ring_forest.h"
 #include "view/sylv_window.h"
 
 #include <QApplication>
@@ -58,7 +59,47 @@ double best_of_three(Fn&& fn)
     return best;
 }
 
-// The scene: the forest converted, a camera over it, one sun with shadows.
+// The model generated as the program generates it: the file read into the
+// queue, then one rebuild and geometry pass of the current scene's graph.
+// Null when the file does not read or makes no triangles.
+cro_object* model_graph(const std::string& path)
+{
+    if (!svGlobal::initialize() || !svGlobal::loadQueue(path.c_str()) || !SD_global->scene)
+        return nullptr;
+    cro_object* root = bench_graph_root(SD_global->scene);
+    BenchQuietOutput quiet;
+    if (bench_graph_pass(root) > 0)
+        return root;
+    bench_graph_free(root);
+    return nullptr;
+}
+
+// The camera frames the sphere around the triangles' box, looking at its
+// centre from the front right and a little above (z is up).
+void camera_frame()
+{
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    const ShadeVertex* v = Shade_scene.vertices->items;
+    for (int k = 1; k < Shade_scene.triangles->count; ++k)
+        for (int i : Shade_scene.triangles->items[k].vertex)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v[i].position[a]);
+                hi[a] = std::max(hi[a], v[i].position[a]);
+            }
+    const float centre[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const float radius = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]) / 2;
+    constexpr float kFov = 60; // vertical, degrees
+    const float distance = 1.05f * radius / std::sin(kFov * static_cast<float>(M_PI) / 360);
+    const float dir[3] = {0.5f, -0.8f, 0.33f};
+    const float len = std::hypot(dir[0], dir[1], dir[2]);
+    Shade_eye_set(centre[0] + distance * dir[0] / len, centre[1] + distance * dir[1] / len,
+                  centre[2] + distance * dir[2] / len);
+    Shade_lookp_set(centre[0], centre[1], centre[2]);
+    Shade_up_set(0, 0, 1);
+    Shade_fov_set(kFov);
+}
+
+// The scene: the tree converted, a camera framing it, one sun with shadows.
 void scene_make(cro_object* root)
 {
     Shade_error_printer_set(quiet);
@@ -67,10 +108,7 @@ void scene_make(cro_object* root)
         std::fputs("shade_render: scene set-up failed\n", stderr);
         std::exit(1);
     }
-    Shade_eye_set(30, -25, 14);
-    Shade_lookp_set(30, 6, 3);
-    Shade_up_set(0, 0, 1);
-    Shade_fov_set(60);
+    camera_frame();
     Shade_screen_size_set(kWidth, kHeight);
     ShadeLight* sun = &Shade_scene.lights->items[0];
     Shade_light_direction_set(sun, 0.3f, -0.4f, 1);
@@ -131,8 +169,12 @@ int main(int argc, char** argv)
         return 1;
     const std::string ours = std::string(dir) + "/render.ppm", plain = std::string(dir) + "/plain.ppm",
                       pov = std::string(dir) + "/scene.pov", theirs = std::string(dir) + "/pov.ppm";
-    cro_object* root = ring_forest::build(60, 26, 20); // 60 000 triangles
-    DrawTree(root);
+    const std::string model = std::string(SYLVO_SOURCE_DIR) + "/examples/tree6.svr";
+    cro_object* root = model_graph(model);
+    if (!root) {
+        std::fprintf(stderr, "shade_render: %s did not open or made no triangles\n", model.c_str());
+        return 1;
+    }
     scene_make(root);
     const int triangles = Shade_scene.triangles->count - 1;
     GLKamera* view = CameraNewClosed(nullptr);
@@ -157,19 +199,20 @@ int main(int argc, char** argv)
     rmdir(dir);
     Shade_parallel_free();
     Shade_state_clear();
-    cro_destroy(root);
+    bench_graph_free(root);
     if (t_render <= 0 || t_plain <= 0) {
         std::fputs("shade_render: a render or the plain write failed\n", stderr);
         return 1;
     }
     const double pixels = static_cast<double>(kWidth) * kHeight;
-    std::printf("shade_render: %d triangles at %dx%d, one light with hard shadows (best of 3, one core)\n", triangles,
-                kWidth, kHeight);
+    std::printf("shade_render: examples/tree6.svr, %d triangles at %dx%d, one light with hard shadows "
+                "(best of 3, one core)\n",
+                triangles, kWidth, kHeight);
     std::printf("  render           %.3f s  %10.0f pixels/s per core\n", t_render, pixels / t_render);
     std::printf("  one-colour PPM   %.3f s  %10.0f pixels/s, time ratio render/write %.1f\n", t_plain, pixels / t_plain,
                 t_render / t_plain);
     if (t_pov > 0)
-        std::printf("  povray +WT1      %.3f s  %10.0f pixels/s per core, time ratio render/povray %.2f\n", t_pov,
+        std::printf("  povray +WT1      %.3f s  %10.0f pixels/s per core, time ratio render/povray %.3f\n", t_pov,
                     pixels / t_pov, t_render / t_pov);
     else
         std::printf("  povray +WT1      not run\n");

@@ -65,6 +65,11 @@ void BM_SoundOutputsFrame(benchmark::State& state)
         std::fputs("GENERIC\n", f);
         std::fclose(f);
     }
+    // The link sends to no host: its messages are built and counted.
+    if (FILE* f = std::fopen(".velmaris.config", "w")) {
+        std::fputs("FLOAT_RANGE 1 253\n", f);
+        std::fclose(f);
+    }
     SD_Scene* scene = sound_scene();
     SD_midi_out_record(1);
     SD_midi_out_open();

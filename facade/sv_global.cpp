@@ -115,25 +115,12 @@ void evaluate_queue()
     SD_Struct* r0 = nullptr;
     for (int i = 0; i < s->queue->count; ++i) {
         SD_Unit* u = s->queue->units[i];
-        if (!u || !(u->flags & SD_UNIT_ACTIVE) || t < u->start || t > u->end)
+        int unset = -1;
+        if (!svQueueUnitEnter(u, t, nullptr, &unset))
             continue;
-        SD_Entity* e = SD_unit_first_entity(u);
-        SD_KeySequence* k = e ? e->seq : nullptr;
-        if (!k || !k->work || !k->work->scene)
-            continue;
-        s->unit = u;
-        s->entity = e;
-        s->keySequence = k;
-        const float span = u->end - u->start;
-        SF_scene_time = span > 0.0f ? (t - u->start) / span : 0.0f;
-        const int n = k->prepared_samples;
-        const int j = svQueueSampleIndex(u->start, u->end, t, n);
-        s->scene = k->work->scene;
-        s->model = s->scene->model;
-        // Without prepared samples there is nothing to set.
-        if (n > 0 && !SD_nodes_set_sample(s->model, j))
-            Report_out("svGlobal::doWork(): error preparing frame %d\n", j);
-        s->root = SD_nodes_find(s->model, "Root");
+        if (unset >= 0)
+            Report_out("svGlobal::doWork(): error preparing frame %d\n", unset);
+        SD_KeySequence* k = s->keySequence;
         s->useCamera = (u->flags & SD_UNIT_ANIMATE_CAMERA) != 0;
         if (s->useCamera && k == seq) {
             r0 = s->root;
@@ -219,6 +206,32 @@ bool prepare_unit(SD_UnitList* queue, SD_Unit* unit, bool all)
 }
 
 } // namespace
+
+bool svQueueUnitEnter(SD_Unit* u, float t, int* samples, int* unset)
+{
+    svGlobalState* s = SD_global;
+    if (!s || !u || !(u->flags & SD_UNIT_ACTIVE) || t < u->start || t > u->end)
+        return false;
+    SD_Entity* e = SD_unit_first_entity(u);
+    SD_KeySequence* k = e ? e->seq : nullptr;
+    if (!k || !k->work || !k->work->scene)
+        return false;
+    s->unit = u;
+    s->entity = e;
+    s->keySequence = k;
+    const float span = u->end - u->start;
+    SF_scene_time = span > 0.0f ? (t - u->start) / span : 0.0f;
+    const int n = k->prepared_samples;
+    const int j = svQueueSampleIndex(u->start, u->end, t, n);
+    s->scene = k->work->scene;
+    s->model = s->scene->model;
+    // Without prepared samples there is nothing to set.
+    *unset = n > 0 && !SD_nodes_set_sample(s->model, j) ? j : -1;
+    s->root = SD_nodes_find(s->model, "Root");
+    if (samples)
+        *samples = n;
+    return true;
+}
 
 int svQueueSampleIndex(float start, float end, float t, int n)
 {

@@ -19,6 +19,7 @@
 
 class QWidget;
 struct SD_Key;
+struct SD_Unit;
 
 // The preview marker: the current sequence interpolated at the preview time.
 SD_Key* const SV_PREVIEW_INTERPOLATED = reinterpret_cast<SD_Key*>(static_cast<intptr_t>(-1));
@@ -102,6 +103,13 @@ public:
 // g = (t - start) / (end - start), 0 for an empty span; J = trunc((n - 0.5) g),
 // at most n - 1. Only meaningful for n > 0.
 int svQueueSampleIndex(float start, float end, float t, int n);
+// Makes current the part of unit u that plays at animation time t: its
+// first entity, that entity's sequence and the sequence's working scene
+// (model and "Root"), the scene time within the unit and the nodes' sample.
+// False, with nothing changed, when the unit is not Active, its span misses
+// t or it has no working scene. *samples: the sequence's sample count (when
+// asked); *unset: the sample that could not be set, else -1.
+bool svQueueUnitEnter(SD_Unit* u, float t, int* samples, int* unset);
 // The sample of the preview at time g: trunc((n - 1) g).
 int svPreviewSampleIndex(float g, int n);
 

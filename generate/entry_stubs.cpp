@@ -1,10 +1,11 @@
 #include "generate/entry_stubs.h"
 
-#include "devices/filter.h"
 
 namespace {
 
 const SD_InstallationEntries* g_entries = nullptr;
+int g_midi_out_enabled = 0;
+int g_link_enabled = 0;
 
 } // namespace
 
@@ -23,8 +24,25 @@ int SD_link_init()
     return g_entries && g_entries->link_init ? g_entries->link_init() : 0;
 }
 
-int SD_midi_out_enabled() { return 0; }
-int SD_link_enabled() { return 0; }
+int SD_midi_out_enabled()
+{
+    return g_midi_out_enabled;
+}
+
+int SD_link_enabled()
+{
+    return g_link_enabled;
+}
+
+void SD_midi_out_enabled_set(int on)
+{
+    g_midi_out_enabled = on;
+}
+
+void SD_link_enabled_set(int on)
+{
+    g_link_enabled = on;
+}
 
 void SD_midi_out_stop()
 {
@@ -50,13 +68,8 @@ void SD_link_frame(SD_StructTable* model)
         g_entries->link_frame(model);
 }
 
-void SD_puppet_frame() {}
-
-int SD_node_apply_device(SD_Struct*, const SD_Filter* filter)
+void SD_puppet_frame()
 {
-    if (!filter)
-        return 0;
-    const int id = filter->Device;
-    return (id >= ':' && id <= 'D') || id == 'k' || id == 'n' || (id >= 'E' && id <= 'L') ||
-           (id >= 'w' && id <= 'z') || (id >= '`' && id <= 'g');
+    if (g_entries && g_entries->puppet_frame)
+        g_entries->puppet_frame();
 }

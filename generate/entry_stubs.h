@@ -5,8 +5,6 @@
 // (SD_installation_entries_set) when it sets up its hooks. Without them the
 // entries answer as a modeller without an installation: nothing starts and
 // nothing is sent. No command of the modeller reaches them.
-struct SD_Struct;
-struct SD_Filter;
 struct SD_StructTable;
 
 // The installation's own entries; a null member answers as without them.
@@ -17,23 +15,24 @@ struct SD_InstallationEntries {
     int (*link_init)();
     void (*link_stop)();
     void (*link_frame)(SD_StructTable* model);
+    void (*puppet_frame)();
 };
 // The table stays the caller's (a static one); null takes them away.
 void SD_installation_entries_set(const SD_InstallationEntries* entries);
 
 int SD_midi_out_init(); // 0 without the installation, else its answer
 int SD_link_init();     // 0 without the installation, else its answer
-int SD_midi_out_enabled(); // 0
-int SD_link_enabled();     // 0
+// The start gates: the core's start-up starts the MIDI output and the link
+// when they are set (the installation's switches set them; 0 at start).
+int SD_midi_out_enabled();
+int SD_link_enabled();
+void SD_midi_out_enabled_set(int on);
+void SD_link_enabled_set(int on);
 void SD_midi_out_stop();
 // One frame of MIDI output from the model's nodes.
 void SD_midi_out_frame(SD_StructTable* model);
 void SD_link_stop();
 // One frame of the sound-installation link: its node table and messages.
 void SD_link_frame(SD_StructTable* model);
-// Returns at once: no puppet is ever made.
+// One frame of the puppet display; nothing without the installation.
 void SD_puppet_frame();
-// 1 for the device ids of the figure and installation devices (':' to 'D',
-// 'k', 'n', 'E' to 'L', 'w' to 'z' and '`' to 'g'), else 0; the device value
-// would go to the puppet, which does not exist.
-int SD_node_apply_device(SD_Struct* node, const SD_Filter* filter);

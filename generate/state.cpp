@@ -3,6 +3,7 @@
 #include "devices/device.h"
 #include "devices/node_records.h"
 #include "devices/rules.h"
+#include "generate/entry_stubs.h"
 #include "generate/frame_steps.h"
 #include "generate/rebuild.h"
 #include "generate/script_object.h"
@@ -153,6 +154,12 @@ void SD_init(int)
     SF_ref_resolver_set(SD_formula_var_value);
     // Script programs compiled from here on know the script functions.
     script_register_functions();
+    // An installation that cannot start its sound outputs still shows its
+    // model: the failure is told and the start goes on.
+    if (SD_midi_out_enabled() && !SD_midi_out_init())
+        Report_err("can't start the MIDI output !!!\n");
+    if (SD_link_enabled() && !SD_link_init())
+        Report_err("can't start the sound link !!!\n");
     SD_random_seed(0);
     cro_object* start = cro_object_create(BaseStart);
     if (!start) {

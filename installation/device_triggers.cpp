@@ -1,9 +1,9 @@
 #include "installation/device_triggers.h"
+#include "installation/puppet_display.h"
 
 #include "devices/device.h"
 #include "devices/filter.h"
 #include "devices/name_cell.h"
-#include "generate/entry_stubs.h"
 #include "generate/state.h"
 #include "model/compound_param.h"
 #include "model/node.h"

@@ -133,7 +133,8 @@ bool range_read(const char* keyword, int line, int min_gap, int* lo, int* hi)
     int a = *lo, b = *hi;
     if (!int_arg(keyword, &a) || !int_arg(keyword, &b))
         return false;
-    if (a < 0 || b > 253 || b < a + min_gap) {
+    // Both ends within the bytes first, so that the gap cannot overflow.
+    if (a < 0 || a > 253 || b < 0 || b > 253 || b - a < min_gap) {
         Report_out("line %d: %s %d %d refused: it must lie within 0..253 with max >= min%s\n", line, keyword, a, b,
                    min_gap ? " + 2" : "");
         return false;

@@ -4,6 +4,7 @@
 #include "installation/compute_common.h"
 #include "installation/midi_out.h"
 #include "installation/puppet_device.h"
+#include "installation/puppet_display.h"
 #include "installation/sound_link.h"
 #include "installation/subworld.h"
 
@@ -109,7 +110,8 @@ void SD_subworld_hooks_install()
     }();
     SD_device_extensions_set(&extensions);
     static const SD_InstallationEntries entries = {SD_midi_out_open, SD_midi_out_close, SD_midi_out_step,
-                                                   SD_link_open,     SD_link_close,      SD_link_step};
+                                                   SD_link_open,     SD_link_close,      SD_link_step,
+                                                   SD_puppet_frame_run};
     SD_installation_entries_set(&entries);
 }
 

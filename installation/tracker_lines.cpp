@@ -1,5 +1,7 @@
 #include "installation/tracker_lines.h"
 
+#include "installation/line_feed.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -81,21 +83,7 @@ int SD_tracker_line_parse(const char* line, long length, SD_TrackerSample* sampl
 
 void SD_tracker_lines_feed(SD_TrackerLines* l, const char* bytes, long size)
 {
-    if (!l || !bytes)
-        return;
-    for (long i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            end_line(l);
-        } else if (!l->overlong) {
-            if (l->partial.size() >= SD_TRACKER_LINE_MAX) {
-                l->overlong = true; // the rest of the line is skipped and the line counted once
-                l->partial.clear();
-            } else {
-                l->partial.push_back(c);
-            }
-        }
-    }
+    SD_lines_feed(l, SD_TRACKER_LINE_MAX, bytes, size, end_line);
 }
 
 void SD_tracker_lines_reset(SD_TrackerLines* l)

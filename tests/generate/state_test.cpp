@@ -3,7 +3,6 @@
 // installation entry points.
 #include "generate_fixture.h"
 
-#include "devices/filter.h"
 #include "generate/entry_stubs.h"
 #include "runtime/clock.h"
 #include "view/view_record.h"
@@ -137,17 +136,14 @@ TEST(StateServices, InstallationEntryPointsAreInert)
     EXPECT_EQ(SD_link_init(), 0);
     EXPECT_EQ(SD_midi_out_enabled(), 0);
     EXPECT_EQ(SD_link_enabled(), 0);
-    SD_Filter filter{};
-    struct Case {
-        int device;
-        int figure;
-    };
-    const Case cases[] = {{':', 1}, {'D', 1}, {'E', 1}, {'L', 1}, {'M', 0}, {'k', 1}, {'l', 0}, {'n', 1},
-                          {'w', 1}, {'z', 1}, {'`', 1}, {'g', 1}, {'h', 0}, {'9', 0}, {0, 0}};
-    for (const Case& c : cases) {
-        filter.Device = static_cast<int16_t>(c.device);
-        EXPECT_EQ(SD_node_apply_device(nullptr, &filter), c.figure) << c.device;
-    }
+    SD_puppet_frame();
+    // The gates are the switches' start flags.
+    SD_midi_out_enabled_set(1);
+    SD_link_enabled_set(1);
+    EXPECT_EQ(SD_midi_out_enabled(), 1);
+    EXPECT_EQ(SD_link_enabled(), 1);
+    SD_midi_out_enabled_set(0);
+    SD_link_enabled_set(0);
 }
 
 // What the installation's entries were asked, as bits, and the model a frame got.
@@ -163,6 +159,7 @@ TEST(StateServices, InstallationEntriesForwardWhileInstalled)
         [] { return g_entries_asked |= 8, 1; },
         [] { g_entries_asked |= 16; },
         [](SD_StructTable* m) { g_entries_asked |= 32, g_entries_model = m; },
+        [] { g_entries_asked |= 64; },
     };
     SD_StructTable* model = SD_nodes_new();
     SD_installation_entries_set(&entries);
@@ -175,9 +172,10 @@ TEST(StateServices, InstallationEntriesForwardWhileInstalled)
     EXPECT_EQ(g_entries_model, model);
     SD_midi_out_stop();
     SD_link_stop();
-    EXPECT_EQ(g_entries_asked, 63);
+    SD_puppet_frame();
+    EXPECT_EQ(g_entries_asked, 127);
     // A table that leaves entries out, and none at all, answer as without the installation.
-    static const SD_InstallationEntries partial = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SD_InstallationEntries partial = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     for (const SD_InstallationEntries* e : {&partial, static_cast<const SD_InstallationEntries*>(nullptr)}) {
         SD_installation_entries_set(e);
         g_entries_asked = 0;
@@ -187,6 +185,7 @@ TEST(StateServices, InstallationEntriesForwardWhileInstalled)
         SD_link_frame(model);
         SD_midi_out_stop();
         SD_link_stop();
+        SD_puppet_frame();
         EXPECT_EQ(g_entries_asked, 0);
     }
     SD_nodes_free(model);

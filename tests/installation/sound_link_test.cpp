@@ -287,6 +287,7 @@ TEST_F(SoundLink, BadConfigurationsAreToldAndNothingEnds)
         {"INT_RANGE 5 6\n", 1, "line 1: INT_RANGE 5 6 refused: it must lie within 0..253 with max >= min + 2\n"},
         {"INT_RANGE -1 100\n", 1,
          "line 1: INT_RANGE -1 100 refused: it must lie within 0..253 with max >= min + 2\n"},
+        {"INT_RANGE 99999999999 0\n", 1, ""}, // the message names the number as read; checked below
         {"FLOAT_RANGE 10 9\n", 1, "line 1: FLOAT_RANGE 10 9 refused: it must lie within 0..253 with max >= min\n"},
         {"\nFLOAT_RANGE 0 254\n", 1,
          "line 2: FLOAT_RANGE 0 254 refused: it must lie within 0..253 with max >= min\n"},
@@ -298,7 +299,10 @@ TEST_F(SoundLink, BadConfigurationsAreToldAndNothingEnds)
         SD_link_settings_reset();
         sylvo_test::ReportCapture capture;
         EXPECT_EQ(configure(c.config), c.result);
-        EXPECT_EQ(capture.out(), c.message);
+        if (c.message.empty())
+            EXPECT_NE(capture.out().find("refused"), std::string::npos) << capture.out();
+        else
+            EXPECT_EQ(capture.out(), c.message);
         // What was refused keeps its setting.
         EXPECT_EQ(settings().int_min, 1);
         EXPECT_EQ(settings().int_max, 253);
