@@ -1,6 +1,7 @@
 // Model file reading on a generated 50 MB model (Tube nodes with long
 // profiles, transforms, materials and links), beside a plain fread + strtod
 // pass over the same file; prints both in MB/s and their ratio.
+#include "bench/bench_input.h"
 #include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "bench/big_models.h"
@@ -34,12 +35,9 @@ constexpr int kProfilePoints = 400;
 
 // One node of the generated model: a Tube with a long profile, placed and
 // linked to the next node.
-SD_Struct* make_node(int i, unsigned* state)
+SD_Struct* make_node(int i, bench_input::Sequence* sequence)
 {
-    auto next = [state] {
-        *state = *state * 214013u + 2531011u;
-        return static_cast<int>((*state >> 16) & 32767) / 32767.0f;
-    };
+    auto next = [sequence] { return sequence->unit(); };
     SD_Struct* n = SD_node_create("Simple", ("n" + std::to_string(i)).c_str());
     if (!n)
         return nullptr;
@@ -60,20 +58,19 @@ SD_Struct* make_node(int i, unsigned* state)
 
 void make_file()
 {
-    g_path = (std::filesystem::temp_directory_path() / ("sylvo-bench-model-" + std::to_string(getpid()) + ".svr"))
-                 .string();
-    FILE* f = std::fopen(g_path.c_str(), "w");
+    g_path = bench_input::scratch_path("model", ".svr");
+    FILE* f = bench_input::scratch_create(g_path);
     SD_Scene* header = SD_scene_new();
-    if (!f || !header) {
+    if (!header) {
         std::perror(g_path.c_str());
         std::exit(1);
     }
     model_write_version(f);
     model_write_header(header, f);
     SD_scene_free(header);
-    unsigned state = 1;
+    bench_input::Sequence sequence;
     while (std::ftell(f) < kFileBytes) {
-        SD_Struct* n = make_node(g_nodes++, &state);
+        SD_Struct* n = make_node(g_nodes++, &sequence);
         if (!n || !model_write_struct(n, f)) {
             std::fprintf(stderr, "can't write the model !!!\n");
             std::exit(1);

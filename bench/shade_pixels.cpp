@@ -3,6 +3,7 @@
 // with a 16-sample soft shadow, and, as the reference, with ambient light
 // only; prints pixels per second for each and their ratios to the
 // reference.
+#include "bench/bench_input.h"
 #include "bench/bench_ratio.h"
 #include "render/shade_pixel.h"
 #include "render/shade_projection.h"
@@ -69,11 +70,8 @@ void scene_make(Lighting lighting)
     Shade_surface_diffuse_set(surface, 0.8f, 0.7f, 0.5f);
     Shade_surface_ambient_set(surface, 0.1f, 0.1f, 0.1f);
     triangle_add(-20, -20, 0, 60, surface);
-    unsigned state = 1;
-    auto next = [&state] {
-        state = state * 214013u + 2531011u;
-        return static_cast<float>((state >> 16) & 32767) / 32767.0f;
-    };
+    bench_input::Sequence sequence;
+    auto next = [&sequence] { return sequence.unit(); };
     for (int i = 0; i < kLeaves; ++i)
         triangle_add(next() * 12 - 6, next() * 12 - 6, 1 + next() * 3, 0.3f, surface);
     Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);

@@ -1,6 +1,7 @@
 // The projection lists and light grids of a scene of a million triangles
 // under two directional lights (one casting from above, one from the side),
 // beside std::sort of the same z-min keys; prints both times and their ratio.
+#include "bench/bench_input.h"
 #include "bench/bench_ratio.h"
 #include "render/shade_grid.h"
 #include "render/shade_projection.h"
@@ -38,11 +39,8 @@ void make_scene()
         std::exit(1);
     }
     ShadeSurface* surface = Shade_surface_lookup("Default", 0);
-    unsigned state = 1;
-    auto next = [&state] {
-        state = state * 214013u + 2531011u;
-        return static_cast<float>((state >> 16) & 32767) / 32767.0f;
-    };
+    bench_input::Sequence sequence;
+    auto next = [&sequence] { return sequence.unit(); };
     for (int i = 0; i < kTriangles; ++i) {
         const float x = next() * 100, y = next() * 100, z = next() * 20;
         ShadeVertex* c = v + 3 * i;

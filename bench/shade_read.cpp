@@ -3,6 +3,7 @@
 // scene conversion writes them) into the renderer's lists, beside a plain
 // fread + strtod pass over the same file; prints both in MB/s and their
 // ratio.
+#include "bench/bench_input.h"
 #include "bench/bench_ratio.h"
 #include "render/shade_reader.h"
 #include "render/shade_scene.h"
@@ -27,17 +28,10 @@ size_t g_bytes = 0;
 
 void make_file()
 {
-    g_path = (std::filesystem::temp_directory_path() / ("sylvo-bench-shade-" + std::to_string(getpid()) + ".shade")).string();
-    FILE* f = std::fopen(g_path.c_str(), "w");
-    if (!f) {
-        std::perror(g_path.c_str());
-        std::exit(1);
-    }
-    unsigned state = 1;
-    auto next = [&state] {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 32767);
-    };
+    g_path = bench_input::scratch_path("shade", ".shade");
+    FILE* f = bench_input::scratch_create(g_path);
+    bench_input::Sequence sequence;
+    auto next = [&sequence] { return sequence.next(); };
     size_t bytes = 0;
     bytes += std::fprintf(f, "\nvertices %d\n\n", kVertices);
     for (int i = 0; i < kVertices; ++i) {

@@ -1,6 +1,7 @@
 // Tokenizing throughput on a large generated model-like text (keywords,
 // braces and comma-separated numbers), beside a plain fread + from_chars
 // loop over the same file; prints both in MB/s and their ratio.
+#include "bench/bench_input.h"
 #include "bench/bench_ratio.h"
 #include "runtime/text_reader.h"
 
@@ -28,17 +29,10 @@ long g_numbers = 0;
 // About 32 MB: blocks of "Points {", "Size n", lines of three numbers and "}".
 void make_file()
 {
-    g_path = (std::filesystem::temp_directory_path() / ("sylvo-bench-text-" + std::to_string(getpid()) + ".txt")).string();
-    FILE* f = std::fopen(g_path.c_str(), "w");
-    if (!f) {
-        std::perror(g_path.c_str());
-        std::exit(1);
-    }
-    unsigned state = 1;
-    auto next = [&state] {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 32767);
-    };
+    g_path = bench_input::scratch_path("text", ".txt");
+    FILE* f = bench_input::scratch_create(g_path);
+    bench_input::Sequence sequence;
+    auto next = [&sequence] { return sequence.next(); };
     size_t bytes = 0;
     long numbers = 0;
     while (bytes < 32u * 1024u * 1024u) {
