@@ -37,7 +37,11 @@ void SD_key_free(SD_Key* key)
     Mem_free(key);
 }
 
-SD_Key* SD_key_copy(const SD_Key* key)
+namespace {
+
+// A copy of key whose scene is copied and whose history is a copy too, or
+// empty when with_history is false.
+SD_Key* key_copy(const SD_Key* key, bool with_history)
 {
     if (!key)
         return nullptr;
@@ -48,11 +52,19 @@ SD_Key* SD_key_copy(const SD_Key* key)
     c->scene = nullptr;
     c->history = nullptr;
     if ((key->scene && !(c->scene = SD_scene_copy(key->scene))) ||
-        (key->history && !(c->history = SD_scenehist_copy(key->history)))) {
+        (key->history && !(c->history = with_history ? SD_scenehist_copy(key->history)
+                                                     : SD_scenehist_new(key->history->capacity)))) {
         SD_key_free(c);
         return nullptr;
     }
     return c;
+}
+
+} // namespace
+
+SD_Key* SD_key_copy(const SD_Key* key)
+{
+    return key_copy(key, true);
 }
 
 int SD_key_set_scene(SD_Key* key, const SD_Scene* scene)
@@ -509,7 +521,9 @@ int SD_keyseq_prepare(SD_KeySequence* seq, int samples)
         return 0;
     // Partly sampled nodes are never left behind: a failed preparation
     // leaves no working key and count 0, so the next one retries.
-    SD_Key* work = SD_key_copy(keys[0]);
+    // Nothing undoes the working key: its history stays empty rather than
+    // a copy of every scene the first key's history holds.
+    SD_Key* work = key_copy(keys[0], false);
     if (!work || !sample_nodes(work, keys, samples, " error while interpolating struct '%s'\n")) {
         SD_key_free(work);
         return 0;

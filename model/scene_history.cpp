@@ -90,21 +90,41 @@ int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene)
     return 1;
 }
 
-SD_Scene* SD_scenehist_pop(SD_SceneHistory* hist, const SD_Scene* current)
+namespace {
+
+// The previous state for the caller; kept (owned, may be null) goes to the
+// redo cell. Nothing changes when the copy fails.
+SD_Scene* pop_keeping(SD_SceneHistory* hist, SD_Scene* kept)
 {
-    if (!hist || !hist->cells || hist->cursor == 0)
-        return nullptr;
     SD_Scene* previous = hist->cells[hist->cursor - 1] ? SD_scene_copy(hist->cells[hist->cursor - 1]) : nullptr;
-    SD_Scene* kept = current ? SD_scene_copy(current) : nullptr;
-    // Nothing changes when a copy fails: the key keeps its scene.
-    if (!previous || (current && !kept)) {
-        SD_scene_free(previous);
-        SD_scene_free(kept);
+    if (!previous)
         return nullptr;
-    }
     put(hist, hist->cursor, kept);
     --hist->cursor;
     return previous;
+}
+
+bool can_pop(const SD_SceneHistory* hist) { return hist && hist->cells && hist->cursor > 0; }
+
+} // namespace
+
+SD_Scene* SD_scenehist_pop(SD_SceneHistory* hist, const SD_Scene* current)
+{
+    if (!can_pop(hist))
+        return nullptr;
+    SD_Scene* kept = current ? SD_scene_copy(current) : nullptr;
+    // The key keeps its scene when a copy fails.
+    if (current && !kept)
+        return nullptr;
+    SD_Scene* previous = pop_keeping(hist, kept);
+    if (!previous)
+        SD_scene_free(kept);
+    return previous;
+}
+
+SD_Scene* SD_scenehist_pop_taking(SD_SceneHistory* hist, SD_Scene* current)
+{
+    return can_pop(hist) ? pop_keeping(hist, current) : nullptr;
 }
 
 SD_Scene* SD_scenehist_redo(SD_SceneHistory* hist)
@@ -161,9 +181,10 @@ int SD_keyseq_undo(SD_KeySequence* seq)
 {
     if (!seq)
         return 0;
+    // The scene a key gives up is the redo state itself: no copy of it.
     each_key_with_scene(seq, [](SD_Key* key) {
-        if (SD_Scene* previous = SD_scenehist_pop(key->history, key->scene))
-            take_scene(key, previous);
+        if (SD_Scene* previous = SD_scenehist_pop_taking(key->history, key->scene))
+            key->scene = previous;
     });
     return 1;
 }

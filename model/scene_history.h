@@ -5,7 +5,8 @@
 //
 // Life rules: the history owns the scenes in its cells; every scene goes in
 // and comes out as a deep copy, so a history never shares a scene with a
-// key. With n cells at most n - 1 states remain to undo; the last cell
+// key (the undo of a whole sequence hands the scene a key gives up to its
+// history rather than copying it). With n cells at most n - 1 states remain to undo; the last cell
 // receives the scene replaced by an undo from a full history. Pushing
 // discards every redo state.
 #include "model/key.h"
@@ -28,6 +29,9 @@ int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene);
 // The previous state (the caller's), after storing a copy of current for
 // redo; null when there is none.
 SD_Scene* SD_scenehist_pop(SD_SceneHistory* hist, const SD_Scene* current);
+// As SD_scenehist_pop, but the history keeps current itself for redo
+// rather than a copy; on null current stays the caller's.
+SD_Scene* SD_scenehist_pop_taking(SD_SceneHistory* hist, SD_Scene* current);
 // The next state (the caller's); null when there is none.
 SD_Scene* SD_scenehist_redo(SD_SceneHistory* hist);
 void SD_scenehist_clear(SD_SceneHistory* hist);

@@ -249,7 +249,12 @@ TEST_F(KeySequenceTest, ANodeMissingInALaterKeyStopsInterpolationAndPreparation)
 TEST_F(KeySequenceTest, PreparationSamplesEveryNodeAndAFailureLeavesNothingToSkip)
 {
     Seq seq(photo_seq({0, 0.5f, 1}));
+    // Undo states of the keys are theirs: the working key copies none.
+    ASSERT_EQ(SD_keyseq_push_history(seq.get()), 1);
     ASSERT_EQ(SD_keyseq_prepare(seq.get(), 100), 1);
+    ASSERT_TRUE(seq->work);
+    EXPECT_EQ(SD_scenehist_undo_count(seq->work->history), 0);
+    EXPECT_GE(SD_keyseq_undo_count(seq.get()), 1);
     EXPECT_EQ(seq->prepared_samples, 100);
     EXPECT_EQ(seq->key_count.value, 3);
     ASSERT_TRUE(seq->work && seq->work->scene);

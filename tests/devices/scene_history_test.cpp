@@ -130,6 +130,23 @@ TEST_F(SceneHistoryTest, ClearingAndCopyingAndNullArguments)
     SD_scene_free(s);
 }
 
+TEST_F(SceneHistoryTest, PopTakingKeepsTheGivenSceneItselfForRedo)
+{
+    push("S1");
+    SD_Scene* current = state("S2");
+    SD_Scene* previous = SD_scenehist_pop_taking(hist, current);
+    EXPECT_EQ(hist->cells[1], current); // no copy: the history owns it now
+    EXPECT_EQ(take(previous), "S1");
+    EXPECT_EQ(take(SD_scenehist_redo(hist)), "S2");
+
+    // Nothing to undo: the scene stays the caller's.
+    SD_scenehist_clear(hist);
+    SD_Scene* kept = state("S3");
+    EXPECT_EQ(SD_scenehist_pop_taking(hist, kept), nullptr);
+    EXPECT_EQ(take(kept), "S3");
+    EXPECT_EQ(SD_scenehist_pop_taking(nullptr, nullptr), nullptr);
+}
+
 // Renames the label node of every key's scene to label.
 void relabel(SD_KeySequence* seq, const std::string& label)
 {
