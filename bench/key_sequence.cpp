@@ -1,7 +1,7 @@
 // Animation over keys: preparing a three-key sequence of 500 nodes of all
-// kinds into 100 samples for playback, and the undo snapshot every edit
-// takes of all three keys. Items are nodes, so the rates are nodes per
-// second (per key for the snapshot).
+// kinds into 100 samples for playback, the undo snapshot every edit takes
+// of all three keys, and an undo with its redo. Items are nodes, so the
+// rates are nodes per second (per key for the snapshot and the undo).
 #include "bench/model_of_all_kinds.h"
 #include "devices/node_records.h"
 #include "model/key.h"
@@ -92,6 +92,28 @@ void BM_UndoPushThreeKeys(benchmark::State& state)
     SD_keyseq_free(seq);
 }
 BENCHMARK(BM_UndoPushThreeKeys)->Unit(benchmark::kMillisecond);
+
+// An undo followed by its redo, on every key: the step a user repeats when
+// comparing two states.
+void BM_UndoRedoThreeKeys(benchmark::State& state)
+{
+    SD_KeySequence* seq = make_sequence();
+    if (!complete(seq)) {
+        state.SkipWithError("sequence not built");
+        SD_keyseq_free(seq);
+        return;
+    }
+    SD_keyseq_push_history(seq);
+    for (auto _ : state) {
+        SD_keyseq_undo(seq);
+        SD_keyseq_redo(seq);
+    }
+    if (SD_keyseq_undo_count(seq) < 1)
+        state.SkipWithError("nothing was undone");
+    state.SetItemsProcessed(state.iterations() * kNodes * kKeys);
+    SD_keyseq_free(seq);
+}
+BENCHMARK(BM_UndoRedoThreeKeys)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
