@@ -280,6 +280,11 @@ void reset_marks(cro_object* root)
     if (++g_run.pass == 0)
         g_run.pass = 1;
     g_run.scenes.clear();
+    // Only a grouped vertex pass reads the marks, always after clearing
+    // them here; a flat run neither reads nor sets them, and saves the
+    // walk over every point.
+    if (!grouped())
+        return;
     cro_walk(
         root,
         [](cro_object* o) {
@@ -310,7 +315,7 @@ void emit_ring(TubeRing* ring, const TexState& s)
     // Points of other groups that this group's triangles use are written
     // with it: the marks tell their rings.
     const bool belongs = !grouped() || std::strcmp(s.group, g_run.current->name) == 0;
-    if (belongs)
+    if (belongs && grouped())
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < pts[i].triangle_count; ++k) {
                 pts[i].triangles[k].b->ring_flags |= TUBE_POINT_MARK;
@@ -493,9 +498,11 @@ void emit_triangles(TubeRing* ring, const FaceState& s)
     }
     TubePoint* pts = ring->points;
     const bool separate = g_run.texcoord_on;
+    const bool marks = grouped();
     for (int i = 0; i < n; ++i) {
         TubePoint* p = &pts[i];
-        p->ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
+        if (marks)
+            p->ring_flags &= static_cast<uint8_t>(~TUBE_POINT_MARK);
         const TubePoint* next = &pts[(i + 1) % n];
         for (int k = 0; k < p->triangle_count; ++k) {
             const TubePoint* c[3] = {p, p->triangles[k].b, p->triangles[k].c};

@@ -9,9 +9,9 @@
 // walks the graph once for vertices and once for triangles (grouped: once
 // per used group), counting vertices and texture coordinates from 0 so that
 // faces refer to them by index. The run state is process-wide: one run at a
-// time, and a callback never starts another. Export marks left in ring
-// points and the export indices of points and scenes stay valid until the
-// next run's vertex pass.
+// time, and a callback never starts another. The export indices of points
+// and scenes, and the marks a grouped run leaves in ring points, stay valid
+// until the next run's vertex pass.
 #include "export/export_material.h"
 
 #include <cstdint>
