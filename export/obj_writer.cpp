@@ -28,9 +28,28 @@ FILE* g_mtl = nullptr;
 // the starts each has had since; a name met again gets a number.
 std::unordered_map<std::string, int> g_group_names;
 
+// Lines of the running call gather here and go to the stream in large
+// writes: a write a line cost about as much as formatting the line.
+struct Pending {
+    char bytes[1 << 16];
+    size_t count = 0;
+};
+Pending g_pending;
+
+void obj_flush()
+{
+    if (g_pending.count)
+        std::fwrite(g_pending.bytes, 1, g_pending.count, g_obj);
+    g_pending.count = 0;
+}
+
 void obj_line(TextLine& line)
 {
-    line.write(g_obj);
+    if (sizeof g_pending.bytes - g_pending.count < line.size())
+        obj_flush();
+    std::memcpy(g_pending.bytes + g_pending.count, line.data(), line.size());
+    g_pending.count += line.size();
+    line.clear();
 }
 
 void cb_vertex(int, const float* position, const float* normal, const float*)
@@ -205,6 +224,8 @@ int ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
     g_mtl = mtl;
     g_group_names.clear();
     write_header(root);
+    // Whatever the run prints itself comes after the header, as before.
+    obj_flush();
     int ran = 0;
     if (ExportDesc* d = ExportOBJ_desc_new(ExportCallback(cb_vertex), ExportCallback(cb_texcoord),
                                            ExportCallback(cb_face), ExportCallback(cb_group_begin),
@@ -212,6 +233,7 @@ int ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
         ran = ExportRun(d, root);
         ExportDescFree(d);
     }
+    obj_flush();
     g_obj = nullptr;
     g_mtl = nullptr;
     return ran;

@@ -53,6 +53,9 @@ public:
         n_ = 0;
         return std::fwrite(buf_, 1, n, f) == n;
     }
+    // Starts a new line without writing this one (a caller that gathers
+    // lines itself has taken data()).
+    void clear() { n_ = 0; }
     const char* data() const { return buf_; }
     size_t size() const { return n_; }
     size_t room() const { return sizeof buf_ - n_; }
