@@ -55,15 +55,15 @@ void obj_line(TextLine& line)
 void cb_vertex(int, const float* position, const float* normal, const float*)
 {
     TextLine line;
-    line.str("v ").g(position[0]).str(" ").g(position[1]).str(" ").g(position[2]).str("\n");
-    line.str("vn ").g(normal[0]).str(" ").g(normal[1]).str(" ").g(normal[2]).str("\n");
+    line.str("v ").gf(position[0]).str(" ").gf(position[1]).str(" ").gf(position[2]).str("\n");
+    line.str("vn ").gf(normal[0]).str(" ").gf(normal[1]).str(" ").gf(normal[2]).str("\n");
     obj_line(line);
 }
 
 void cb_texcoord(int, const float* tex)
 {
     TextLine line;
-    line.str("vt ").g(tex[0]).str(" ").g(tex[1]).str("\n");
+    line.str("vt ").gf(tex[0]).str(" ").gf(tex[1]).str("\n");
     obj_line(line);
 }
 

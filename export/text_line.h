@@ -40,6 +40,17 @@ public:
                 buf_);
         return *this;
     }
+    // g(v) of a float: the same text, found by exact integer arithmetic on
+    // the float's bits, which takes a fraction of the time of the general
+    // path (writers of millions of coordinates).
+    TextLine& gf(float v)
+    {
+        if (sizeof buf_ - n_ >= kMaxNumber)
+            n_ = static_cast<size_t>(float_g(buf_ + n_, buf_ + sizeof buf_, v) - buf_);
+        return *this;
+    }
+    // Writes "%g" of v at out (up to end) and answers the end of the text.
+    static char* float_g(char* out, char* end, float v);
     TextLine& d(long v)
     {
         if (sizeof buf_ - n_ >= kMaxNumber)
