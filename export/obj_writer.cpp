@@ -224,7 +224,8 @@ int ObjWriteFile(cro_object* root, FILE* obj, FILE* mtl)
     g_mtl = mtl;
     g_group_names.clear();
     write_header(root);
-    // Whatever the run prints itself comes after the header, as before.
+    // The header is in the stream before the run starts, as it was when
+    // every line went out by itself.
     obj_flush();
     int ran = 0;
     if (ExportDesc* d = ExportOBJ_desc_new(ExportCallback(cb_vertex), ExportCallback(cb_texcoord),

@@ -6,7 +6,8 @@ namespace {
 
 constexpr int kDigits = 6; // "%g"'s precision
 constexpr uint32_t kLow = 100000, kHigh = 1000000;
-// Below this the products of the exact arithmetic no longer fit 128 bits.
+// The largest power of ten the exact arithmetic multiplies by: m * 10^31
+// still fits 128 bits.
 constexpr int kMaxScale = 31;
 
 using u128 = unsigned __int128;
@@ -32,6 +33,17 @@ const u128* powers10()
     return table.p;
 }
 
+// a / 2^shift (0 < shift < the bits of U) as q, and how the rest compares
+// with one half (-1, 0, 1).
+template <typename U>
+void shifted(U a, int shift, uint64_t& q, int& half)
+{
+    const U rest = a & ((U{1} << shift) - 1);
+    const U mid = U{1} << (shift - 1);
+    q = static_cast<uint64_t>(a >> shift);
+    half = rest < mid ? -1 : rest == mid ? 0 : 1;
+}
+
 // The integer part q of m * 2^e * 10^s and how the rest compares with one
 // half (-1, 0, 1), computed exactly; false when the numbers are too large
 // for the integer types used here.
@@ -50,22 +62,13 @@ bool scaled(uint32_t m, int e, int s, uint64_t& q, int& half)
     }
     if (s >= 0) {
         const int shift = -e;
-        if (s <= 12 && shift <= 63) {
-            // The usual coordinate: m * 10^s < 2^64.
-            const uint64_t a = static_cast<uint64_t>(m) * static_cast<uint64_t>(powers10()[s]);
-            const uint64_t rest = a & ((uint64_t{1} << shift) - 1);
-            const uint64_t mid = uint64_t{1} << (shift - 1);
-            q = a >> shift;
-            half = rest < mid ? -1 : rest == mid ? 0 : 1;
-            return true;
-        }
-        if (s > kMaxScale || shift > 126)
+        // The usual coordinate: m * 10^s < 2^64, in the faster type.
+        if (s <= 12 && shift <= 63)
+            shifted(static_cast<uint64_t>(m) * static_cast<uint64_t>(powers10()[s]), shift, q, half);
+        else if (s <= kMaxScale && shift <= 126)
+            shifted(static_cast<u128>(m) * powers10()[s], shift, q, half);
+        else
             return false;
-        const u128 a = static_cast<u128>(m) * powers10()[s];
-        const u128 rest = a & ((static_cast<u128>(1) << shift) - 1);
-        const u128 mid = static_cast<u128>(1) << (shift - 1);
-        q = static_cast<uint64_t>(a >> shift);
-        half = rest < mid ? -1 : rest == mid ? 0 : 1;
         return true;
     }
     // x >= 10^6: divide by 10^-s (and by 2^-e for a fraction).
