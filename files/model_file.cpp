@@ -220,6 +220,21 @@ int read_transform(SD_Struct* node)
     return 1;
 }
 
+// The kind a Struct block starts as, until its component says otherwise.
+const char* const kReadKind = "Simple";
+
+// A Struct keyword of a node whose primitive may still be pending. Of the
+// keywords only the mapping's settings and the mind reach the primitive
+// (through the mapping); the others read records of their own, and
+// Primitive replaces it.
+int read_struct_keyword(SD_Struct* node, const char* keyword)
+{
+    const bool reaches_primitive = same(keyword, "AccessInfo") || same(keyword, "Mind");
+    if (!node->primitive && reaches_primitive && !SD_node_add_default_primitive(node, kReadKind))
+        return 0;
+    return model_read_struct(node, keyword);
+}
+
 int read_primitive(SD_Struct* node)
 {
     SD_Primitive* p = model_read_primitive_block();
@@ -486,10 +501,13 @@ SD_Struct* model_read_struct_block()
 {
     if (same(Text_word_peek(), "Struct"))
         Text_word_get();
-    SD_Struct* node = SD_node_create("Simple", "Default");
+    // Most blocks carry a Primitive: the default one is made only for those
+    // that do not, or before a keyword that reaches it.
+    SD_Struct* node = SD_node_create_without_primitive(kReadKind, "Default");
     if (!node)
         return nullptr;
-    if (!model_read_block(node, model_read_struct)) {
+    if (!model_read_block(node, read_struct_keyword) ||
+        (!node->primitive && !SD_node_add_default_primitive(node, kReadKind))) {
         SD_node_free(node);
         return nullptr;
     }

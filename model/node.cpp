@@ -149,16 +149,25 @@ void forget_owned(SD_Struct* n)
     n->children = n->leafs = nullptr;
 }
 
-// The per-kind changes creation makes to the node.
+// The per-kind changes creation makes to the node itself.
 void adjust_for_kind(SD_Struct* n)
 {
-    SD_Primitive* p = n->primitive;
     switch (n->type_code) {
+    case SD_TYPE_INSTANCE: n->unit = 1; break;
+    case SD_TYPE_CAMERA: SD_node_set_name(n, "Camera"); break;
+    default: break;
+    }
+}
+
+// The per-kind changes creation makes to the node's primitive.
+void adjust_primitive_for_kind(SD_Struct* n, int type_code)
+{
+    SD_Primitive* p = n->primitive;
+    switch (type_code) {
     case SD_TYPE_HORN:
         SD_primitive_set_type(p, "Tube");
         p->separator = 0;
         break;
-    case SD_TYPE_INSTANCE: n->unit = 1; break;
     case SD_TYPE_TREE:
         SD_primitive_set_type(p, "Tube");
         p->simple_triangulation = 1;
@@ -177,7 +186,6 @@ void adjust_for_kind(SD_Struct* n)
         p->texture_scale_t[0].value = static_cast<SD_Leaf*>(n->type_record)->segments[0].value;
         p->separator = 0;
         break;
-    case SD_TYPE_CAMERA: SD_node_set_name(n, "Camera"); break;
     case SD_TYPE_REVO:
         SD_primitive_set_type(p, "Tube");
         p->points[0].value = 8;
@@ -195,6 +203,63 @@ void adjust_for_kind(SD_Struct* n)
     }
     default: break;
     }
+}
+
+// Node init; without_primitive leaves the primitive to the caller.
+int node_init(SD_Struct* node, bool with_primitive)
+{
+    if (!node)
+        return 0;
+    // A table that holds the node still does after it starts afresh.
+    const uint8_t in_table = node->in_table;
+    SD_node_clear(node);
+    int ok = SD_record_init(node_layout(), node);
+    node->in_table = in_table;
+    node->children = SD_namelist_new();
+    node->leafs = SD_namelist_new();
+    node->transform = SD_transform_pair_new();
+    if (node->transform)
+        SD_transform_init(node->transform, SD_OWNER_NODE);
+    if (with_primitive)
+        node->primitive = SD_primitive_new("Undefined");
+    node->bounds = SD_bvol_new();
+    node->device_link = call(&SD_NodeRecordOps::devlink_new);
+    node->quality = call(&SD_NodeRecordOps::quality_new);
+    node->mutation = SD_mutinfo_new();
+    node->heap = call(&SD_NodeRecordOps::heap_new);
+    node->link_id = 0;
+    return ok && node->children && node->leafs && node->transform && (node->primitive || !with_primitive) &&
+           node->bounds && node->device_link && node->quality && node->mutation && node->heap;
+}
+
+// Creation in the order every caller relies on: records, names, the kind's
+// record and changes, the mapping, the followers normalised, help topics.
+// Without a primitive its part of each step waits for
+// SD_node_add_default_primitive.
+SD_Struct* node_create(const char* type_name, const char* name, bool with_primitive)
+{
+    auto* node = static_cast<SD_Struct*>(Mem_calloc(1, sizeof(SD_Struct)));
+    if (!node || !node_init(node, with_primitive)) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    node->type_code = static_cast<int16_t>(SD_node_type_code(type_name));
+    const SD_KindOps* kind = SD_kind_ops(node->type_code);
+    if (!SD_node_set_type_name(node, type_name) || !SD_node_set_name(node, name) || !kind ||
+        !(node->type_record = kind->make())) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    if (with_primitive)
+        adjust_primitive_for_kind(node, node->type_code);
+    adjust_for_kind(node);
+    if (!call(&SD_NodeRecordOps::mapping_create, node)) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    SD_node_normalise_all(node);
+    call(&SD_NodeRecordOps::set_help_paths, node);
+    return node;
 }
 
 // Everything a copy owns beyond its embedded parameters, made its own.
@@ -325,53 +390,24 @@ void SD_node_clear(SD_Struct* node)
     SD_record_clear(node_layout(), node);
 }
 
-int SD_node_init(SD_Struct* node)
+int SD_node_init(SD_Struct* node) { return node_init(node, true); }
+
+SD_Struct* SD_node_create(const char* type_name, const char* name) { return node_create(type_name, name, true); }
+
+SD_Struct* SD_node_create_without_primitive(const char* type_name, const char* name)
 {
-    if (!node)
-        return 0;
-    // A table that holds the node still does after it starts afresh.
-    const uint8_t in_table = node->in_table;
-    SD_node_clear(node);
-    int ok = SD_record_init(node_layout(), node);
-    node->in_table = in_table;
-    node->children = SD_namelist_new();
-    node->leafs = SD_namelist_new();
-    node->transform = SD_transform_pair_new();
-    if (node->transform)
-        SD_transform_init(node->transform, SD_OWNER_NODE);
-    node->primitive = SD_primitive_new("Undefined");
-    node->bounds = SD_bvol_new();
-    node->device_link = call(&SD_NodeRecordOps::devlink_new);
-    node->quality = call(&SD_NodeRecordOps::quality_new);
-    node->mutation = SD_mutinfo_new();
-    node->heap = call(&SD_NodeRecordOps::heap_new);
-    node->link_id = 0;
-    return ok && node->children && node->leafs && node->transform && node->primitive && node->bounds &&
-           node->device_link && node->quality && node->mutation && node->heap;
+    return node_create(type_name, name, false);
 }
 
-SD_Struct* SD_node_create(const char* type_name, const char* name)
+int SD_node_add_default_primitive(SD_Struct* node, const char* type_name)
 {
-    auto* node = static_cast<SD_Struct*>(Mem_calloc(1, sizeof(SD_Struct)));
-    if (!node || !SD_node_init(node)) {
-        SD_node_free(node);
-        return nullptr;
-    }
-    node->type_code = static_cast<int16_t>(SD_node_type_code(type_name));
-    const SD_KindOps* kind = SD_kind_ops(node->type_code);
-    if (!SD_node_set_type_name(node, type_name) || !SD_node_set_name(node, name) || !kind ||
-        !(node->type_record = kind->make())) {
-        SD_node_free(node);
-        return nullptr;
-    }
-    adjust_for_kind(node);
-    if (!call(&SD_NodeRecordOps::mapping_create, node)) {
-        SD_node_free(node);
-        return nullptr;
-    }
-    SD_node_normalise_all(node);
-    call(&SD_NodeRecordOps::set_help_paths, node);
-    return node;
+    if (!node || node->primitive || !(node->primitive = SD_primitive_new("Undefined")))
+        return 0;
+    adjust_primitive_for_kind(node, SD_node_type_code(type_name));
+    SD_node_normalise_primitive(node);
+    if (g_ops && g_ops->primitive_help_paths)
+        g_ops->primitive_help_paths(node->primitive);
+    return 1;
 }
 
 SD_Struct* SD_node_create_root()

@@ -155,6 +155,9 @@ struct SD_NodeRecordOps {
     void (*quality_clear_refs)(SD_QualityRecord* record);
     // Names and numbers of the filters' devices made to agree.
     void (*filters_resolve_devices)(SD_StructTable* table);
+    // The help topics of a primitive's parameters (those set_help_paths
+    // gives the node's primitive).
+    void (*primitive_help_paths)(SD_Primitive* primitive);
 };
 void SD_node_record_ops_set(const SD_NodeRecordOps* ops);
 // The installed operations, or null.
@@ -163,6 +166,16 @@ const SD_NodeRecordOps* SD_node_record_ops();
 // Life cycle.
 SD_Struct* SD_node_create(const char* type_name, const char* name);
 SD_Struct* SD_node_create_root();
+// SD_node_create without the primitive, for a reader that may read one
+// next: SD_node_add_default_primitive then gives a node that read none the
+// primitive SD_node_create(type_name, ...) would have given it, so that no
+// default primitive is built only to be replaced. Until then the node has
+// no primitive.
+SD_Struct* SD_node_create_without_primitive(const char* type_name, const char* name);
+// The primitive a node created as type_name starts with (the kind's changes
+// to it, its mapped parameters normalised, its help topics), made for a
+// node that has none; 0 when it has one or it cannot be made.
+int SD_node_add_default_primitive(SD_Struct* node, const char* type_name);
 int SD_node_init(SD_Struct* node);
 // Forgets every owned pointer and the embedded parameters' owned parts
 // without releasing them.

@@ -78,6 +78,39 @@ void SD_node_normalise_all(SD_Struct* node)
     each_mapped(node, ops);
 }
 
+void SD_node_normalise_primitive(SD_Struct* node)
+{
+    if (!node || !node->primitive)
+        return;
+    // Entries are told apart by where their parameter lives.
+    struct Inside {
+        const char* record;
+        const char* transform;
+        bool holds(const void* v) const
+        {
+            const char* at = static_cast<const char*>(v);
+            return (at >= record && at < record + sizeof(SD_Primitive)) ||
+                   (transform && at >= transform && at < transform + 2 * sizeof(SD_Transform));
+        }
+    } inside{reinterpret_cast<const char*>(node->primitive),
+             reinterpret_cast<const char*>(node->primitive->transform)};
+    static const PassOps ops = {
+        [](FValue* v, void* u) {
+            if (static_cast<Inside*>(u)->holds(v))
+                SD_fvalue_normalise(v);
+        },
+        [](IValue* v, void* u) {
+            if (static_cast<Inside*>(u)->holds(v))
+                SD_ivalue_normalise(v);
+        },
+        [](Range* r, void* u) {
+            if (static_cast<Inside*>(u)->holds(r))
+                SD_range_normalise(r);
+        },
+    };
+    each_mapped(node, ops, &inside);
+}
+
 void SD_node_stop_followers(SD_Struct* node)
 {
     each_follower_of(node, [](SD_Follower& f) { f.progress = f.length = 0; });

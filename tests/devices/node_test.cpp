@@ -5,6 +5,7 @@
 
 #include "devices/bit_set.h"
 #include "devices/heap.h"
+#include "devices/help_paths.h"
 #include "devices/mapping.h"
 #include "devices/quality.h"
 #include "model/horn_record.h"
@@ -18,11 +19,13 @@
 #include "model/value_records.h"
 #include "runtime/memory.h"
 #include "tests/devices/node_fixture.h"
+#include "tests/support/primitive_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -465,6 +468,47 @@ TEST_F(NodeTest, TypeRecordsOfAnyKindAreReleasedByName)
     std::strcpy(plain, "Nothing");
     SD_typerec_free(plain);
     SD_typerec_free(nullptr);
+}
+
+// A reader creates nodes without the primitive and adds the default one only
+// when the file gave none: node and primitive must be those SD_node_create
+// makes, byte for byte, for every kind.
+TEST_F(NodeTest, DefaultPrimitiveAddedLaterEqualsTheCreatedOne)
+{
+    // Every help path has a topic, so that a missed one shows.
+    static std::map<std::string, int>* topics = nullptr;
+    std::map<std::string, int> all;
+    topics = &all;
+    SD_help_lookup_set([](const char* path) { return reinterpret_cast<const SD_HelpTopic*>(&(*topics)[path]); });
+    struct Unset {
+        ~Unset() { SD_help_lookup_set(nullptr); }
+    } unset;
+    for (const std::string& kind : kind_names()) {
+        SCOPED_TRACE(kind);
+        NodePtr made(SD_node_create(kind.c_str(), "n"));
+        NodePtr later(SD_node_create_without_primitive(kind.c_str(), "n"));
+        ASSERT_NE(made.get(), nullptr);
+        ASSERT_NE(later.get(), nullptr);
+        EXPECT_EQ(later->primitive, nullptr);
+        ASSERT_EQ(SD_node_add_default_primitive(later.get(), kind.c_str()), 1);
+        EXPECT_EQ(SD_node_add_default_primitive(later.get(), kind.c_str()), 0); // it has one
+        EXPECT_TRUE(sylvo_test::same_primitive(made->primitive, later->primitive));
+        // The node's own bytes, its owned pointers left out.
+        SD_Struct a, b;
+        std::memcpy(static_cast<void*>(&a), made.get(), sizeof a);
+        std::memcpy(static_cast<void*>(&b), later.get(), sizeof b);
+        SD_node_clear(&a);
+        SD_node_clear(&b);
+        EXPECT_EQ(std::memcmp(static_cast<void*>(&a), static_cast<void*>(&b), sizeof a), 0);
+        EXPECT_EQ(std::memcmp(made->transform, later->transform, 2 * sizeof(SD_Transform)), 0);
+        for (int list = 0; list < 4; ++list) {
+            const SD_AccessList* x = SD_mapping_list(made->mapping, list);
+            const SD_AccessList* y = SD_mapping_list(later->mapping, list);
+            ASSERT_EQ(x->count, y->count);
+            EXPECT_EQ(std::memcmp(x->entries, y->entries, sizeof(SD_Access) * size_t(x->count)), 0);
+        }
+    }
+    EXPECT_EQ(SD_node_add_default_primitive(nullptr, "Simple"), 0);
 }
 
 } // namespace
