@@ -223,14 +223,14 @@ int read_transform(SD_Struct* node)
 // The kind a Struct block starts as, until its component says otherwise.
 const char* const kReadKind = "Simple";
 
-// A Struct keyword of a node whose primitive may still be pending. Of the
-// keywords only the mapping's settings and the mind reach the primitive
-// (through the mapping); the others read records of their own, and
-// Primitive replaces it.
+// A Struct keyword of a node whose transform and primitive may still be
+// pending. Of the keywords only the mapping's settings and the mind reach
+// them (through the mapping); the others read records of their own, and
+// Transform and Primitive replace them.
 int read_struct_keyword(SD_Struct* node, const char* keyword)
 {
-    const bool reaches_primitive = same(keyword, "AccessInfo") || same(keyword, "Mind");
-    if (!node->primitive && reaches_primitive && !SD_node_add_default_primitive(node, kReadKind))
+    const bool reaches_defaults = same(keyword, "AccessInfo") || same(keyword, "Mind");
+    if (reaches_defaults && !SD_node_add_defaults(node, kReadKind))
         return 0;
     return model_read_struct(node, keyword);
 }
@@ -501,13 +501,12 @@ SD_Struct* model_read_struct_block()
 {
     if (same(Text_word_peek(), "Struct"))
         Text_word_get();
-    // Most blocks carry a Primitive: the default one is made only for those
-    // that do not, or before a keyword that reaches it.
-    SD_Struct* node = SD_node_create_without_primitive(kReadKind, "Default");
+    // Most blocks carry a Transform and a Primitive: the default ones are
+    // made only for those that do not, or before a keyword that reaches them.
+    SD_Struct* node = SD_node_create_bare(kReadKind, "Default");
     if (!node)
         return nullptr;
-    if (!model_read_block(node, read_struct_keyword) ||
-        (!node->primitive && !SD_node_add_default_primitive(node, kReadKind))) {
+    if (!model_read_block(node, read_struct_keyword) || !SD_node_add_defaults(node, kReadKind)) {
         SD_node_free(node);
         return nullptr;
     }

@@ -205,8 +205,18 @@ void adjust_primitive_for_kind(SD_Struct* n, int type_code)
     }
 }
 
-// Node init; without_primitive leaves the primitive to the caller.
-int node_init(SD_Struct* node, bool with_primitive)
+// The node's own transform pair as a new node has it.
+SD_Transform* new_node_transform()
+{
+    SD_Transform* t = SD_transform_pair_new();
+    if (t)
+        SD_transform_init(t, SD_OWNER_NODE);
+    return t;
+}
+
+// Node init; without whole the primitive and the transform pair are left
+// to SD_node_add_defaults.
+int node_init(SD_Struct* node, bool whole)
 {
     if (!node)
         return 0;
@@ -217,10 +227,9 @@ int node_init(SD_Struct* node, bool with_primitive)
     node->in_table = in_table;
     node->children = SD_namelist_new();
     node->leafs = SD_namelist_new();
-    node->transform = SD_transform_pair_new();
-    if (node->transform)
-        SD_transform_init(node->transform, SD_OWNER_NODE);
-    if (with_primitive)
+    if (whole)
+        node->transform = new_node_transform();
+    if (whole)
         node->primitive = SD_primitive_new("Undefined");
     node->bounds = SD_bvol_new();
     node->device_link = call(&SD_NodeRecordOps::devlink_new);
@@ -228,18 +237,18 @@ int node_init(SD_Struct* node, bool with_primitive)
     node->mutation = SD_mutinfo_new();
     node->heap = call(&SD_NodeRecordOps::heap_new);
     node->link_id = 0;
-    return ok && node->children && node->leafs && node->transform && (node->primitive || !with_primitive) &&
+    return ok && node->children && node->leafs && ((node->transform && node->primitive) || !whole) &&
            node->bounds && node->device_link && node->quality && node->mutation && node->heap;
 }
 
 // Creation in the order every caller relies on: records, names, the kind's
 // record and changes, the mapping, the followers normalised, help topics.
-// Without a primitive its part of each step waits for
-// SD_node_add_default_primitive.
-SD_Struct* node_create(const char* type_name, const char* name, bool with_primitive)
+// Without whole the primitive's and the transform's part of each step waits
+// for SD_node_add_defaults.
+SD_Struct* node_create(const char* type_name, const char* name, bool whole)
 {
     auto* node = static_cast<SD_Struct*>(Mem_calloc(1, sizeof(SD_Struct)));
-    if (!node || !node_init(node, with_primitive)) {
+    if (!node || !node_init(node, whole)) {
         SD_node_free(node);
         return nullptr;
     }
@@ -250,7 +259,7 @@ SD_Struct* node_create(const char* type_name, const char* name, bool with_primit
         SD_node_free(node);
         return nullptr;
     }
-    if (with_primitive)
+    if (whole)
         adjust_primitive_for_kind(node, node->type_code);
     adjust_for_kind(node);
     if (!call(&SD_NodeRecordOps::mapping_create, node)) {
@@ -344,7 +353,10 @@ int SD_bvol_init(SD_BoundingVolume* b)
 
 SD_BoundingVolume* SD_bvol_new()
 {
-    auto* b = static_cast<SD_BoundingVolume*>(Mem_calloc(1, sizeof(SD_BoundingVolume)));
+    // The init writes the whole record; it only needs to find no transform.
+    auto* b = static_cast<SD_BoundingVolume*>(Mem_malloc(sizeof(SD_BoundingVolume)));
+    if (b)
+        b->transform = nullptr;
     if (b && !SD_bvol_init(b)) {
         SD_bvol_free(b);
         return nullptr;
@@ -394,18 +406,25 @@ int SD_node_init(SD_Struct* node) { return node_init(node, true); }
 
 SD_Struct* SD_node_create(const char* type_name, const char* name) { return node_create(type_name, name, true); }
 
-SD_Struct* SD_node_create_without_primitive(const char* type_name, const char* name)
+SD_Struct* SD_node_create_bare(const char* type_name, const char* name)
 {
     return node_create(type_name, name, false);
 }
 
-int SD_node_add_default_primitive(SD_Struct* node, const char* type_name)
+int SD_node_add_defaults(SD_Struct* node, const char* type_name)
 {
-    if (!node || node->primitive || !(node->primitive = SD_primitive_new("Undefined")))
+    if (!node)
         return 0;
-    adjust_primitive_for_kind(node, SD_node_type_code(type_name));
-    SD_node_normalise_primitive(node);
-    if (g_ops && g_ops->primitive_help_paths)
+    const bool transform = !node->transform, primitive = !node->primitive;
+    if (transform && !(node->transform = new_node_transform()))
+        return 0;
+    if (primitive) {
+        if (!(node->primitive = SD_primitive_new("Undefined")))
+            return 0;
+        adjust_primitive_for_kind(node, SD_node_type_code(type_name));
+    }
+    SD_node_normalise_parts(node, primitive, transform);
+    if (primitive && g_ops && g_ops->primitive_help_paths)
         g_ops->primitive_help_paths(node->primitive);
     return 1;
 }

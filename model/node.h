@@ -166,16 +166,17 @@ const SD_NodeRecordOps* SD_node_record_ops();
 // Life cycle.
 SD_Struct* SD_node_create(const char* type_name, const char* name);
 SD_Struct* SD_node_create_root();
-// SD_node_create without the primitive, for a reader that may read one
-// next: SD_node_add_default_primitive then gives a node that read none the
-// primitive SD_node_create(type_name, ...) would have given it, so that no
-// default primitive is built only to be replaced. Until then the node has
-// no primitive.
-SD_Struct* SD_node_create_without_primitive(const char* type_name, const char* name);
-// The primitive a node created as type_name starts with (the kind's changes
-// to it, its mapped parameters normalised, its help topics), made for a
-// node that has none; 0 when it has one or it cannot be made.
-int SD_node_add_default_primitive(SD_Struct* node, const char* type_name);
+// SD_node_create without the primitive and the node's transform pair, for
+// a reader that is about to read them: SD_node_add_defaults then gives the
+// node whichever of the two it did not read, as SD_node_create(type_name,
+// ...) would have made it, so that no default is built only to be
+// replaced. Until then the node lacks them.
+SD_Struct* SD_node_create_bare(const char* type_name, const char* name);
+// The primitive (with the kind's changes, its mapped parameters normalised
+// and its help topics) and the transform pair (mapped parameters
+// normalised) that a node created as type_name starts with, for whichever
+// the node lacks; 0 when one cannot be made.
+int SD_node_add_defaults(SD_Struct* node, const char* type_name);
 int SD_node_init(SD_Struct* node);
 // Forgets every owned pointer and the embedded parameters' owned parts
 // without releasing them.

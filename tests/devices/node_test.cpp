@@ -470,10 +470,11 @@ TEST_F(NodeTest, TypeRecordsOfAnyKindAreReleasedByName)
     SD_typerec_free(nullptr);
 }
 
-// A reader creates nodes without the primitive and adds the default one only
-// when the file gave none: node and primitive must be those SD_node_create
-// makes, byte for byte, for every kind.
-TEST_F(NodeTest, DefaultPrimitiveAddedLaterEqualsTheCreatedOne)
+// A reader creates nodes without the primitive and the transform and adds
+// the defaults only when the file gave none: node, transform and primitive
+// must be those SD_node_create makes, byte for byte, for every kind, whether
+// both are added at once or one after the other.
+TEST_F(NodeTest, DefaultsAddedLaterEqualTheCreatedOnes)
 {
     // Every help path has a topic, so that a missed one shows.
     static std::map<std::string, int>* topics = nullptr;
@@ -486,12 +487,24 @@ TEST_F(NodeTest, DefaultPrimitiveAddedLaterEqualsTheCreatedOne)
     for (const std::string& kind : kind_names()) {
         SCOPED_TRACE(kind);
         NodePtr made(SD_node_create(kind.c_str(), "n"));
-        NodePtr later(SD_node_create_without_primitive(kind.c_str(), "n"));
+        NodePtr later(SD_node_create_bare(kind.c_str(), "n"));
+        NodePtr apart(SD_node_create_bare(kind.c_str(), "n"));
         ASSERT_NE(made.get(), nullptr);
         ASSERT_NE(later.get(), nullptr);
+        ASSERT_NE(apart.get(), nullptr);
         EXPECT_EQ(later->primitive, nullptr);
-        ASSERT_EQ(SD_node_add_default_primitive(later.get(), kind.c_str()), 1);
-        EXPECT_EQ(SD_node_add_default_primitive(later.get(), kind.c_str()), 0); // it has one
+        EXPECT_EQ(later->transform, nullptr);
+        ASSERT_EQ(SD_node_add_defaults(later.get(), kind.c_str()), 1);
+        // One of them read: the other is added alone.
+        apart->transform = SD_transform_pair_new();
+        ASSERT_EQ(SD_node_add_defaults(apart.get(), kind.c_str()), 1);
+        SD_transform_free(apart->transform);
+        apart->transform = nullptr;
+        SD_Primitive* kept = apart->primitive;
+        ASSERT_EQ(SD_node_add_defaults(apart.get(), kind.c_str()), 1);
+        EXPECT_EQ(apart->primitive, kept);
+        EXPECT_EQ(std::memcmp(made->transform, apart->transform, 2 * sizeof(SD_Transform)), 0);
+        EXPECT_TRUE(sylvo_test::same_primitive(made->primitive, apart->primitive));
         EXPECT_TRUE(sylvo_test::same_primitive(made->primitive, later->primitive));
         // The node's own bytes, its owned pointers left out.
         SD_Struct a, b;
@@ -508,7 +521,7 @@ TEST_F(NodeTest, DefaultPrimitiveAddedLaterEqualsTheCreatedOne)
             EXPECT_EQ(std::memcmp(x->entries, y->entries, sizeof(SD_Access) * size_t(x->count)), 0);
         }
     }
-    EXPECT_EQ(SD_node_add_default_primitive(nullptr, "Simple"), 0);
+    EXPECT_EQ(SD_node_add_defaults(nullptr, "Simple"), 0);
 }
 
 } // namespace

@@ -571,10 +571,10 @@ TEST_F(ModelFileTest, TopKeywords)
         EXPECT_FALSE(model_is_top_keyword(w)) << w;
 }
 
-// A Struct block without a Primitive gets the primitive a new Simple node
-// has, whatever else the block holds (a component, a Mind that reaches the
-// primitive's parameters) and wherever a later Primitive stands.
-TEST_F(ModelFileTest, StructsWithoutPrimitiveGetTheDefaultOne)
+// A Struct block without a Primitive or a Transform gets those a new Simple
+// node has, whatever else the block holds (a component, a Mind that reaches
+// their parameters) and wherever a later Primitive stands.
+TEST_F(ModelFileTest, StructsWithoutPrimitiveOrTransformGetTheDefaults)
 {
     static std::map<std::string, int>* topics = nullptr;
     std::map<std::string, int> all;
@@ -598,6 +598,8 @@ TEST_F(ModelFileTest, StructsWithoutPrimitiveGetTheDefaultOne)
         ASSERT_NE(n, nullptr);
         EXPECT_TRUE(sylvo_test::same_primitive(fresh->primitive, n->primitive));
         EXPECT_NE(n->primitive->points[0].help, nullptr);
+        ASSERT_NE(n->transform, nullptr);
+        EXPECT_EQ(std::memcmp(fresh->transform, n->transform, 2 * sizeof(SD_Transform)), 0);
     }
     SD_Struct* later = SD_scene_find_node(r.scene.get(), "later");
     ASSERT_NE(later, nullptr);
