@@ -19,6 +19,7 @@
 #include "model/type_record.h"
 #include "model/value_line.h"
 #include "report/report.h"
+#include "runtime/name_index.h"
 #include "runtime/text_reader.h"
 
 #include <algorithm>
@@ -582,12 +583,16 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         {"AccessInfo", [](SD_Struct* n, const char*) { return model_read_accessinfo(n); }},
         {"Mind", [](SD_Struct* n, const char*) { return model_read_mind(n); }},
     };
-    for (const Entry& e : entries)
-        if (same(keyword, e.keyword)) {
-            Text_word_get();
-            return e.read(node, keyword);
-        }
-    return 0;
+    // Looked up once per line of every Struct block: through an index, as
+    // the first entry of the keyword.
+    constexpr int32_t count = sizeof entries / sizeof entries[0];
+    static const auto keyword_of = [](int32_t i) { return entries[i].keyword; };
+    static NameIndex index = NameIndex_of_table(count, keyword_of);
+    const int32_t at = NameIndex_find(&index, keyword, count, keyword_of);
+    if (at < 0)
+        return 0;
+    Text_word_get();
+    return entries[at].read(node, keyword);
 }
 
 int model_read(SD_Scene* scene, const char* path)
