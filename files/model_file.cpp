@@ -230,8 +230,8 @@ const char* const kReadKind = "Simple";
 // Transform and Primitive replace them.
 int read_struct_keyword(SD_Struct* node, const char* keyword)
 {
-    const bool reaches_defaults = same(keyword, "AccessInfo") || same(keyword, "Mind");
-    if (reaches_defaults && !SD_node_add_defaults(node, kReadKind))
+    const bool pending = !node->primitive || !node->transform;
+    if (pending && (same(keyword, "AccessInfo") || same(keyword, "Mind")) && !SD_node_add_defaults(node, kReadKind))
         return 0;
     return model_read_struct(node, keyword);
 }
