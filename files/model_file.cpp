@@ -19,7 +19,6 @@
 #include "model/type_record.h"
 #include "model/value_line.h"
 #include "report/report.h"
-#include "runtime/name_index.h"
 #include "runtime/text_reader.h"
 
 #include <algorithm>
@@ -583,16 +582,12 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         {"AccessInfo", [](SD_Struct* n, const char*) { return model_read_accessinfo(n); }},
         {"Mind", [](SD_Struct* n, const char*) { return model_read_mind(n); }},
     };
-    // Looked up once per line of every Struct block: through an index, as
-    // the first entry of the keyword.
-    constexpr int32_t count = sizeof entries / sizeof entries[0];
-    static const auto keyword_of = [](int32_t i) { return entries[i].keyword; };
-    static NameIndex index = NameIndex_of_table(count, keyword_of);
-    const int32_t at = NameIndex_find(&index, keyword, count, keyword_of);
-    if (at < 0)
+    static NameIndex index = model_keyword_index(entries);
+    const Entry* e = model_keyword_entry(&index, entries, keyword);
+    if (!e)
         return 0;
     Text_word_get();
-    return entries[at].read(node, keyword);
+    return e->read(node, keyword);
 }
 
 int model_read(SD_Scene* scene, const char* path)

@@ -9,7 +9,6 @@
 #include "model/start_tables.h"
 #include "model/value_line.h"
 #include "report/report.h"
-#include "runtime/name_index.h"
 #include "runtime/point_list.h"
 #include "runtime/primitive.h"
 #include "runtime/text_reader.h"
@@ -350,14 +349,12 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         {"Profil", read_profile},
         {"Radius", [](SD_Primitive* q) { return read_radius(q), 1; }},
     };
-    constexpr int32_t count = sizeof entries / sizeof entries[0];
-    static const auto keyword_of = [](int32_t i) { return entries[i].keyword; };
-    static NameIndex index = NameIndex_of_table(count, keyword_of);
-    const int32_t at = NameIndex_find(&index, keyword, count, keyword_of);
-    if (at < 0)
+    static NameIndex index = model_keyword_index(entries);
+    const Entry* e = model_keyword_entry(&index, entries, keyword);
+    if (!e)
         return 0;
     Text_word_get();
-    return entries[at].read(p);
+    return e->read(p);
 }
 
 bool hot_spot_set(const SD_FVec3& v) { return v.x.value != 0 || v.y.value != 0 || v.z.value != 0; }

@@ -469,13 +469,9 @@ TEST_F(NodeTest, PatchControlPointAddressing)
 // spare entries alike, for every kind and for a name of no kind.
 TEST_F(NodeTest, NewMappingsEqualTheCatalogueFilledOnes)
 {
-    std::vector<std::string> kinds = sylvo_test::kind_names();
-    for (const std::string& kind : kinds) {
-        SCOPED_TRACE(kind);
-        NodePtr n(SD_node_create(kind.c_str(), "n"));
-        ASSERT_NE(n, nullptr);
+    auto expect_filled = [](SD_Struct* n) {
         std::unique_ptr<SD_Mapping, void (*)(SD_Mapping*)> filled(SD_mapping_new(), SD_mapping_free);
-        ASSERT_EQ(SD_catalogue_fill(filled.get(), n.get()), 1);
+        ASSERT_EQ(SD_catalogue_fill(filled.get(), n), 1);
         SD_mapping_set_kind_masks(filled.get());
         for (int l = 0; l < 4; ++l) {
             const SD_AccessList* a = SD_mapping_list(n->mapping, l);
@@ -486,6 +482,12 @@ TEST_F(NodeTest, NewMappingsEqualTheCatalogueFilledOnes)
             EXPECT_EQ(std::memcmp(a->entries, b->entries, sizeof(SD_Access) * size_t(a->count + 1)), 0) << l;
         }
         EXPECT_EQ(std::memcmp(n->mapping->label, filled->label, sizeof filled->label), 0);
+    };
+    for (const std::string& kind : sylvo_test::kind_names()) {
+        SCOPED_TRACE(kind);
+        NodePtr n(SD_node_create(kind.c_str(), "n"));
+        ASSERT_NE(n, nullptr);
+        expect_filled(n.get());
     }
     // A type name of no kind gets the transforms and the primitive only.
     NodePtr n(SD_node_create("Simple", "n"));
@@ -493,16 +495,8 @@ TEST_F(NodeTest, NewMappingsEqualTheCatalogueFilledOnes)
     SD_Mapping* before = n->mapping;
     n->mapping = nullptr;
     ASSERT_EQ(SD_node_mapping_create(n.get()), 1);
-    std::unique_ptr<SD_Mapping, void (*)(SD_Mapping*)> filled(SD_mapping_new(), SD_mapping_free);
-    ASSERT_EQ(SD_catalogue_fill(filled.get(), n.get()), 1);
-    SD_mapping_set_kind_masks(filled.get());
-    for (int l = 0; l < 4; ++l) {
-        const SD_AccessList* a = SD_mapping_list(n->mapping, l);
-        const SD_AccessList* b = SD_mapping_list(filled.get(), l);
-        ASSERT_EQ(a->count, b->count);
-        EXPECT_EQ(std::memcmp(a->entries, b->entries, sizeof(SD_Access) * size_t(a->count + 1)), 0);
-    }
     SD_mapping_free(before);
+    expect_filled(n.get());
 }
 
 } // namespace

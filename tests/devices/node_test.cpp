@@ -5,7 +5,6 @@
 
 #include "devices/bit_set.h"
 #include "devices/heap.h"
-#include "devices/help_paths.h"
 #include "devices/mapping.h"
 #include "devices/quality.h"
 #include "model/horn_record.h"
@@ -25,7 +24,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -476,14 +474,7 @@ TEST_F(NodeTest, TypeRecordsOfAnyKindAreReleasedByName)
 // both are added at once or one after the other.
 TEST_F(NodeTest, DefaultsAddedLaterEqualTheCreatedOnes)
 {
-    // Every help path has a topic, so that a missed one shows.
-    static std::map<std::string, int>* topics = nullptr;
-    std::map<std::string, int> all;
-    topics = &all;
-    SD_help_lookup_set([](const char* path) { return reinterpret_cast<const SD_HelpTopic*>(&(*topics)[path]); });
-    struct Unset {
-        ~Unset() { SD_help_lookup_set(nullptr); }
-    } unset;
+    const sylvo_test::EveryHelpTopic topics; // a missed topic shows
     for (const std::string& kind : kind_names()) {
         SCOPED_TRACE(kind);
         NodePtr made(SD_node_create(kind.c_str(), "n"));

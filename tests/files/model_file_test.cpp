@@ -3,7 +3,6 @@
 #include "files/model_file.h"
 
 #include "devices/bit_set.h"
-#include "devices/help_paths.h"
 #include "devices/quality.h"
 #include "files/behaviour_blocks.h"
 #include "model/camera_record.h"
@@ -18,7 +17,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -576,13 +574,7 @@ TEST_F(ModelFileTest, TopKeywords)
 // their parameters) and wherever a later Primitive stands.
 TEST_F(ModelFileTest, StructsWithoutPrimitiveOrTransformGetTheDefaults)
 {
-    static std::map<std::string, int>* topics = nullptr;
-    std::map<std::string, int> all;
-    topics = &all;
-    SD_help_lookup_set([](const char* path) { return reinterpret_cast<const SD_HelpTopic*>(&(*topics)[path]); });
-    struct Unset {
-        ~Unset() { SD_help_lookup_set(nullptr); }
-    } unset;
+    const sylvo_test::EveryHelpTopic topics;
     SD_Struct* fresh = SD_node_create("Simple", "x");
     ASSERT_NE(fresh, nullptr);
     const std::string mind = "Mind {\nQuality_List {\nQuality \"a\" {\n"

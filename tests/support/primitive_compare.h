@@ -1,9 +1,12 @@
 #pragma once
-// Tells whether two primitives hold the same record: every byte of the
+// Tells whether two new primitives hold the same record: every byte of the
 // record and of its transform pair, the point buffers, the profile and the
-// material, with only the addresses of the owned parts left out. Header
-// only: the test programs that use it link the model through their own
-// folder's library.
+// material, with only the addresses of the owned parts left out (new
+// primitives own no samples or formulas). EveryHelpTopic gives every help
+// path a topic of its own while it lives, so that a topic missed on one side
+// shows. Header only: the test programs that use it link the model and the
+// device records through their own folder's library.
+#include "devices/help_paths.h"
 #include "model/material.h"
 #include "model/primitive.h"
 #include "runtime/point_list.h"
@@ -12,23 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace sylvo_test {
 
-// The record's bytes with its owned pointers nulled.
+// The record's bytes with its owned parts forgotten (the primitive's own clear).
 inline SD_Primitive primitive_without_parts(const SD_Primitive* p)
 {
     SD_Primitive c;
     std::memcpy(static_cast<void*>(&c), p, sizeof c);
-    c.material = nullptr;
-    c.transform = nullptr;
-    c.profile = nullptr;
-    c.profile_rest = nullptr;
-    c.point_sizes = nullptr;
-    c.point_second = nullptr;
-    c.profile_samples = nullptr;
-    c.color_spline = nullptr;
+    SD_primitive_clear(&c);
     return c;
 }
 
@@ -53,6 +50,8 @@ inline testing::AssertionResult same_primitive(const SD_Primitive* a, const SD_P
         return testing::AssertionFailure() << "the records differ";
     if (!same_bytes(a->transform, b->transform, 2 * sizeof(SD_Transform)))
         return testing::AssertionFailure() << "the transform pairs differ";
+    if (a->point_buffer_count != b->point_buffer_count || a->profile_sample_count != b->profile_sample_count)
+        return testing::AssertionFailure() << "the buffer or sample counts differ";
     const size_t buffer = sizeof(float) * size_t(a->point_buffer_count);
     if (!same_bytes(a->point_sizes, b->point_sizes, buffer) || !same_bytes(a->point_second, b->point_second, buffer))
         return testing::AssertionFailure() << "the point buffers differ";
@@ -66,5 +65,20 @@ inline testing::AssertionResult same_primitive(const SD_Primitive* a, const SD_P
         return testing::AssertionFailure() << "the materials differ:\n" << ma << "\n" << mb;
     return testing::AssertionSuccess();
 }
+
+struct EveryHelpTopic {
+    EveryHelpTopic()
+    {
+        SD_help_lookup_set([](const char* path) { return reinterpret_cast<const SD_HelpTopic*>(&topics()[path]); });
+    }
+    ~EveryHelpTopic() { SD_help_lookup_set(nullptr); }
+    EveryHelpTopic(const EveryHelpTopic&) = delete;
+    EveryHelpTopic& operator=(const EveryHelpTopic&) = delete;
+    static std::map<std::string, int>& topics()
+    {
+        static std::map<std::string, int> all;
+        return all;
+    }
+};
 
 } // namespace sylvo_test
