@@ -16,19 +16,23 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
-SD_AccessList* list_new(const char* name)
+// An empty list with room for capacity entries (at least the one zeroed
+// entry every list owns).
+SD_AccessList* list_new(const char* name, int32_t capacity = 1)
 {
     auto* l = static_cast<SD_AccessList*>(Mem_calloc(1, sizeof(SD_AccessList)));
     if (!l)
         return nullptr;
-    if (!(l->entries = static_cast<SD_Access*>(Mem_calloc(1, sizeof(SD_Access))))) {
+    capacity = capacity > 1 ? capacity : 1;
+    if (!(l->entries = static_cast<SD_Access*>(Mem_calloc(size_t(capacity), sizeof(SD_Access))))) {
         Mem_free(l);
         return nullptr;
     }
-    l->capacity = 1;
+    l->capacity = capacity;
     std::strncpy(l->name, name, SD_ACCESS_NAME_SIZE - 1);
     return l;
 }
@@ -72,20 +76,39 @@ SD_AccessList* list_copy(const SD_AccessList* l)
 SD_AccessList* SD_Mapping::*const kLists[] = {&SD_Mapping::ivalues, &SD_Mapping::fvalues, &SD_Mapping::ranges,
                                               &SD_Mapping::controlpoints};
 const char* const kListNames[] = {"ivalue", "fvalue", "range", "controlpoint"};
+// The kind mask of every entry of each list.
+const uint16_t kKindMasks[] = {SD_ACCESS_KIND_IVALUE, SD_ACCESS_KIND_FVALUE, SD_ACCESS_KIND_RANGE,
+                               SD_ACCESS_KIND_CONTROLPOINT};
 
-} // namespace
+// An entry's name, place and holder on zeroed memory.
+void access_write(SD_Access* e, const char* name, int32_t place, uint16_t holder_flags)
+{
+    std::strncpy(e->name, name, SD_ACCESS_NAME_SIZE - 1);
+    e->place = place;
+    e->holder_flags = holder_flags;
+}
 
-SD_Mapping* SD_mapping_new()
+// A mapping whose lists have room for entries[i] entries each, plus the
+// spare one every list keeps.
+SD_Mapping* mapping_new_sized(const int32_t entries[4])
 {
     auto* m = static_cast<SD_Mapping*>(Mem_calloc(1, sizeof(SD_Mapping)));
     if (!m)
         return nullptr;
     for (int i = 0; i < 4; ++i)
-        if (!(m->*kLists[i] = list_new(kListNames[i]))) {
+        if (!(m->*kLists[i] = list_new(kListNames[i], entries[i] > 0 ? entries[i] + 1 : 1))) {
             SD_mapping_free(m);
             return nullptr;
         }
     return m;
+}
+
+} // namespace
+
+SD_Mapping* SD_mapping_new()
+{
+    static const int32_t none[4] = {0, 0, 0, 0};
+    return mapping_new_sized(none);
 }
 
 void SD_mapping_free(SD_Mapping* mapping)
@@ -115,19 +138,64 @@ SD_Mapping* SD_mapping_copy(const SD_Mapping* mapping)
     return c;
 }
 
+namespace {
+
+// The entries of a new node's mapping for each type code (0 for a name of no
+// kind), list by list: the catalogue's rows as SD_catalogue_fill appends
+// them, with the kind masks set. Made once, outside the counted allocations
+// of runtime/memory.h, so that every mapping is a copy of its kind's.
+struct KindEntries {
+    std::vector<SD_Access> lists[4];
+};
+
+const KindEntries& kind_entries(int type_code)
+{
+    static const std::vector<KindEntries> all = [] {
+        std::vector<KindEntries> kinds(SD_TYPE_COUNT + 1);
+        for (int code = 0; code <= SD_TYPE_COUNT; ++code) {
+            SD_CatalogueGroup groups[4];
+            SD_catalogue_groups(code, groups);
+            for (const SD_CatalogueGroup& g : groups)
+                for (int k = 0; k < g.count; ++k) {
+                    const SD_CatalogueRow& row = g.rows[k];
+                    if (row.list < 0 || row.list > 3)
+                        continue;
+                    // Written in place, padding zeroed as SD_access_add leaves it.
+                    std::vector<SD_Access>& list = kinds[code].lists[row.list];
+                    list.resize(list.size() + 1);
+                    SD_Access* e = &list.back();
+                    std::memset(static_cast<void*>(e), 0, sizeof *e);
+                    access_write(e, row.name, row.place, row.holder_flags);
+                    e->kind_mask = kKindMasks[row.list];
+                }
+        }
+        return kinds;
+    }();
+    return all[type_code >= 0 && type_code <= SD_TYPE_COUNT ? type_code : 0];
+}
+
+} // namespace
+
 int SD_node_mapping_create(SD_Struct* node)
 {
     if (!node)
         return 0;
-    SD_Mapping* m = SD_mapping_new();
+    // The kind is the one the type name gives, compared whole: "Leaf_Heart"
+    // is not taken for "Leaf".
+    const KindEntries& kind = kind_entries(SD_type_code(node->type_name));
+    int32_t sizes[4];
+    for (int l = 0; l < 4; ++l)
+        sizes[l] = int32_t(kind.lists[l].size());
+    // The lists are made at their final size, the spare entry zeroed.
+    SD_Mapping* m = mapping_new_sized(sizes);
     if (!m)
         return 0;
-    if (!SD_catalogue_fill(m, node)) {
-        // A half-filled mapping would name parameters the node lacks.
-        SD_mapping_free(m);
-        return 0;
+    for (int l = 0; l < 4; ++l) {
+        SD_AccessList* list = m->*kLists[l];
+        if (sizes[l] > 0)
+            std::memcpy(list->entries, kind.lists[l].data(), sizeof(SD_Access) * size_t(sizes[l]));
+        list->count = sizes[l];
     }
-    SD_mapping_set_kind_masks(m);
     node->mapping = m;
     return 1;
 }
@@ -148,9 +216,7 @@ int SD_access_add(SD_AccessList* list, const char* name, int32_t place, uint16_t
         return 0;
     SD_Access* e = &list->entries[list->count];
     std::memset(e, 0, 2 * sizeof(SD_Access));
-    std::strncpy(e->name, name, SD_ACCESS_NAME_SIZE - 1);
-    e->place = place;
-    e->holder_flags = holder_flags;
+    access_write(e, name, place, holder_flags);
     ++list->count;
     return 1;
 }
@@ -172,12 +238,10 @@ int SD_access_reserve(SD_AccessList* list, int32_t more)
 
 void SD_mapping_set_kind_masks(SD_Mapping* mapping)
 {
-    static const uint16_t masks[] = {SD_ACCESS_KIND_IVALUE, SD_ACCESS_KIND_FVALUE, SD_ACCESS_KIND_RANGE,
-                                     SD_ACCESS_KIND_CONTROLPOINT};
     for (int k = 0; k < 4; ++k) {
         SD_AccessList* l = SD_mapping_list(mapping, k);
         for (int32_t i = 0; l && i < l->count; ++i)
-            l->entries[i].kind_mask = masks[k];
+            l->entries[i].kind_mask = kKindMasks[k];
     }
 }
 

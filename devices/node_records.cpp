@@ -41,6 +41,7 @@ void SD_node_records_install()
         SD_mapping_each_param,
         SD_quality_clear_refs,
         SD_filters_resolve_devices,
+        SD_help_paths_common,
     };
     SD_node_record_ops_set(&ops);
     SD_script_ref_resolver_set(SD_mapping_script_ref);

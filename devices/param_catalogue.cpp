@@ -194,25 +194,32 @@ SD_CatalogueGroup SD_catalogue_kind(int type_code)
     }
 }
 
+void SD_catalogue_groups(int type_code, SD_CatalogueGroup groups[4])
+{
+    for (int g = 0; g < 3; ++g)
+        groups[g] = SD_catalogue_group(g);
+    groups[3] = SD_catalogue_kind(type_code);
+}
+
 int SD_catalogue_fill(SD_Mapping* mapping, const SD_Struct* node)
 {
     if (!mapping || !node)
         return 0;
     // The kind is the one the type name gives, compared whole: "Leaf_Heart"
     // is not taken for "Leaf".
-    const SD_CatalogueGroup groups[] = {SD_catalogue_group(0), SD_catalogue_group(1), SD_catalogue_group(2),
-                                        SD_catalogue_kind(SD_type_code(node->type_name))};
+    SD_CatalogueGroup groups[4];
+    SD_catalogue_groups(SD_type_code(node->type_name), groups);
     // Each list grows once for all its entries.
     int32_t more[4] = {0, 0, 0, 0};
-    for (const SD_CatalogueGroup& g : groups)
-        for (int k = 0; k < g.count; ++k)
-            if (g.rows[k].list >= 0 && g.rows[k].list < 4)
-                ++more[g.rows[k].list];
+    for (int g = 0; g < 4; ++g)
+        for (int k = 0; k < groups[g].count; ++k)
+            if (groups[g].rows[k].list >= 0 && groups[g].rows[k].list < 4)
+                ++more[groups[g].rows[k].list];
     for (int l = 0; l < 4; ++l)
         if (more[l] && !SD_access_reserve(SD_mapping_list(mapping, l), more[l]))
             return 0;
-    for (const SD_CatalogueGroup& g : groups)
-        if (!append_group(mapping, g))
+    for (int g = 0; g < 4; ++g)
+        if (!append_group(mapping, groups[g]))
             return 0;
     return 1;
 }

@@ -36,6 +36,9 @@ struct SD_CatalogueGroup {
 SD_CatalogueGroup SD_catalogue_group(int group);
 SD_CatalogueGroup SD_catalogue_kind(int type_code);
 
+// The four groups SD_catalogue_fill appends for a node of that type code,
+// in order.
+void SD_catalogue_groups(int type_code, SD_CatalogueGroup groups[4]);
 // Appends every group for the node; the result is the kind step's (1 for a
 // kind without rows). The first failing append ends its group with 0.
 int SD_catalogue_fill(SD_Mapping* mapping, const SD_Struct* node);

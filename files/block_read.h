@@ -5,7 +5,10 @@
 // line that failed; the block then fails with "Line %d: unknown command:  %s"
 // naming the keyword (model/keyword_block.h gives the messages).
 #include "model/keyword_block.h"
+#include "runtime/name_index.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 template <class Record>
@@ -20,6 +23,23 @@ int model_read_block(Record* record, int (*handler)(Record*, const char*))
         return x->handler(x->record, keyword) ? SD_ITEM_READ : SD_ITEM_UNKNOWN;
     };
     return SD_keyword_block_read(item, &context);
+}
+
+// The first entry of a reader's static keyword table that carries keyword,
+// or null, through an index the caller keeps with the table:
+//   static NameIndex index = model_keyword_index(entries);
+// Every line of a block is looked up: the index spares comparing it with
+// each keyword before its own.
+template <class Entry, size_t N>
+NameIndex model_keyword_index(const Entry (&entries)[N])
+{
+    return NameIndex_of_table(int32_t(N), [&entries](int32_t i) { return entries[i].keyword; });
+}
+template <class Entry, size_t N>
+const Entry* model_keyword_entry(NameIndex* index, const Entry (&entries)[N], const char* keyword)
+{
+    const int32_t at = NameIndex_find(index, keyword, int32_t(N), [&entries](int32_t i) { return entries[i].keyword; });
+    return at >= 0 ? &entries[at] : nullptr;
 }
 
 // Writer and reader helpers of the keyword lines.

@@ -13,6 +13,7 @@
 #include "model/script_record.h"
 #include "model/tree_record.h"
 #include "model/value_line.h"
+#include "runtime/name_index.h"
 #include "model/value_records.h"
 #include "report/report.h"
 #include "runtime/formula3d.h"
@@ -250,10 +251,14 @@ const ComponentBlock* block_of_keyword(const char* word)
 {
     if (!word)
         return nullptr;
-    for (const ComponentBlock& b : kBlocks)
-        if (std::strcmp(word, b.word) == 0 || (b.alias && std::strcmp(word, b.alias) == 0))
-            return &b;
-    return nullptr;
+    // Asked for every keyword of every Struct block: an index of the words
+    // and aliases (slot 2b the word of block b, 2b + 1 its alias) answers as
+    // the scan of the blocks in order.
+    constexpr int32_t count = 2 * int32_t(sizeof kBlocks / sizeof kBlocks[0]);
+    static const auto name_of = [](int32_t s) { return s % 2 ? kBlocks[s / 2].alias : kBlocks[s / 2].word; };
+    static NameIndex index = NameIndex_of_table(count, name_of);
+    const int32_t at = NameIndex_find(&index, word, count, name_of);
+    return at >= 0 ? &kBlocks[at / 2] : nullptr;
 }
 
 const ComponentBlock* block_of_type(const char* type_name)

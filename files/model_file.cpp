@@ -220,6 +220,21 @@ int read_transform(SD_Struct* node)
     return 1;
 }
 
+// The kind a Struct block starts as, until its component says otherwise.
+const char* const kReadKind = "Simple";
+
+// A Struct keyword of a node whose transform and primitive may still be
+// pending. Of the keywords only the mapping's settings and the mind reach
+// them (through the mapping); the others read records of their own, and
+// Transform and Primitive replace them.
+int read_struct_keyword(SD_Struct* node, const char* keyword)
+{
+    const bool pending = !node->primitive || !node->transform;
+    if (pending && (same(keyword, "AccessInfo") || same(keyword, "Mind")) && !SD_node_add_defaults(node, kReadKind))
+        return 0;
+    return model_read_struct(node, keyword);
+}
+
 int read_primitive(SD_Struct* node)
 {
     SD_Primitive* p = model_read_primitive_block();
@@ -486,10 +501,12 @@ SD_Struct* model_read_struct_block()
 {
     if (same(Text_word_peek(), "Struct"))
         Text_word_get();
-    SD_Struct* node = SD_node_create("Simple", "Default");
+    // Most blocks carry a Transform and a Primitive: the default ones are
+    // made only for those that do not, or before a keyword that reaches them.
+    SD_Struct* node = SD_node_create_bare(kReadKind, "Default");
     if (!node)
         return nullptr;
-    if (!model_read_block(node, model_read_struct)) {
+    if (!model_read_block(node, read_struct_keyword) || !SD_node_add_defaults(node, kReadKind)) {
         SD_node_free(node);
         return nullptr;
     }
@@ -565,12 +582,12 @@ int model_read_struct(SD_Struct* node, const char* keyword)
         {"AccessInfo", [](SD_Struct* n, const char*) { return model_read_accessinfo(n); }},
         {"Mind", [](SD_Struct* n, const char*) { return model_read_mind(n); }},
     };
-    for (const Entry& e : entries)
-        if (same(keyword, e.keyword)) {
-            Text_word_get();
-            return e.read(node, keyword);
-        }
-    return 0;
+    static NameIndex index = model_keyword_index(entries);
+    const Entry* e = model_keyword_entry(&index, entries, keyword);
+    if (!e)
+        return 0;
+    Text_word_get();
+    return e->read(node, keyword);
 }
 
 int model_read(SD_Scene* scene, const char* path)

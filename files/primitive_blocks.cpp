@@ -349,12 +349,12 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         {"Profil", read_profile},
         {"Radius", [](SD_Primitive* q) { return read_radius(q), 1; }},
     };
-    for (const Entry& e : entries)
-        if (same(keyword, e.keyword)) {
-            Text_word_get();
-            return e.read(p);
-        }
-    return 0;
+    static NameIndex index = model_keyword_index(entries);
+    const Entry* e = model_keyword_entry(&index, entries, keyword);
+    if (!e)
+        return 0;
+    Text_word_get();
+    return e->read(p);
 }
 
 bool hot_spot_set(const SD_FVec3& v) { return v.x.value != 0 || v.y.value != 0 || v.z.value != 0; }

@@ -1,6 +1,7 @@
 #include "model/name_table.h"
 
 #include "runtime/memory.h"
+#include "runtime/name_index.h"
 #include "runtime/text_reader.h"
 
 #include <cstring>
@@ -38,6 +39,20 @@ int nametable_free_pair(SD_NameTable* t)
     return t->count++;
 }
 
+// The first slot in slot order whose name is name, or -1.
+int nametable_slot_of(const SD_NameTable* t, const char* name)
+{
+    if (!t || !name)
+        return -1;
+    if (!t->index) {
+        for (int i = 0; i < t->count; ++i)
+            if (t->names[i] && std::strcmp(t->names[i], name) == 0)
+                return i;
+        return -1;
+    }
+    return NameIndex_find(t->index, name, t->count, [t](int32_t slot) -> const char* { return t->names[slot]; });
+}
+
 } // namespace
 
 // ---- name/value tables ----
@@ -55,7 +70,10 @@ int SD_nametable_read_pairs(SD_NameTable* table)
 
 SD_NameTable* SD_nametable_new()
 {
-    return static_cast<SD_NameTable*>(Mem_calloc(1, sizeof(SD_NameTable)));
+    auto* table = static_cast<SD_NameTable*>(Mem_calloc(1, sizeof(SD_NameTable)));
+    if (table)
+        table->index = new NameIndex;
+    return table;
 }
 
 void SD_nametable_clear(SD_NameTable* table)
@@ -69,6 +87,8 @@ void SD_nametable_clear(SD_NameTable* table)
         table->values[i] = nullptr;
     }
     table->count = 0;
+    if (table->index)
+        NameIndex_reset(table->index);
 }
 
 void SD_nametable_free(SD_NameTable* table)
@@ -78,6 +98,7 @@ void SD_nametable_free(SD_NameTable* table)
     SD_nametable_clear(table);
     Mem_free(table->names);
     Mem_free(table->values);
+    delete table->index;
     Mem_free(table);
 }
 
@@ -100,6 +121,7 @@ int SD_nametable_add(SD_NameTable* table, const char* name, const char* value)
     }
     table->names[i] = n;
     table->values[i] = v;
+    NameIndex_add(table->index, i, n);
     return 1;
 }
 
@@ -110,22 +132,13 @@ int SD_nametable_add_name(SD_NameTable* table, const char* name)
 
 const char* SD_nametable_find(const SD_NameTable* table, const char* name)
 {
-    if (!table || !name)
-        return nullptr;
-    for (int i = 0; i < table->count; ++i)
-        if (table->names[i] && std::strcmp(table->names[i], name) == 0)
-            return table->values[i];
-    return nullptr;
+    const int i = nametable_slot_of(table, name);
+    return i >= 0 ? table->values[i] : nullptr;
 }
 
 int SD_nametable_contains(const SD_NameTable* table, const char* name)
 {
-    if (!table || !name)
-        return 0;
-    for (int i = 0; i < table->count; ++i)
-        if (table->names[i] && std::strcmp(table->names[i], name) == 0)
-            return 1;
-    return 0;
+    return nametable_slot_of(table, name) >= 0 ? 1 : 0;
 }
 
 int SD_nametable_remove(SD_NameTable* table, const char* name)
@@ -165,6 +178,7 @@ int SD_nametable_replace(SD_NameTable* table, const char* name, const char* newn
         Mem_free(table->values[i]);
         table->names[i] = n;
         table->values[i] = v;
+        NameIndex_add(table->index, i, n);
     }
     return 1;
 }

@@ -6,13 +6,19 @@
 
 #include <cstdint>
 
+struct NameIndex;
+
 // Name/value text pairs. Both slot arrays follow the slot-table rules: they
 // grow together by 4, emptied pairs stay as holes and count never shrinks.
+// Lookups go through a hash index of the names (first match in slot order,
+// as a scan), kept by the table's own functions: names are written only
+// through them.
 struct SD_NameTable {
     int32_t capacity;
     int32_t count;  // slots used so far, emptied ones included
     char** names;   // owned copies
     char** values;  // owned copies; a value may be absent
+    NameIndex* index; // owned; made with the table, never copied
 };
 
 SD_NameTable* SD_nametable_new();

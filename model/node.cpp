@@ -149,16 +149,25 @@ void forget_owned(SD_Struct* n)
     n->children = n->leafs = nullptr;
 }
 
-// The per-kind changes creation makes to the node.
+// The per-kind changes creation makes to the node itself.
 void adjust_for_kind(SD_Struct* n)
 {
-    SD_Primitive* p = n->primitive;
     switch (n->type_code) {
+    case SD_TYPE_INSTANCE: n->unit = 1; break;
+    case SD_TYPE_CAMERA: SD_node_set_name(n, "Camera"); break;
+    default: break;
+    }
+}
+
+// The per-kind changes creation makes to the node's primitive.
+void adjust_primitive_for_kind(SD_Struct* n, int type_code)
+{
+    SD_Primitive* p = n->primitive;
+    switch (type_code) {
     case SD_TYPE_HORN:
         SD_primitive_set_type(p, "Tube");
         p->separator = 0;
         break;
-    case SD_TYPE_INSTANCE: n->unit = 1; break;
     case SD_TYPE_TREE:
         SD_primitive_set_type(p, "Tube");
         p->simple_triangulation = 1;
@@ -177,7 +186,6 @@ void adjust_for_kind(SD_Struct* n)
         p->texture_scale_t[0].value = static_cast<SD_Leaf*>(n->type_record)->segments[0].value;
         p->separator = 0;
         break;
-    case SD_TYPE_CAMERA: SD_node_set_name(n, "Camera"); break;
     case SD_TYPE_REVO:
         SD_primitive_set_type(p, "Tube");
         p->points[0].value = 8;
@@ -195,6 +203,72 @@ void adjust_for_kind(SD_Struct* n)
     }
     default: break;
     }
+}
+
+// The node's own transform pair as a new node has it.
+SD_Transform* new_node_transform()
+{
+    SD_Transform* t = SD_transform_pair_new();
+    if (t)
+        SD_transform_init(t, SD_OWNER_NODE);
+    return t;
+}
+
+// Node init; without whole the primitive and the transform pair are left
+// to SD_node_add_defaults.
+int node_init(SD_Struct* node, bool whole)
+{
+    if (!node)
+        return 0;
+    // A table that holds the node still does after it starts afresh.
+    const uint8_t in_table = node->in_table;
+    SD_node_clear(node);
+    int ok = SD_record_init(node_layout(), node);
+    node->in_table = in_table;
+    node->children = SD_namelist_new();
+    node->leafs = SD_namelist_new();
+    if (whole)
+        node->transform = new_node_transform();
+    if (whole)
+        node->primitive = SD_primitive_new("Undefined");
+    node->bounds = SD_bvol_new();
+    node->device_link = call(&SD_NodeRecordOps::devlink_new);
+    node->quality = call(&SD_NodeRecordOps::quality_new);
+    node->mutation = SD_mutinfo_new();
+    node->heap = call(&SD_NodeRecordOps::heap_new);
+    node->link_id = 0;
+    return ok && node->children && node->leafs && ((node->transform && node->primitive) || !whole) &&
+           node->bounds && node->device_link && node->quality && node->mutation && node->heap;
+}
+
+// Creation in the order every caller relies on: records, names, the kind's
+// record and changes, the mapping, the followers normalised, help topics.
+// Without whole the primitive's and the transform's part of each step waits
+// for SD_node_add_defaults.
+SD_Struct* node_create(const char* type_name, const char* name, bool whole)
+{
+    auto* node = static_cast<SD_Struct*>(Mem_calloc(1, sizeof(SD_Struct)));
+    if (!node || !node_init(node, whole)) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    node->type_code = static_cast<int16_t>(SD_node_type_code(type_name));
+    const SD_KindOps* kind = SD_kind_ops(node->type_code);
+    if (!SD_node_set_type_name(node, type_name) || !SD_node_set_name(node, name) || !kind ||
+        !(node->type_record = kind->make())) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    if (whole)
+        adjust_primitive_for_kind(node, node->type_code);
+    adjust_for_kind(node);
+    if (!call(&SD_NodeRecordOps::mapping_create, node)) {
+        SD_node_free(node);
+        return nullptr;
+    }
+    SD_node_normalise_all(node);
+    call(&SD_NodeRecordOps::set_help_paths, node);
+    return node;
 }
 
 // Everything a copy owns beyond its embedded parameters, made its own.
@@ -279,7 +353,10 @@ int SD_bvol_init(SD_BoundingVolume* b)
 
 SD_BoundingVolume* SD_bvol_new()
 {
-    auto* b = static_cast<SD_BoundingVolume*>(Mem_calloc(1, sizeof(SD_BoundingVolume)));
+    // The init writes the whole record; it only needs to find no transform.
+    auto* b = static_cast<SD_BoundingVolume*>(Mem_malloc(sizeof(SD_BoundingVolume)));
+    if (b)
+        b->transform = nullptr;
     if (b && !SD_bvol_init(b)) {
         SD_bvol_free(b);
         return nullptr;
@@ -325,53 +402,31 @@ void SD_node_clear(SD_Struct* node)
     SD_record_clear(node_layout(), node);
 }
 
-int SD_node_init(SD_Struct* node)
+int SD_node_init(SD_Struct* node) { return node_init(node, true); }
+
+SD_Struct* SD_node_create(const char* type_name, const char* name) { return node_create(type_name, name, true); }
+
+SD_Struct* SD_node_create_bare(const char* type_name, const char* name)
+{
+    return node_create(type_name, name, false);
+}
+
+int SD_node_add_defaults(SD_Struct* node, const char* type_name)
 {
     if (!node)
         return 0;
-    // A table that holds the node still does after it starts afresh.
-    const uint8_t in_table = node->in_table;
-    SD_node_clear(node);
-    int ok = SD_record_init(node_layout(), node);
-    node->in_table = in_table;
-    node->children = SD_namelist_new();
-    node->leafs = SD_namelist_new();
-    node->transform = SD_transform_pair_new();
-    if (node->transform)
-        SD_transform_init(node->transform, SD_OWNER_NODE);
-    node->primitive = SD_primitive_new("Undefined");
-    node->bounds = SD_bvol_new();
-    node->device_link = call(&SD_NodeRecordOps::devlink_new);
-    node->quality = call(&SD_NodeRecordOps::quality_new);
-    node->mutation = SD_mutinfo_new();
-    node->heap = call(&SD_NodeRecordOps::heap_new);
-    node->link_id = 0;
-    return ok && node->children && node->leafs && node->transform && node->primitive && node->bounds &&
-           node->device_link && node->quality && node->mutation && node->heap;
-}
-
-SD_Struct* SD_node_create(const char* type_name, const char* name)
-{
-    auto* node = static_cast<SD_Struct*>(Mem_calloc(1, sizeof(SD_Struct)));
-    if (!node || !SD_node_init(node)) {
-        SD_node_free(node);
-        return nullptr;
+    const bool transform = !node->transform, primitive = !node->primitive;
+    if (transform && !(node->transform = new_node_transform()))
+        return 0;
+    if (primitive) {
+        if (!(node->primitive = SD_primitive_new("Undefined")))
+            return 0;
+        adjust_primitive_for_kind(node, SD_node_type_code(type_name));
     }
-    node->type_code = static_cast<int16_t>(SD_node_type_code(type_name));
-    const SD_KindOps* kind = SD_kind_ops(node->type_code);
-    if (!SD_node_set_type_name(node, type_name) || !SD_node_set_name(node, name) || !kind ||
-        !(node->type_record = kind->make())) {
-        SD_node_free(node);
-        return nullptr;
-    }
-    adjust_for_kind(node);
-    if (!call(&SD_NodeRecordOps::mapping_create, node)) {
-        SD_node_free(node);
-        return nullptr;
-    }
-    SD_node_normalise_all(node);
-    call(&SD_NodeRecordOps::set_help_paths, node);
-    return node;
+    SD_node_normalise_parts(node, primitive, transform);
+    if (primitive && g_ops && g_ops->primitive_help_paths)
+        g_ops->primitive_help_paths(node->primitive);
+    return 1;
 }
 
 SD_Struct* SD_node_create_root()

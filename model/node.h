@@ -155,6 +155,9 @@ struct SD_NodeRecordOps {
     void (*quality_clear_refs)(SD_QualityRecord* record);
     // Names and numbers of the filters' devices made to agree.
     void (*filters_resolve_devices)(SD_StructTable* table);
+    // The help topics of a primitive's parameters (those set_help_paths
+    // gives the node's primitive).
+    void (*primitive_help_paths)(SD_Primitive* primitive);
 };
 void SD_node_record_ops_set(const SD_NodeRecordOps* ops);
 // The installed operations, or null.
@@ -163,6 +166,17 @@ const SD_NodeRecordOps* SD_node_record_ops();
 // Life cycle.
 SD_Struct* SD_node_create(const char* type_name, const char* name);
 SD_Struct* SD_node_create_root();
+// SD_node_create without the primitive and the node's transform pair, for
+// a reader that is about to read them: SD_node_add_defaults then gives the
+// node whichever of the two it did not read, as SD_node_create(type_name,
+// ...) would have made it, so that no default is built only to be
+// replaced. Until then the node lacks them.
+SD_Struct* SD_node_create_bare(const char* type_name, const char* name);
+// The primitive (with the kind's changes, its mapped parameters normalised
+// and its help topics) and the transform pair (mapped parameters
+// normalised) that a node created as type_name starts with, for whichever
+// the node lacks; 0 when one cannot be made.
+int SD_node_add_defaults(SD_Struct* node, const char* type_name);
 int SD_node_init(SD_Struct* node);
 // Forgets every owned pointer and the embedded parameters' owned parts
 // without releasing them.

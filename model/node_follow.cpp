@@ -78,6 +78,51 @@ void SD_node_normalise_all(SD_Struct* node)
     each_mapped(node, ops);
 }
 
+void SD_node_normalise_parts(SD_Struct* node, bool primitive, bool transform)
+{
+    if (!node)
+        return;
+    // Entries are told apart by where their parameter lives.
+    struct Span {
+        const char* begin = nullptr;
+        size_t size = 0;
+        bool holds(const void* v) const
+        {
+            const char* at = static_cast<const char*>(v);
+            return begin && at >= begin && at < begin + size;
+        }
+    };
+    struct Inside {
+        Span spans[3];
+        bool holds(const void* v) const
+        {
+            return spans[0].holds(v) || spans[1].holds(v) || spans[2].holds(v);
+        }
+    } inside;
+    constexpr size_t pair = 2 * sizeof(SD_Transform);
+    if (primitive && node->primitive) {
+        inside.spans[0] = {reinterpret_cast<const char*>(node->primitive), sizeof(SD_Primitive)};
+        inside.spans[1] = {reinterpret_cast<const char*>(node->primitive->transform), pair};
+    }
+    if (transform)
+        inside.spans[2] = {reinterpret_cast<const char*>(node->transform), pair};
+    static const PassOps ops = {
+        [](FValue* v, void* u) {
+            if (static_cast<Inside*>(u)->holds(v))
+                SD_fvalue_normalise(v);
+        },
+        [](IValue* v, void* u) {
+            if (static_cast<Inside*>(u)->holds(v))
+                SD_ivalue_normalise(v);
+        },
+        [](Range* r, void* u) {
+            if (static_cast<Inside*>(u)->holds(r))
+                SD_range_normalise(r);
+        },
+    };
+    each_mapped(node, ops, &inside);
+}
+
 void SD_node_stop_followers(SD_Struct* node)
 {
     each_follower_of(node, [](SD_Follower& f) { f.progress = f.length = 0; });

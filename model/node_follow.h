@@ -7,6 +7,9 @@
 #include "model/node.h"
 
 void SD_node_normalise_all(SD_Struct* node);
+// The same for the mapped parameters that the node's primitive (and its
+// transform pair) hold, and for those of the node's own transform pair.
+void SD_node_normalise_parts(SD_Struct* node, bool primitive, bool transform);
 // Move progress and move length 0 in every follower.
 void SD_node_stop_followers(SD_Struct* node);
 // Offsets and moves 0, values back at their homes; transforms updated and

@@ -107,13 +107,21 @@ int SD_transform_reset(SD_Transform* t)
 {
     if (!t)
         return 0;
-    std::memcpy(t, &g_transform_template, sizeof *t);
-    return SD_transform_normalise(t);
+    // The template normalised once: the same bytes as normalising each copy.
+    static const SD_Transform normalised = [] {
+        SD_Transform n;
+        std::memcpy(&n, &g_transform_template, sizeof n);
+        SD_transform_normalise(&n);
+        return n;
+    }();
+    std::memcpy(t, &normalised, sizeof *t);
+    return 1;
 }
 
 SD_Transform* SD_transform_pair_new()
 {
-    auto* block = static_cast<SD_Transform*>(Mem_calloc(2, sizeof(SD_Transform)));
+    // Both members are written whole by the reset.
+    auto* block = static_cast<SD_Transform*>(Mem_malloc(2 * sizeof(SD_Transform)));
     if (block)
         SD_transform_pair_reset(block);
     return block;

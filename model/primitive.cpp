@@ -205,7 +205,8 @@ SD_Primitive* SD_primitive_new(const char* kind_name)
 {
     if (!fits(kind_name, SD_PRIMITIVE_NAME_SIZE))
         return nullptr;
-    auto* p = static_cast<SD_Primitive*>(Mem_calloc(1, sizeof(SD_Primitive)));
+    // The init writes the whole record: no zero fill first.
+    auto* p = static_cast<SD_Primitive*>(Mem_malloc(sizeof(SD_Primitive)));
     if (!p)
         return nullptr;
     bool ok = SD_primitive_init(p) != 0;

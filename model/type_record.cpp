@@ -4,6 +4,10 @@
 #include "runtime/memory.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -312,6 +316,54 @@ int take_slot(void* target, void* source, const SD_ParamSlot& s)
     return 0;
 }
 
+// Init as the slots describe it: the defaults, the type name, then every
+// slot stamped in order.
+int init_slot_by_slot(const SD_RecordLayout* l, void* record)
+{
+    if (l->defaults)
+        std::memcpy(record, l->defaults, l->size);
+    if (l->type_name)
+        std::strncpy(static_cast<char*>(record), l->type_name, SD_TYPE_NAME_SIZE - 1);
+    int ok = 1;
+    for (int i = 0; i < l->slot_count; ++i)
+        ok &= stamp_slot(l, record, l->slots[i]);
+    return ok;
+}
+
+// Slots whose stamping allocates (curves, fields, lists); every other
+// stamp writes the same bytes into every record, whatever its address.
+bool makes_parts(const SD_ParamSlot& s)
+{
+    return s.kind == SD_SLOT_FLATCURVE || s.kind == SD_SLOT_FIELD || s.kind == SD_SLOT_NAMELIST;
+}
+
+// A layout's record as init leaves it before any part is made: one memcpy
+// of it replaces the defaults copy and the stamping of every value, which
+// for the big records (primitive, node, bounding volume) was most of the
+// work of creating them.
+struct Prepared {
+    std::unique_ptr<unsigned char[]> bytes;
+};
+
+const Prepared* prepared_of(const SD_RecordLayout* l)
+{
+    // Layouts are static records, so their address names them for good.
+    static std::mutex guard;
+    static std::unordered_map<const SD_RecordLayout*, Prepared> ready;
+    std::lock_guard<std::mutex> lock(guard);
+    auto found = ready.find(l);
+    if (found != ready.end())
+        return &found->second;
+    Prepared p{std::make_unique<unsigned char[]>(l->size)};
+    std::memcpy(p.bytes.get(), l->defaults, l->size);
+    if (l->type_name)
+        std::strncpy(reinterpret_cast<char*>(p.bytes.get()), l->type_name, SD_TYPE_NAME_SIZE - 1);
+    for (int i = 0; i < l->slot_count; ++i)
+        if (!makes_parts(l->slots[i]) && !stamp_slot(l, p.bytes.get(), l->slots[i]))
+            return nullptr;
+    return &ready.emplace(l, std::move(p)).first->second;
+}
+
 } // namespace
 
 const SD_TypeKind* SD_type_kind(int code)
@@ -335,14 +387,16 @@ int SD_record_init(const SD_RecordLayout* l, void* record)
 {
     if (!l || !record)
         return 0;
-    if (l->defaults)
-        std::memcpy(record, l->defaults, l->size);
-    if (l->type_name)
-        std::strncpy(static_cast<char*>(record), l->type_name, SD_TYPE_NAME_SIZE - 1);
-    int ok = 1;
-    for (int i = 0; i < l->slot_count; ++i)
-        ok &= stamp_slot(l, record, l->slots[i]);
-    return ok;
+    // Without defaults init stamps what the record already holds.
+    if (const Prepared* ready = l->defaults ? prepared_of(l) : nullptr) {
+        std::memcpy(record, ready->bytes.get(), l->size);
+        int ok = 1;
+        for (int i = 0; i < l->slot_count; ++i)
+            if (makes_parts(l->slots[i]))
+                ok &= stamp_slot(l, record, l->slots[i]);
+        return ok;
+    }
+    return init_slot_by_slot(l, record);
 }
 
 void SD_record_defaults(const SD_RecordLayout* l, void* record)

@@ -65,6 +65,16 @@ void NameIndex_build(NameIndex* index, int32_t count, NameOf name_of)
             NameIndex_add(index, s, n);
 }
 
+// An index built at once over a fixed table of count names (a reader's
+// keyword table): lookups on it only read it, from any thread.
+template <class NameOf>
+NameIndex NameIndex_of_table(int32_t count, NameOf name_of)
+{
+    NameIndex index;
+    NameIndex_build(&index, count, name_of);
+    return index;
+}
+
 template <class NameOf, class Accept>
 int32_t NameIndex_find_if(NameIndex* index, const char* name, int32_t count, NameOf name_of, Accept accept)
 {

@@ -464,4 +464,39 @@ TEST_F(NodeTest, PatchControlPointAddressing)
     EXPECT_EQ(SD_access_controlpoint_addr(n.get(), &cps->entries[cps->count - 1]), nullptr);
 }
 
+// A new node's mapping is copied from its kind's prepared entries: it must be
+// the mapping the catalogue fill builds entry by entry, bytes, counts and
+// spare entries alike, for every kind and for a name of no kind.
+TEST_F(NodeTest, NewMappingsEqualTheCatalogueFilledOnes)
+{
+    auto expect_filled = [](SD_Struct* n) {
+        std::unique_ptr<SD_Mapping, void (*)(SD_Mapping*)> filled(SD_mapping_new(), SD_mapping_free);
+        ASSERT_EQ(SD_catalogue_fill(filled.get(), n), 1);
+        SD_mapping_set_kind_masks(filled.get());
+        for (int l = 0; l < 4; ++l) {
+            const SD_AccessList* a = SD_mapping_list(n->mapping, l);
+            const SD_AccessList* b = SD_mapping_list(filled.get(), l);
+            ASSERT_EQ(a->count, b->count) << l;
+            EXPECT_EQ(a->capacity, b->capacity) << l;
+            EXPECT_STREQ(a->name, b->name);
+            EXPECT_EQ(std::memcmp(a->entries, b->entries, sizeof(SD_Access) * size_t(a->count + 1)), 0) << l;
+        }
+        EXPECT_EQ(std::memcmp(n->mapping->label, filled->label, sizeof filled->label), 0);
+    };
+    for (const std::string& kind : sylvo_test::kind_names()) {
+        SCOPED_TRACE(kind);
+        NodePtr n(SD_node_create(kind.c_str(), "n"));
+        ASSERT_NE(n, nullptr);
+        expect_filled(n.get());
+    }
+    // A type name of no kind gets the transforms and the primitive only.
+    NodePtr n(SD_node_create("Simple", "n"));
+    ASSERT_EQ(SD_node_set_type_name(n.get(), "Unknown"), 1);
+    SD_Mapping* before = n->mapping;
+    n->mapping = nullptr;
+    ASSERT_EQ(SD_node_mapping_create(n.get()), 1);
+    SD_mapping_free(before);
+    expect_filled(n.get());
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "model/value_records.h"
 #include "runtime/memory.h"
 #include "tests/devices/node_fixture.h"
+#include "tests/support/primitive_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -465,6 +466,53 @@ TEST_F(NodeTest, TypeRecordsOfAnyKindAreReleasedByName)
     std::strcpy(plain, "Nothing");
     SD_typerec_free(plain);
     SD_typerec_free(nullptr);
+}
+
+// A reader creates nodes without the primitive and the transform and adds
+// the defaults only when the file gave none: node, transform and primitive
+// must be those SD_node_create makes, byte for byte, for every kind, whether
+// both are added at once or one after the other.
+TEST_F(NodeTest, DefaultsAddedLaterEqualTheCreatedOnes)
+{
+    const sylvo_test::EveryHelpTopic topics; // a missed topic shows
+    for (const std::string& kind : kind_names()) {
+        SCOPED_TRACE(kind);
+        NodePtr made(SD_node_create(kind.c_str(), "n"));
+        NodePtr later(SD_node_create_bare(kind.c_str(), "n"));
+        NodePtr apart(SD_node_create_bare(kind.c_str(), "n"));
+        ASSERT_NE(made.get(), nullptr);
+        ASSERT_NE(later.get(), nullptr);
+        ASSERT_NE(apart.get(), nullptr);
+        EXPECT_EQ(later->primitive, nullptr);
+        EXPECT_EQ(later->transform, nullptr);
+        ASSERT_EQ(SD_node_add_defaults(later.get(), kind.c_str()), 1);
+        // One of them read: the other is added alone.
+        apart->transform = SD_transform_pair_new();
+        ASSERT_EQ(SD_node_add_defaults(apart.get(), kind.c_str()), 1);
+        SD_transform_free(apart->transform);
+        apart->transform = nullptr;
+        SD_Primitive* kept = apart->primitive;
+        ASSERT_EQ(SD_node_add_defaults(apart.get(), kind.c_str()), 1);
+        EXPECT_EQ(apart->primitive, kept);
+        EXPECT_EQ(std::memcmp(made->transform, apart->transform, 2 * sizeof(SD_Transform)), 0);
+        EXPECT_TRUE(sylvo_test::same_primitive(made->primitive, apart->primitive));
+        EXPECT_TRUE(sylvo_test::same_primitive(made->primitive, later->primitive));
+        // The node's own bytes, its owned pointers left out.
+        SD_Struct a, b;
+        std::memcpy(static_cast<void*>(&a), made.get(), sizeof a);
+        std::memcpy(static_cast<void*>(&b), later.get(), sizeof b);
+        SD_node_clear(&a);
+        SD_node_clear(&b);
+        EXPECT_EQ(std::memcmp(static_cast<void*>(&a), static_cast<void*>(&b), sizeof a), 0);
+        EXPECT_EQ(std::memcmp(made->transform, later->transform, 2 * sizeof(SD_Transform)), 0);
+        for (int list = 0; list < 4; ++list) {
+            const SD_AccessList* x = SD_mapping_list(made->mapping, list);
+            const SD_AccessList* y = SD_mapping_list(later->mapping, list);
+            ASSERT_EQ(x->count, y->count);
+            EXPECT_EQ(std::memcmp(x->entries, y->entries, sizeof(SD_Access) * size_t(x->count)), 0);
+        }
+    }
+    EXPECT_EQ(SD_node_add_defaults(nullptr, "Simple"), 0);
 }
 
 } // namespace

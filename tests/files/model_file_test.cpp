@@ -3,6 +3,7 @@
 #include "files/model_file.h"
 
 #include "devices/bit_set.h"
+#include "devices/quality.h"
 #include "files/behaviour_blocks.h"
 #include "model/camera_record.h"
 #include "model/param_follow.h"
@@ -10,6 +11,7 @@
 #include "runtime/text_reader.h"
 #include "tests/files/model_fixture.h"
 #include "tests/support/paths.h"
+#include "tests/support/primitive_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +567,38 @@ TEST_F(ModelFileTest, TopKeywords)
         EXPECT_TRUE(model_is_top_keyword(w)) << w;
     for (const char* w : {"", "model", "KeySequence", "Unit", "Version", "Background"})
         EXPECT_FALSE(model_is_top_keyword(w)) << w;
+}
+
+// A Struct block without a Primitive or a Transform gets those a new Simple
+// node has, whatever else the block holds (a component, a Mind that reaches
+// their parameters) and wherever a later Primitive stands.
+TEST_F(ModelFileTest, StructsWithoutPrimitiveOrTransformGetTheDefaults)
+{
+    const sylvo_test::EveryHelpTopic topics;
+    SD_Struct* fresh = SD_node_create("Simple", "x");
+    ASSERT_NE(fresh, nullptr);
+    const std::string mind = "Mind {\nQuality_List {\nQuality \"a\" {\n"
+                             "\"Primitiv:   Displace\" Mutation 1, 0, 0, 0.5, 0.75\n}\n}\n}\n";
+    auto r = read_text(model_of("Struct {\nName \"plain\"\n}\n"
+                                "Struct {\nName \"horn\"\nHorn {\n}\n}\n"
+                                "Struct {\nName \"minded\"\n" + mind + "}\n"
+                                "Struct {\nName \"later\"\n" + mind + "Primitive {\nType Sphere\n}\n}\n"));
+    ASSERT_NE(r.scene, nullptr) << r.out << r.err;
+    for (const char* name : {"plain", "horn", "minded"}) {
+        SCOPED_TRACE(name);
+        SD_Struct* n = SD_scene_find_node(r.scene.get(), name);
+        ASSERT_NE(n, nullptr);
+        EXPECT_TRUE(sylvo_test::same_primitive(fresh->primitive, n->primitive));
+        EXPECT_NE(n->primitive->points[0].help, nullptr);
+        ASSERT_NE(n->transform, nullptr);
+        EXPECT_EQ(std::memcmp(fresh->transform, n->transform, 2 * sizeof(SD_Transform)), 0);
+    }
+    SD_Struct* later = SD_scene_find_node(r.scene.get(), "later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_STREQ(later->primitive->kind_name, "Sphere");
+    EXPECT_EQ(later->primitive->points[0].help, nullptr); // a read primitive has no topics
+    EXPECT_NE(SD_quality_find(later->quality, "a"), nullptr);
+    SD_node_free(fresh);
 }
 
 } // namespace

@@ -347,4 +347,49 @@ TEST(FuncTable, EntryGivesParameterItsRangeFunctionAndCode)
     SD_functable_free(t);
 }
 
+// Lookups go through the table's name index: after every kind of change the
+// answer must be a scan's in slot order (first match, holes skipped).
+TEST(NameTable, LookupsAnswerAsAScanAfterEveryChange)
+{
+    SD_NameTable* t = SD_nametable_new();
+    ASSERT_NE(t, nullptr);
+    auto scan = [t](const char* name) -> const char* {
+        for (int i = 0; i < t->count; ++i)
+            if (t->names[i] && std::string(t->names[i]) == name)
+                return t->values[i];
+        return nullptr;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const char* name : {"a", "b", "c", "dup", "new", "x7", "x99", "gone"}) {
+            const char* want = scan(name);
+            const char* got = SD_nametable_find(t, name);
+            EXPECT_EQ(got, want) << name; // the same text, not only an equal one
+            EXPECT_EQ(SD_nametable_contains(t, name), want ? 1 : 0) << name;
+        }
+    };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SD_nametable_add(t, ("x" + std::to_string(i)).c_str(), std::to_string(i).c_str()), 1);
+    for (const char* n : {"a", "dup", "b", "dup", "c"})
+        ASSERT_EQ(SD_nametable_add(t, n, n), 1);
+    check("added, a name twice");
+    ASSERT_EQ(SD_nametable_remove(t, "dup"), 1);
+    check("first of two removed");
+    ASSERT_EQ(SD_nametable_add(t, "dup", "refilled"), 1); // takes the first hole
+    check("hole refilled");
+    ASSERT_EQ(SD_nametable_replace(t, "x7", "new", "seven"), 1);
+    ASSERT_EQ(SD_nametable_rename(t, "b", "gone"), 1);
+    check("replaced and renamed");
+    SD_NameTable* c = SD_nametable_copy(t);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(SD_nametable_find(c, "dup"), SD_nametable_find(t, "dup"));
+    EXPECT_STREQ(SD_nametable_find(c, "new"), "seven");
+    SD_nametable_free(c);
+    SD_nametable_clear(t);
+    check("cleared");
+    ASSERT_EQ(SD_nametable_add(t, "a", "again"), 1);
+    check("added after clearing");
+    SD_nametable_free(t);
+}
+
 } // namespace
