@@ -4,8 +4,8 @@
 // in.
 //
 // Graph blocks: the records a scene graph is made of (objects, their
-// extensions and slot arrays, rings of points, triangle arrays, parameter
-// blocks) are made and freed by the hundred thousand at every rebuild.
+// extensions and slot arrays, rings of points, triangle arrays) are made and
+// freed by the hundred thousand at every rebuild.
 // Mem_graph_* place them one after the other in chunks of their own, so a
 // graph lies in memory in the order it was built and a rebuild reuses the
 // chunks the last graph left empty instead of going through the heap block
