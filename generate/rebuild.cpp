@@ -920,8 +920,11 @@ void SD_graph_clear(cro_object* obj)
 
 void SD_graph_clear_root()
 {
-    if (state() && state()->rootBase)
+    if (state() && state()->rootBase) {
         SD_graph_clear(state()->rootBase);
+        // No rebuild follows to reuse the graph's chunks: they go back.
+        Mem_graph_trim();
+    }
 }
 
 void SD_graph_begin(cro_object* rootBase)

@@ -301,7 +301,7 @@ int VertexAddTriangle(TubePoint* v, TubePoint* a, TubePoint* b)
             return 0;
         const int capacity = v->triangle_capacity + 2;
         const size_t bytes = static_cast<size_t>(capacity) * sizeof(TubeTriangle);
-        auto* grown = static_cast<TubeTriangle*>(Mem_realloc(v->triangles, bytes));
+        auto* grown = static_cast<TubeTriangle*>(Mem_graph_realloc(v->triangles, bytes));
         if (!grown)
             TubeAllocFailed(static_cast<long long>(bytes));
         std::memset(grown + v->triangle_capacity, 0, 2 * sizeof(TubeTriangle));

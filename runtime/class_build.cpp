@@ -18,6 +18,8 @@ void ClassHeaderSet(cro_object* obj, int value, cro_object* parent, const char* 
 
 void* ClassParamAlloc(size_t size)
 {
+    // From the heap, not graph blocks: a parameter block dies as soon as its
+    // child is made, and would only leave a hole in the graph's chunk.
     void* p = Mem_calloc(1, size);
     if (!p) {
         Report_err("can't allocate %d bytes for parameter\n", static_cast<int>(size));

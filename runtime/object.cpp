@@ -28,7 +28,7 @@ cro_object* record_alloc(int size, int kind)
     if (kind == CRO_ALLOC_ARENA)
         p = Mem_arena_calloc(1, static_cast<size_t>(size));
     else if (kind & 0x2)
-        p = Mem_calloc(1, static_cast<size_t>(size));
+        p = Mem_graph_calloc(1, static_cast<size_t>(size));
     else
         p = std::calloc(1, static_cast<size_t>(size));
     if (!p)
@@ -152,7 +152,7 @@ cro_child* cro_children_add(cro_object* obj, int n)
         cro_alloc_failed(bytes);
     // An empty array still gets a block of its own (realloc to 0 frees).
     size_t request = bytes > 0 ? static_cast<size_t>(bytes) : 1;
-    void* p = obj->children ? Mem_realloc(obj->children, request) : Mem_calloc(1, request);
+    void* p = obj->children ? Mem_graph_realloc(obj->children, request) : Mem_graph_calloc(1, request);
     if (!p)
         cro_alloc_failed(bytes);
     obj->children = static_cast<cro_child*>(p);

@@ -34,7 +34,7 @@ const CircleTable& circle_table()
 
 void* tube_calloc(long long n, size_t size)
 {
-    void* p = n > 0 ? Mem_calloc(static_cast<size_t>(n), size) : nullptr;
+    void* p = n > 0 ? Mem_graph_calloc(static_cast<size_t>(n), size) : nullptr;
     if (!p)
         TubeAllocFailed(n * static_cast<long long>(size));
     return p;
@@ -144,7 +144,7 @@ void TubeRingGrow(TubeRing* ring)
 {
     const int capacity = std::min(ring->capacity + 10, TUBE_RING_MAX);
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(TubePoint);
-    auto* grown = static_cast<TubePoint*>(Mem_realloc(ring->points, bytes));
+    auto* grown = static_cast<TubePoint*>(Mem_graph_realloc(ring->points, bytes));
     if (!grown)
         TubeAllocFailed(static_cast<long long>(bytes));
     std::memset(grown + ring->capacity, 0, static_cast<size_t>(capacity - ring->capacity) * sizeof(TubePoint));

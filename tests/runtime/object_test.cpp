@@ -518,6 +518,38 @@ TEST_F(ObjectTest, SharedKeptObjectSurvivesEveryParent)
     EXPECT_EQ(g_destroyed, 8);
 }
 
+TEST_F(ObjectTest, KeptObjectMadeInAGraphOutlivesItsRebuildsInGraphBlocks)
+{
+    // Records and slot arrays in graph blocks (off by default under
+    // AddressSanitizer): a kept object made among a graph's records stays
+    // whole while the graph is destroyed and built again around it.
+    const int was_on = Mem_graph_enabled();
+    Mem_graph_enable(1);
+    cro_object* shared = nullptr;
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        cro_object* root = plain_root();
+        for (int i = 0; i < 3000; ++i) {
+            cro_object* leaf = add_leaf(root, i);
+            if (i == 1500 && !shared) {
+                shared = cro_object_new(shared_class, 7, nullptr);
+                add_leaf(shared, 8);
+            }
+            cro_child* slot = cro_children_add(leaf, 1);
+            slot->child = shared;
+        }
+        EXPECT_EQ(root->children[2999].child->value, 2999);
+        cro_destroy(root);
+        ASSERT_EQ(shared->value, 7);
+        ASSERT_EQ(shared->child_count, 1);
+        EXPECT_EQ(shared->children[0].child->value, 8);
+    }
+    EXPECT_EQ(g_destroyed, 3 * 3001);
+    shared->flags = 0;
+    cro_destroy(shared);
+    EXPECT_EQ(Mem_graph_trim(), 0);
+    Mem_graph_enable(was_on);
+}
+
 TEST_F(ObjectTest, ObjectFreeLeavesChildrenAndDestroyRunsChildrenFirst)
 {
     static std::vector<int> order;
