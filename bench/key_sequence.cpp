@@ -50,14 +50,22 @@ bool complete(const SD_KeySequence* seq)
     return SD_keyseq_key_count(seq) == kKeys;
 }
 
-void BM_PrepareThreeKeys100Samples(benchmark::State& state)
+// A whole sequence, or null after telling the benchmark why it skips.
+SD_KeySequence* sequence_for(benchmark::State& state)
 {
     SD_KeySequence* seq = make_sequence();
-    if (!complete(seq)) {
-        state.SkipWithError("sequence not built");
-        SD_keyseq_free(seq);
+    if (complete(seq))
+        return seq;
+    state.SkipWithError("sequence not built");
+    SD_keyseq_free(seq);
+    return nullptr;
+}
+
+void BM_PrepareThreeKeys100Samples(benchmark::State& state)
+{
+    SD_KeySequence* seq = sequence_for(state);
+    if (!seq)
         return;
-    }
     for (auto _ : state) {
         if (!SD_keyseq_prepare(seq, 100)) {
             state.SkipWithError("preparation failed");
@@ -74,12 +82,9 @@ BENCHMARK(BM_PrepareThreeKeys100Samples)->Unit(benchmark::kMillisecond);
 // oldest state of each key, as in a long editing session.
 void BM_UndoPushThreeKeys(benchmark::State& state)
 {
-    SD_KeySequence* seq = make_sequence();
-    if (!complete(seq)) {
-        state.SkipWithError("sequence not built");
-        SD_keyseq_free(seq);
+    SD_KeySequence* seq = sequence_for(state);
+    if (!seq)
         return;
-    }
     for (int i = 0; i < SD_KEY_HISTORY_CELLS; ++i)
         SD_keyseq_push_history(seq);
     for (auto _ : state) {
@@ -97,12 +102,9 @@ BENCHMARK(BM_UndoPushThreeKeys)->Unit(benchmark::kMillisecond);
 // comparing two states.
 void BM_UndoRedoThreeKeys(benchmark::State& state)
 {
-    SD_KeySequence* seq = make_sequence();
-    if (!complete(seq)) {
-        state.SkipWithError("sequence not built");
-        SD_keyseq_free(seq);
+    SD_KeySequence* seq = sequence_for(state);
+    if (!seq)
         return;
-    }
     SD_keyseq_push_history(seq);
     for (auto _ : state) {
         SD_keyseq_undo(seq);
