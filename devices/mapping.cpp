@@ -42,7 +42,8 @@ void list_free(SD_AccessList* l)
     if (!l)
         return;
     for (int32_t i = 0; i < l->count; ++i)
-        SD_filterlist_free(l->entries[i].filters);
+        if (l->entries[i].filters)
+            SD_filterlist_free(l->entries[i].filters);
     Mem_free(l->entries);
     Mem_free(l);
 }
@@ -56,13 +57,18 @@ SD_AccessList* list_copy(const SD_AccessList* l)
         return nullptr;
     std::memcpy(c->name, l->name, sizeof(c->name));
     const int32_t n = l->count > 0 ? l->count : 1;
-    if (!(c->entries = static_cast<SD_Access*>(Mem_calloc(size_t(n), sizeof(SD_Access))))) {
+    if (!(c->entries = static_cast<SD_Access*>(Mem_malloc(size_t(n) * sizeof(SD_Access))))) {
         Mem_free(c);
         return nullptr;
     }
     c->capacity = n;
+    // The entries in one go (an empty list keeps its one zeroed entry), then
+    // each filter list made the copy's own.
+    if (l->count > 0)
+        std::memcpy(static_cast<void*>(c->entries), l->entries, size_t(n) * sizeof(SD_Access));
+    else
+        std::memset(static_cast<void*>(c->entries), 0, sizeof(SD_Access));
     for (int32_t i = 0; i < l->count; ++i) {
-        c->entries[i] = l->entries[i];
         c->entries[i].filters = nullptr;
         c->count = i + 1;
         if (l->entries[i].filters && !(c->entries[i].filters = SD_filterlist_copy(l->entries[i].filters))) {

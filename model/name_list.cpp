@@ -319,10 +319,28 @@ SD_NameList* SD_namelist_copy(const SD_NameList* list)
     SD_NameList* copy = SD_namelist_new();
     if (!copy)
         return nullptr;
+    // The slots at the size appending the entries one by one would reach
+    // (groups of 4, the rest null), so a long list is not grown 4 at a time.
+    int entries = 0;
+    for (int i = 0; i < list->used; i++)
+        entries += list->slots[i] ? 1 : 0;
+    const int capacity = (entries + 3) / 4 * 4;
+    if (entries > 0 && entries <= INT_MAX / static_cast<int>(sizeof(void*)) - 4) {
+        copy->slots = static_cast<SD_NameEntry**>(Mem_calloc(static_cast<size_t>(capacity), sizeof(SD_NameEntry*)));
+        if (!copy->slots) {
+            SD_namelist_free(copy);
+            return nullptr;
+        }
+        copy->capacity = capacity;
+    }
     for (int i = 0; i < list->used; i++) {
         if (!list->slots[i])
             continue;
         SD_NameEntry* e = SD_nameentry_copy(list->slots[i]);
+        if (e && copy->used < copy->capacity) {
+            copy->slots[copy->used++] = e; // where append puts it: there are no holes
+            continue;
+        }
         if (!e || !SD_namelist_append(copy, e)) {
             SD_nameentry_free(e);
             SD_namelist_free(copy);

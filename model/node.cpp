@@ -304,7 +304,7 @@ int copy_owned(SD_Struct* c, const SD_Struct* s)
     if (s->primitive && !(c->primitive = SD_primitive_copy(s->primitive)))
         return 0;
     if (s->type_record) {
-        const SD_KindOps* ops = SD_kind_ops(SD_type_code(static_cast<const char*>(s->type_record)));
+        const SD_KindOps* ops = SD_kind_ops(SD_type_code_hinted(static_cast<const char*>(s->type_record), s->type_code));
         if (!ops || !(c->type_record = ops->copy(s->type_record)))
             return 0;
     }
@@ -454,7 +454,7 @@ void SD_node_free(SD_Struct* node)
 {
     if (!node)
         return;
-    SD_typerec_free(node->type_record);
+    SD_typerec_free_hinted(node->type_record, node->type_code);
     call(&SD_NodeRecordOps::heap_free, node->heap);
     call(&SD_NodeRecordOps::bitset_free, node->switches);
     call(&SD_NodeRecordOps::devlink_free, node->device_link);

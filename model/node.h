@@ -257,6 +257,8 @@ int SD_node_reset_heap(SD_Struct* node);
 int SD_node_primitive_flag(const SD_Struct* node);
 void SD_node_assign_link_id(SD_Struct* node);
 void SD_typerec_free(void* record);
+// SD_typerec_free, the record's kind looked up first at code hint.
+void SD_typerec_free_hinted(void* record, int hint);
 void SD_block96_copy(void* dst, const void* src);
 const char* SD_core_version_suffix();
 const char* SD_core_build_note();

@@ -83,9 +83,14 @@ const SD_KindOps* SD_kind_ops(int code)
 
 void SD_typerec_free(void* record)
 {
+    SD_typerec_free_hinted(record, 0);
+}
+
+void SD_typerec_free_hinted(void* record, int hint)
+{
     if (!record)
         return;
-    const SD_KindOps* ops = SD_kind_ops(SD_type_code(static_cast<const char*>(record)));
+    const SD_KindOps* ops = SD_kind_ops(SD_type_code_hinted(static_cast<const char*>(record), hint));
     if (ops)
         ops->release(record);
     else

@@ -354,9 +354,13 @@ int SD_fvalue_free(FValue* v)
 {
     if (!v)
         return 0;
-    free_formula(v->formula);
-    SD_samples_free(v->samples);
-    v->samples = nullptr;
+    // Most values own nothing: no calls for them (a scene frees thousands).
+    if (v->formula)
+        free_formula(v->formula);
+    if (v->samples) {
+        SD_samples_free(v->samples);
+        v->samples = nullptr;
+    }
     return 1;
 }
 
@@ -416,6 +420,12 @@ int SD_fvalue_copy_settings(FValue* dst, const FValue* src)
     dst->max = src->max;
     dst->style = src->style;
     return ok ? 1 : 0;
+}
+
+int SD_fvalue_own(FValue* dst, const FValue* src)
+{
+    dst->samples = nullptr;
+    return clone_formula(dst->formula, src->formula) ? 1 : 0;
 }
 
 int SD_fvalue_replace_settings(FValue* dst, const FValue* src)

@@ -161,6 +161,9 @@ int SD_fvalue_interpolate(FValue* v, void* const* owners, const float* times, in
                           int count, int n, int clamp);
 int SD_fvalue_set_sample(FValue* v, int index);
 int SD_fvalue_copy_settings(FValue* dst, const FValue* src);
+// dst is a byte copy of src: SD_fvalue_clear and SD_fvalue_copy_settings in
+// one step (no samples, src's formula cloned); 0 when the clone failed.
+int SD_fvalue_own(FValue* dst, const FValue* src);
 int SD_fvalue_replace_settings(FValue* dst, const FValue* src);
 int SD_fvalue_copy(FValue* dst, const FValue* src);
 int SD_fvalue_take_settings(FValue* dst, FValue* src);

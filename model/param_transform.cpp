@@ -76,7 +76,12 @@ SD_Transform* clone_block(const SD_Transform* src, int members)
     // Only the first member owns dynamic parts; the others never share any.
     for (int m = 1; m < members; ++m)
         SD_transform_clear(&block[m]);
-    if (!copy_group_settings(block, src)) {
+    // The byte copy already holds src's settings: only the first member's
+    // formulas are cloned (what copy_group_settings leaves).
+    int ok = 1;
+    for (int i = 0; i < 9; ++i)
+        ok &= SD_fvalue_own(value_of(block, i), value_of(const_cast<SD_Transform*>(src), i));
+    if (!ok) {
         SD_transform_free(block);
         return nullptr;
     }

@@ -227,6 +227,30 @@ int copy_slot(void* dst, const void* src, const SD_ParamSlot& s)
     return 0;
 }
 
+// dst is a byte copy of src: the slot is made dst's own in one pass, with the
+// result of clear_slot followed by copy_slot. Plain values only need their
+// owned pointers redone; the other kinds take the two steps.
+int own_slot(void* dst, const void* src, const SD_ParamSlot& s)
+{
+    const int all = members(s);
+    switch (s.kind) {
+    case SD_SLOT_IVALUE:
+        return each_member<IValue>(dst, s, all, [](IValue* v, int) {
+            v->samples = nullptr;
+            return 1;
+        });
+    case SD_SLOT_FVALUE:
+        return each_member<FValue>(dst, s, all,
+                                   [&](FValue* v, int m) { return SD_fvalue_own(v, second_source<FValue>(src, s, m)); });
+    case SD_SLOT_FVEC3:
+        return each_member<SD_FVec3>(dst, s, all, [&](SD_FVec3* v, int m) {
+            const SD_FVec3* from = second_source<SD_FVec3>(src, s, m);
+            return SD_fvalue_own(&v->x, &from->x) & SD_fvalue_own(&v->y, &from->y) & SD_fvalue_own(&v->z, &from->z);
+        });
+    default: clear_slot(dst, s); return copy_slot(dst, src, s);
+    }
+}
+
 int interpolate_slot(void* rec, const SD_ParamSlot& s, void* const* keys, const float* times, int count, int n,
                      int clamp)
 {
@@ -373,6 +397,15 @@ const SD_TypeKind* SD_type_kind(int code)
     return &kKinds[code - 1];
 }
 
+int SD_type_code_hinted(const char* name, int hint)
+{
+    // Names are unique, so a hit on the hint is the scan's answer.
+    if (name && hint >= 1 && hint <= SD_TYPE_COUNT && kKinds[hint - 1].code == hint &&
+        std::strcmp(kKinds[hint - 1].name, name) == 0)
+        return hint;
+    return SD_type_code(name);
+}
+
 int SD_type_code(const char* name)
 {
     if (!name)
@@ -465,10 +498,24 @@ void* SD_record_duplicate(const SD_RecordLayout* l, const void* src)
     return copy;
 }
 
+int SD_record_own_slots(const SD_RecordLayout* l, void* dst, const void* src)
+{
+    if (!l || !dst || !src)
+        return 0;
+    for (int i = 0; i < l->slot_count; ++i)
+        if (!own_slot(dst, src, l->slots[i])) {
+            // Nothing of src stays shared: the slots not reached let go of it.
+            for (int k = i + 1; k < l->slot_count; ++k)
+                clear_slot(dst, l->slots[k]);
+            return 0;
+        }
+    return 1;
+}
+
 void* SD_record_copy(const SD_RecordLayout* l, const void* src)
 {
     void* copy = SD_record_duplicate(l, src);
-    if (copy && !SD_record_copy_slots(l, copy, src)) {
+    if (copy && !SD_record_own_slots(l, copy, src)) {
         SD_record_release(l, copy);
         return nullptr;
     }

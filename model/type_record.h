@@ -74,6 +74,8 @@ struct SD_TypeKind {
 const SD_TypeKind* SD_type_kind(int code);
 // The code of a type name, 0 for a name that matches no kind.
 int SD_type_code(const char* name);
+// SD_type_code, tried first on the kind of code hint (the node's own code).
+int SD_type_code_hinted(const char* name, int hint);
 
 // ---------------------------------------------------------------- slot tables
 
@@ -152,6 +154,9 @@ int SD_record_release(const SD_RecordLayout* layout, void* record);
 // copied. On failure the copy's slots own only what it made (release it
 // with SD_record_release); 0.
 int SD_record_copy_slots(const SD_RecordLayout* layout, void* dst, const void* src);
+// SD_record_copy_slots for a dst that is a byte copy of src (nothing
+// released, nothing of src left shared): the same result in one pass.
+int SD_record_own_slots(const SD_RecordLayout* layout, void* dst, const void* src);
 // A byte copy of the record, its parts still shared; null when out of memory.
 void* SD_record_duplicate(const SD_RecordLayout* layout, const void* src);
 // SD_record_duplicate and SD_record_copy_slots; null (nothing left) on
@@ -224,7 +229,7 @@ T* SD_record_copy_with(const SD_RecordLayout* layout, const T* src, Forget forge
     if (!copy)
         return nullptr;
     forget(copy);
-    if (!SD_record_copy_slots(layout, copy, src) || !extra(copy, src)) {
+    if (!SD_record_own_slots(layout, copy, src) || !extra(copy, src)) {
         release(copy);
         return nullptr;
     }
