@@ -420,3 +420,54 @@ TEST_F(NodeTest, HelpTopicsOfANewNode)
 }
 
 } // namespace
+
+// A copied mapping holds every list as the source does: the entries byte for
+// byte apart from their filter lists, which are the copy's own; a list with
+// no entries keeps one zeroed entry; room for exactly the entries it has.
+TEST_F(NodeTest, MappingCopiesHoldEveryEntry)
+{
+    for (int code = 1; code <= 18; ++code) {
+        const SD_TypeKind* kind = SD_type_kind(code);
+        SCOPED_TRACE(kind->name);
+        SD_Struct* n = SD_node_create(kind->name, "n");
+        ASSERT_NE(n, nullptr);
+        SD_Mapping* m = n->mapping;
+        SD_AccessList* lists[] = {m->ivalues, m->fvalues, m->ranges, m->controlpoints};
+        for (SD_AccessList* l : lists)
+            for (int32_t i = 0; i < l->count; i += 3) {
+                l->entries[i].filters = SD_filterlist_new();
+                SD_Filter* f = SD_filterlist_add(l->entries[i].filters);
+                f->Device = 1 + i;
+                std::strcpy(f->StructName, "x");
+            }
+        // Emptied: the entry that stays is zero.
+        for (int32_t i = 0; i < m->controlpoints->count; ++i)
+            SD_filterlist_free(m->controlpoints->entries[i].filters);
+        m->controlpoints->count = 0;
+        std::memset(static_cast<void*>(m->controlpoints->entries), 0, sizeof(SD_Access));
+        SD_Mapping* c = SD_mapping_copy(m);
+        ASSERT_NE(c, nullptr);
+        SD_AccessList* copies[] = {c->ivalues, c->fvalues, c->ranges, c->controlpoints};
+        for (int k = 0; k < 4; ++k) {
+            const SD_AccessList *l = lists[k], *lc = copies[k];
+            EXPECT_EQ(lc->count, l->count);
+            EXPECT_EQ(lc->capacity, l->count > 0 ? l->count : 1);
+            EXPECT_EQ(std::memcmp(lc->name, l->name, sizeof l->name), 0);
+            for (int32_t i = 0; i < lc->capacity; ++i) {
+                SD_Access a = l->count > 0 ? l->entries[i] : SD_Access{}, b = lc->entries[i];
+                ASSERT_EQ(a.filters == nullptr, b.filters == nullptr) << k << " " << i;
+                if (a.filters) {
+                    EXPECT_NE(a.filters, b.filters);
+                    ASSERT_EQ(b.filters->count, a.filters->count);
+                    EXPECT_EQ(b.filters->filters[0].Device, a.filters->filters[0].Device);
+                    EXPECT_STREQ(b.filters->filters[0].StructName, a.filters->filters[0].StructName);
+                }
+                a.filters = b.filters = nullptr;
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << k << " " << i;
+            }
+        }
+        EXPECT_EQ(std::memcmp(c->label, m->label, sizeof m->label), 0);
+        SD_mapping_free(c);
+        SD_node_free(n);
+    }
+}
