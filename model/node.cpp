@@ -304,7 +304,8 @@ int copy_owned(SD_Struct* c, const SD_Struct* s)
     if (s->primitive && !(c->primitive = SD_primitive_copy(s->primitive)))
         return 0;
     if (s->type_record) {
-        const SD_KindOps* ops = SD_kind_ops(SD_type_code_hinted(static_cast<const char*>(s->type_record), s->type_code));
+        const char* kind = static_cast<const char*>(s->type_record);
+        const SD_KindOps* ops = SD_kind_ops(SD_type_code_hinted(kind, s->type_code));
         if (!ops || !(c->type_record = ops->copy(s->type_record)))
             return 0;
     }

@@ -240,8 +240,9 @@ int own_slot(void* dst, const void* src, const SD_ParamSlot& s)
             return 1;
         });
     case SD_SLOT_FVALUE:
-        return each_member<FValue>(dst, s, all,
-                                   [&](FValue* v, int m) { return SD_fvalue_own(v, second_source<FValue>(src, s, m)); });
+        return each_member<FValue>(dst, s, all, [&](FValue* v, int m) {
+            return SD_fvalue_own(v, second_source<FValue>(src, s, m));
+        });
     case SD_SLOT_FVEC3:
         return each_member<SD_FVec3>(dst, s, all, [&](SD_FVec3* v, int m) {
             const SD_FVec3* from = second_source<SD_FVec3>(src, s, m);

@@ -72,10 +72,18 @@ Kind every_slot_kind()
     Kind k;
     k.name = "EverySlot";
     k.size = sizeof(T);
-    k.fields = {Field{"count", P::I, offsetof(T, count), 2, true},  Field{"width", P::F, offsetof(T, width), 2, true}, Field{"span", P::R, offsetof(T, span), 2, true},
-                Field{"pos", P::V3, offsetof(T, pos), 2, true},   Field{"box", P::R3, offsetof(T, box), 2, true},  Field{"single", P::F, offsetof(T, single), 1, true},
-                Field{"curve", P::FC, offsetof(T, curve), 1, false}, Field{"knots", P::CP, offsetof(T, knots), 1, false},
-                Field{"field", P::FF, offsetof(T, field), 1, false}, Field{"names", P::NL, offsetof(T, names), 1, false}};
+    k.fields = {
+        Field{"count", P::I, offsetof(T, count), 2, true},
+        Field{"width", P::F, offsetof(T, width), 2, true},
+        Field{"span", P::R, offsetof(T, span), 2, true},
+        Field{"pos", P::V3, offsetof(T, pos), 2, true},
+        Field{"box", P::R3, offsetof(T, box), 2, true},
+        Field{"single", P::F, offsetof(T, single), 1, true},
+        Field{"curve", P::FC, offsetof(T, curve), 1, false},
+        Field{"knots", P::CP, offsetof(T, knots), 1, false},
+        Field{"field", P::FF, offsetof(T, field), 1, false},
+        Field{"names", P::NL, offsetof(T, names), 1, false},
+    };
     return k;
 }
 
