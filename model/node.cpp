@@ -227,10 +227,10 @@ int node_init(SD_Struct* node, bool whole)
     node->in_table = in_table;
     node->children = SD_namelist_new();
     node->leafs = SD_namelist_new();
-    if (whole)
+    if (whole) {
         node->transform = new_node_transform();
-    if (whole)
         node->primitive = SD_primitive_new("Undefined");
+    }
     node->bounds = SD_bvol_new();
     node->device_link = call(&SD_NodeRecordOps::devlink_new);
     node->quality = call(&SD_NodeRecordOps::quality_new);

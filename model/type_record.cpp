@@ -341,9 +341,10 @@ int take_slot(void* target, void* source, const SD_ParamSlot& s)
     return 0;
 }
 
-// Init as the slots describe it: the defaults, the type name, then every
-// slot stamped in order.
-int init_slot_by_slot(const SD_RecordLayout* l, void* record)
+// Init as the slots describe it: the defaults, the type name, then the
+// slots stamp() picks stamped in order.
+template <class Pick>
+int init_slots(const SD_RecordLayout* l, void* record, Pick stamp)
 {
     if (l->defaults)
         std::memcpy(record, l->defaults, l->size);
@@ -351,7 +352,8 @@ int init_slot_by_slot(const SD_RecordLayout* l, void* record)
         std::strncpy(static_cast<char*>(record), l->type_name, SD_TYPE_NAME_SIZE - 1);
     int ok = 1;
     for (int i = 0; i < l->slot_count; ++i)
-        ok &= stamp_slot(l, record, l->slots[i]);
+        if (stamp(l->slots[i]))
+            ok &= stamp_slot(l, record, l->slots[i]);
     return ok;
 }
 
@@ -380,12 +382,8 @@ const Prepared* prepared_of(const SD_RecordLayout* l)
     if (found != ready.end())
         return &found->second;
     Prepared p{std::make_unique<unsigned char[]>(l->size)};
-    std::memcpy(p.bytes.get(), l->defaults, l->size);
-    if (l->type_name)
-        std::strncpy(reinterpret_cast<char*>(p.bytes.get()), l->type_name, SD_TYPE_NAME_SIZE - 1);
-    for (int i = 0; i < l->slot_count; ++i)
-        if (!makes_parts(l->slots[i]) && !stamp_slot(l, p.bytes.get(), l->slots[i]))
-            return nullptr;
+    if (!init_slots(l, p.bytes.get(), [](const SD_ParamSlot& s) { return !makes_parts(s); }))
+        return nullptr;
     return &ready.emplace(l, std::move(p)).first->second;
 }
 
@@ -430,7 +428,7 @@ int SD_record_init(const SD_RecordLayout* l, void* record)
                 ok &= stamp_slot(l, record, l->slots[i]);
         return ok;
     }
-    return init_slot_by_slot(l, record);
+    return init_slots(l, record, [](const SD_ParamSlot&) { return true; });
 }
 
 void SD_record_defaults(const SD_RecordLayout* l, void* record)
