@@ -13,6 +13,7 @@
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
 #include "facade/value_handles.h"
+#include "report/report.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -227,7 +228,7 @@ void HierarchyViewer::setLinkTypeFromInterface(int index)
 {
     static const int kinds[] = {SV_LINK_CHILDREN, SV_LINK_TYPE, SV_LINK_LEAFS};
     if (index < 0 || index > 2) {
-        std::fprintf(stderr, "ERROR: HierarchyViewer::setLinkType(), link type %d unknown\n", index);
+        Report_err("ERROR: HierarchyViewer::setLinkType(), link type %d unknown\n", index);
         return;
     }
     setLinkTypeDirect(kinds[index]);

@@ -6,6 +6,7 @@
 #include "editors/gui_helpers.h"
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
+#include "report/report.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -131,9 +132,8 @@ void HierarchyViewer::rebuildTree()
         for (svLink l = links.first(); l.name; l = links.next()) {
             auto found = by_name.find(l.name);
             if (found == by_name.end()) {
-                std::fprintf(stderr,
-                             "ERROR: HierarchyViewer::paintEvent(), no tree found for [%s] while linking trees by name\n",
-                             l.name);
+                Report_err("ERROR: HierarchyViewer::paintEvent(), no tree found for [%s] while linking trees by name\n",
+                           l.name);
                 continue;
             }
             node->addChild(found->second);
@@ -174,10 +174,9 @@ void HierarchyViewer::rebuildTree()
     layoutTree(&all_roots, 0, 0, false, path);
     all_roots.removeAllChildren();
     if (unplaced_ > 0)
-        std::fprintf(stderr,
-                     "ERROR: HierarchyViewer::paintEvent(), %d subtree(s) beyond the %d x %d grid not shown, the "
-                     "first at [%s]\n",
-                     unplaced_, kGridSize, kGridSize, first_unplaced_.c_str());
+        Report_err("ERROR: HierarchyViewer::paintEvent(), %d subtree(s) beyond the %d x %d grid not shown, the "
+                   "first at [%s]\n",
+                   unplaced_, kGridSize, kGridSize, first_unplaced_.c_str());
 }
 
 // Lays the node out at (column, row) and its children in the rows below,

@@ -1,4 +1,5 @@
 #include "editors/flag_editor.h"
+#include "report/report.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -38,8 +38,8 @@ SVFlagEditor::SVFlagEditor(const QString& label, const QStringList& options, int
         QString bits = eq < 0 ? QString() : option.mid(eq + 1).section('=', 0, 0);
         labels << (eq < 0 ? option : option.left(eq));
         if (bits.isEmpty()) {
-            std::fprintf(stderr, "ERROR: SVFlagEditor(), option '%s' must be of the form string=bits.\n",
-                         option.toLocal8Bit().constData());
+            Report_err("ERROR: SVFlagEditor(), option '%s' must be of the form string=bits.\n",
+                       option.toLocal8Bit().constData());
             bits = QStringLiteral("********");
         }
         bit_texts_.push_back(bits.toStdString());
@@ -75,7 +75,7 @@ SVFlagEditor::SVFlagEditor(const QString& label, const QStringList& options, int
         control = combo_;
         connect(combo_, &QComboBox::activated, this, &SVFlagEditor::selectIndex);
     } else {
-        std::fprintf(stderr, "ERROR: SVFlagEditor, style %d unknown\n", style);
+        Report_err("ERROR: SVFlagEditor, style %d unknown\n", style);
         return;
     }
 
@@ -135,8 +135,8 @@ int SVFlagEditor::value() const
 bool SVFlagEditor::bitStringMatchesInt(const char* bitString, int value) const
 {
     if (!bitString || !*bitString) {
-        std::fprintf(stderr, "ERROR: SVFlagEditor::bitStringMatchesInt(), NULL bitString passed in '%s'\n",
-                     objectName().toLocal8Bit().constData());
+        Report_err("ERROR: SVFlagEditor::bitStringMatchesInt(), NULL bitString passed in '%s'\n",
+                   objectName().toLocal8Bit().constData());
         return false;
     }
     const unsigned low = static_cast<unsigned>(value) & 0xffffu;

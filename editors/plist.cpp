@@ -1,4 +1,5 @@
 #include "editors/plist.h"
+#include "report/report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,7 @@ bool PList::grow()
 int PList::append(void* p)
 {
     if (!grow() || !buffer_) {
-        std::fprintf(stderr, "ERROR: PList::append(), buffer NULL\n");
+        Report_err("ERROR: PList::append(), buffer NULL\n");
         return count_;
     }
     buffer_[count_++] = p;
@@ -60,11 +61,11 @@ int PList::appendUnique(void* p)
 int PList::insert(int index, void* p)
 {
     if (index < 0 || index > count_) {
-        std::fprintf(stderr, "ERROR: PList::insert(), insert index %d out of bounds [0..%d]\n", index, count_);
+        Report_err("ERROR: PList::insert(), insert index %d out of bounds [0..%d]\n", index, count_);
         return -1;
     }
     if (!grow() || !buffer_) {
-        std::fprintf(stderr, "ERROR: PList::insert, buffer NULL\n");
+        Report_err("ERROR: PList::insert, buffer NULL\n");
         return -1;
     }
     std::memmove(buffer_ + index + 1, buffer_ + index, sizeof(void*) * (count_ - index));
@@ -75,11 +76,11 @@ int PList::insert(int index, void* p)
 void* PList::remove(int index)
 {
     if (!buffer_) {
-        std::fprintf(stderr, "ERROR: PList::remove(), buffer NULL\n");
+        Report_err("ERROR: PList::remove(), buffer NULL\n");
         return nullptr;
     }
     if (index < 0 || index >= count_) {
-        std::fprintf(stderr, "ERROR: PList::remove(), remove index %d out of bounds [0..%d]\n", index, count_ - 1);
+        Report_err("ERROR: PList::remove(), remove index %d out of bounds [0..%d]\n", index, count_ - 1);
         return nullptr;
     }
     void* removed = buffer_[index];
@@ -105,11 +106,11 @@ void PList::clear()
 void* PList::get(int index) const
 {
     if (!buffer_) {
-        std::fprintf(stderr, "ERROR: PList::get(), buffer NULL\n");
+        Report_err("ERROR: PList::get(), buffer NULL\n");
         return nullptr;
     }
     if (index < 0 || index >= count_) {
-        std::fprintf(stderr, "ERROR: PList::get(), get index %d out of bounds [0..%d]\n", index, count_ - 1);
+        Report_err("ERROR: PList::get(), get index %d out of bounds [0..%d]\n", index, count_ - 1);
         return nullptr;
     }
     return buffer_[index];
@@ -118,7 +119,7 @@ void* PList::get(int index) const
 int PList::find(const void* p) const
 {
     if (!buffer_) {
-        std::fprintf(stderr, "ERROR: PList::find(), buffer NULL\n");
+        Report_err("ERROR: PList::find(), buffer NULL\n");
         return -1;
     }
     for (int i = 0; i < count_; ++i)
@@ -130,7 +131,7 @@ int PList::find(const void* p) const
 void PList::print() const
 {
     if (!buffer_) {
-        std::fprintf(stderr, "ERROR: PList::print(), buffer NULL\n");
+        Report_err("ERROR: PList::print(), buffer NULL\n");
         return;
     }
     for (int i = 0; i < count_; ++i)
@@ -157,7 +158,7 @@ void PTree::setName(const char* text)
 void PTree::addChild(PTree* node)
 {
     if (!node) {
-        std::fprintf(stderr, "ERROR: PTree::addChild(), NULL PTree passed\n");
+        Report_err("ERROR: PTree::addChild(), NULL PTree passed\n");
         return;
     }
     ++node->parent_count_;
@@ -173,7 +174,7 @@ void PTree::removeAllChildren()
 bool PTree::hasChild(const PTree* node) const
 {
     if (!node) {
-        std::fprintf(stderr, "ERROR: PTree::hasChild(), NULL PTree passed\n");
+        Report_err("ERROR: PTree::hasChild(), NULL PTree passed\n");
         return false;
     }
     for (int i = 0; i < childCount(); ++i)
@@ -187,7 +188,7 @@ bool PTree::hasChild(const PTree* node) const
 const PTree* PTree::find(const PTree* node) const
 {
     if (!node) {
-        std::fprintf(stderr, "ERROR: PTree::find(), NULL PTree passed\n");
+        Report_err("ERROR: PTree::find(), NULL PTree passed\n");
         return nullptr;
     }
     if (node == this)

@@ -1,5 +1,7 @@
-// PList growth in steps of 16 and its misuse lines; PTree sharing and walks.
+// PList growth in steps of 16 and its misuse lines (through the report sink,
+// on the error stream); PTree sharing and walks.
 #include "editors/plist.h"
+#include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,10 @@ int slot[64];
 
 std::string errors_of(void (*body)(PList&), PList& list)
 {
-    testing::internal::CaptureStderr();
+    sylvo_test::ReportCapture report;
     body(list);
-    return testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.out(), "");
+    return report.err();
 }
 
 } // namespace
