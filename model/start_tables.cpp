@@ -26,9 +26,10 @@ SD_NameTable* g_types = nullptr;
 
 int SD_tables_create()
 {
-    if (!g_functions && !(g_functions = SD_functable_create()))
+    // The model file looks shaping functions up in this one table; a table
+    // it already made for itself becomes the start table.
+    if (!g_functions && !(g_functions = model_function_table()))
         fail(REPORT_ERR, "can't create function-table !!!\n");
-    // The model file looks shaping functions up in this one table.
     model_function_table_set(g_functions);
     if (!g_colors && !(g_colors = SD_colortable_create()))
         fail(REPORT_ERR, "can't create color-table !!!\n");
