@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,36 +29,61 @@ void user_colours_clear()
     ASSERT_EQ(Material_user_count(), 0);
 }
 
+// The built-in table as the user documentation prints it, one row a line:
+// name | rgba | emission | ambient | diffuse | specular | shininess. It is
+// parsed here rather than copied from the code's array, so that a value
+// mistyped in either place shows.
+const char kBuiltinText[] = R"(
+Default     | 200, 200, 200, 255 | 0, 0, 0       | 0.1, 0.1, 0.1     | 0.7, 0.7, 0.7   | 0, 0, 0          | 0
+HighLight   | 255, 0, 0, 255     | 0.5, 0, 0     | 0.9, 0, 0         | 0.9, 0, 0       | 0, 0, 0          | 0
+Red         | 254, 0, 0, 255     | 0, 0, 0       | 0.1, 0.02, 0.02   | 0.95, 0.1, 0.1  | 0.3, 0.2, 0.2    | 0
+LightRed    | 255, 0, 0, 255     | 0, 0, 0       | 0.3, 0.1, 0.1     | 0.95, 0.4, 0.3  | 0.35, 0.2, 0.2   | 0
+DarkRed     | 254, 0, 0, 255     | 0, 0, 0       | 0, 0, 0           | 0.45, 0.1, 0.1  | 0.15, 0.08, 0.08 | 0
+Green       | 0, 254, 0, 255     | 0, 0, 0       | 0.02, 0.2, 0.02   | 0.1, 1, 0.1     | 0.2, 0.3, 0.2    | 0
+LightGreen  | 0, 254, 0, 255     | 0, 0, 0       | 0.1, 0.3, 0.1     | 0.4, 1, 0.4     | 0.2, 0.37, 0.2   | 0
+DarkGreen   | 0, 254, 0, 255     | 0, 0, 0       | 0, 0, 0           | 0.1, 0.45, 0.1  | 0.08, 0.15, 0.08 | 0
+Blue        | 0, 0, 254, 255     | 0, 0, 0       | 0.02, 0.02, 0.2   | 0.1, 0.1, 1     | 0.2, 0.2, 0.3    | 0
+LightBlue   | 0, 0, 254, 255     | 0, 0, 0       | 0.1, 0.1, 0.3     | 0.4, 0.4, 1     | 0.2, 0.2, 0.37   | 0
+DarkBlue    | 0, 0, 254, 255     | 0, 0, 0       | 0, 0, 0           | 0.1, 0.1, 0.45  | 0.08, 0.08, 0.15 | 0
+Yellow      | 255, 255, 0, 255   | 0, 0, 0       | 0.02, 0.02, 0.2   | 1, 1, 0.2       | 0.3, 0.3, 0.1    | 0
+LightYellow | 255, 255, 0, 255   | 0, 0, 0       | 0.1, 0.1, 0.3     | 1, 1, 0.4       | 0.37, 0.37, 0.2  | 0
+DarkYellow  | 255, 255, 0, 255   | 0, 0, 0       | 0, 0, 0           | 0.45, 0.45, 0.1 | 0.15, 0.15, 0.08 | 0
+Brown       | 160, 96, 64, 255   | 0, 0, 0       | 0.2, 0.2, 0.1     | 0.7, 0.4, 0.2   | 0.9, 0.2, 0.2    | 0.1
+LightBrown  | 160, 96, 64, 255   | 0, 0, 0       | 0.2, 0.2, 0.1     | 0.9, 0.5, 0.3   | 0.9, 0.2, 0.2    | 0.1
+DarkBrown   | 160, 96, 64, 255   | 0, 0, 0       | 0.02, 0.02, 0.005 | 0.4, 0.2, 0.1   | 0.7, 0.15, 0     | 0.1
+Black       | 160, 144, 96, 255  | 0.1, 0.1, 0.1 | 0, 0, 0           | 0, 0, 0         | 0, 0, 0          | 0
+White       | 255, 255, 255, 255 | 0.1, 0.1, 0.1 | 0.2, 0.2, 0.2     | 0.9, 0.9, 0.9   | 0.2, 0.2, 0.2    | 0
+Puppet      | 255, 255, 255, 255 | 0, 0, 0       | 0.2, 0.2, 0.2     | 0.6, 0.6, 0.6   | 0, 0, 0          | 0
+)";
+
 struct BuiltinRow {
-    const char* name;
+    std::string name;
     int rgba[4];
     float emission[3], ambient[3], diffuse[3], specular[3];
     float shininess;
 };
 
-// Written out independently of the table in the code, in its order.
-const BuiltinRow kBuiltins[] = {
-    {"Default", {200, 200, 200, 255}, {0, 0, 0}, {0.1f, 0.1f, 0.1f}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}, 0},
-    {"HighLight", {255, 0, 0, 255}, {0.5f, 0, 0}, {0.9f, 0, 0}, {0.9f, 0, 0}, {0, 0, 0}, 0},
-    {"Red", {254, 0, 0, 255}, {0, 0, 0}, {0.1f, 0.02f, 0.02f}, {0.95f, 0.1f, 0.1f}, {0.3f, 0.2f, 0.2f}, 0},
-    {"LightRed", {255, 0, 0, 255}, {0, 0, 0}, {0.3f, 0.1f, 0.1f}, {0.95f, 0.4f, 0.3f}, {0.35f, 0.2f, 0.2f}, 0},
-    {"DarkRed", {254, 0, 0, 255}, {0, 0, 0}, {0, 0, 0}, {0.45f, 0.1f, 0.1f}, {0.15f, 0.08f, 0.08f}, 0},
-    {"Green", {0, 254, 0, 255}, {0, 0, 0}, {0.02f, 0.2f, 0.02f}, {0.1f, 1, 0.1f}, {0.2f, 0.3f, 0.2f}, 0},
-    {"LightGreen", {0, 254, 0, 255}, {0, 0, 0}, {0.1f, 0.3f, 0.1f}, {0.4f, 1, 0.4f}, {0.2f, 0.37f, 0.2f}, 0},
-    {"DarkGreen", {0, 254, 0, 255}, {0, 0, 0}, {0, 0, 0}, {0.1f, 0.45f, 0.1f}, {0.08f, 0.15f, 0.08f}, 0},
-    {"Blue", {0, 0, 254, 255}, {0, 0, 0}, {0.02f, 0.02f, 0.2f}, {0.1f, 0.1f, 1}, {0.2f, 0.2f, 0.3f}, 0},
-    {"LightBlue", {0, 0, 254, 255}, {0, 0, 0}, {0.1f, 0.1f, 0.3f}, {0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.37f}, 0},
-    {"DarkBlue", {0, 0, 254, 255}, {0, 0, 0}, {0, 0, 0}, {0.1f, 0.1f, 0.45f}, {0.08f, 0.08f, 0.15f}, 0},
-    {"Yellow", {255, 255, 0, 255}, {0, 0, 0}, {0.02f, 0.02f, 0.2f}, {1, 1, 0.2f}, {0.3f, 0.3f, 0.1f}, 0},
-    {"LightYellow", {255, 255, 0, 255}, {0, 0, 0}, {0.1f, 0.1f, 0.3f}, {1, 1, 0.4f}, {0.37f, 0.37f, 0.2f}, 0},
-    {"DarkYellow", {255, 255, 0, 255}, {0, 0, 0}, {0, 0, 0}, {0.45f, 0.45f, 0.1f}, {0.15f, 0.15f, 0.08f}, 0},
-    {"Brown", {160, 96, 64, 255}, {0, 0, 0}, {0.2f, 0.2f, 0.1f}, {0.7f, 0.4f, 0.2f}, {0.9f, 0.2f, 0.2f}, 0.1f},
-    {"LightBrown", {160, 96, 64, 255}, {0, 0, 0}, {0.2f, 0.2f, 0.1f}, {0.9f, 0.5f, 0.3f}, {0.9f, 0.2f, 0.2f}, 0.1f},
-    {"DarkBrown", {160, 96, 64, 255}, {0, 0, 0}, {0.02f, 0.02f, 0.005f}, {0.4f, 0.2f, 0.1f}, {0.7f, 0.15f, 0}, 0.1f},
-    {"Black", {160, 144, 96, 255}, {0.1f, 0.1f, 0.1f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0},
-    {"White", {255, 255, 255, 255}, {0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f}, {0.9f, 0.9f, 0.9f}, {0.2f, 0.2f, 0.2f}, 0},
-    {"Puppet", {255, 255, 255, 255}, {0, 0, 0}, {0.2f, 0.2f, 0.2f}, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, 0},
-};
+std::vector<BuiltinRow> builtin_rows()
+{
+    std::vector<BuiltinRow> rows;
+    std::istringstream in(kBuiltinText);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        BuiltinRow r;
+        char name[32];
+        const int got = std::sscanf(
+            line.c_str(), "%31s | %d, %d, %d, %d | %f, %f, %f | %f, %f, %f | %f, %f, %f | %f, %f, %f | %f", name,
+            &r.rgba[0], &r.rgba[1], &r.rgba[2], &r.rgba[3], &r.emission[0], &r.emission[1], &r.emission[2],
+            &r.ambient[0], &r.ambient[1], &r.ambient[2], &r.diffuse[0], &r.diffuse[1], &r.diffuse[2], &r.specular[0],
+            &r.specular[1], &r.specular[2], &r.shininess);
+        EXPECT_EQ(got, 18) << line;
+        r.name = name;
+        rows.push_back(r);
+    }
+    return rows;
+}
 
 void expect_tags(const MaterialEntry* m)
 {
@@ -73,14 +99,16 @@ void expect_tags(const MaterialEntry* m)
 
 TEST(DisplayMaterial, TwentyBuiltinsInOrderWithTheirValues)
 {
+    const std::vector<BuiltinRow> rows = builtin_rows();
+    ASSERT_EQ(rows.size(), 20u);
     ASSERT_EQ(Material_builtin_count(), 20);
     for (int i = 0; i < 20; ++i) {
-        const BuiltinRow& row = kBuiltins[i];
+        const BuiltinRow& row = rows[size_t(i)];
         SCOPED_TRACE(row.name);
         MaterialEntry* m = Material_builtin(i);
         ASSERT_NE(m, nullptr);
-        EXPECT_STREQ(m->name, row.name);
-        EXPECT_EQ(Material_find(row.name), m);
+        EXPECT_STREQ(m->name, row.name.c_str());
+        EXPECT_EQ(Material_find(row.name.c_str()), m);
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(m->rgba[c], row.rgba[c]);
         for (int c = 0; c < 3; ++c) {
