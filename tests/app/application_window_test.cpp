@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, ModelViewShowsTheLoadedModel)
     window->startTimers();
     std::string cwd = std::filesystem::current_path().string();
     ASSERT_TRUE(window->loadFile(sylvo_test::source_path("examples/simple.svr").c_str()));
-    QTest::qWait(1500);
+    ASSERT_TRUE(sylvo_test::wait_for([] { return !svGlobal::needsUpdate(); })) << "the work step rebuilt the model";
     sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
     ASSERT_NE(gl, nullptr);
     QImage frame = gl->grabFramebuffer();
@@ -449,7 +449,7 @@ TEST_F(MainWindowTest, ARootThatIsNoCameraIsLoadedDrawnAndStored)
     EXPECT_NE(said.find("Line 4: Root is a Hydra, not a Camera: the view keeps its own camera"), std::string::npos)
         << said;
     svGlobal::cameraFit();
-    QTest::qWait(1500);
+    ASSERT_TRUE(sylvo_test::wait_for([] { return !svGlobal::needsUpdate(); })) << "the work step rebuilt the model";
     sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
     ASSERT_NE(gl, nullptr);
     const QImage frame = gl->grabFramebuffer();
@@ -472,7 +472,7 @@ TEST_F(MainWindowTest, ARootThatIsNoCameraIsLoadedDrawnAndStored)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(window->loadFile(saved.c_str()));
     testing::internal::GetCapturedStderr();
-    QTest::qWait(300);
+    EXPECT_TRUE(sylvo_test::wait_for([] { return !svGlobal::needsUpdate(); }));
     std::filesystem::current_path(cwd);
 }
 

@@ -166,14 +166,16 @@ protected:
     }
 
     // Waits for the window's tick to turn pending edits into a change, so
-    // that the next edit is a new undo step.
+    // that the next edit is a new undo step (a fixed wait is not enough on a
+    // busy machine: the edit then joins the step before it).
     void settle()
     {
         if (!ticking_) {
             window->startTimers();
             ticking_ = true;
         }
-        QTest::qWait(1100);
+        ASSERT_TRUE(sylvo_test::wait_for([&] { return window->refreshState() == 0; }))
+            << "the refresh tick never took the pending edits";
     }
     // Settled, with an empty undo history: the history keeps few steps, so
     // tests count the steps of one edit from zero.
