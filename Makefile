@@ -31,6 +31,8 @@ run: release-config
 # loaded late (intercept_tls_get_addr=0): Qt's plugins load that way, and
 # walking their blocks at exit now and then crashed the checker ("Tracer
 # caught signal 11") after the test had passed.
+# Each ctest entry is one suite of a test program; the programs that draw
+# start an X server of their own (tests/CMakeLists.txt says which and why).
 test: deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSYLVO_SANITIZE=ON -DSYLVO_WERROR=ON
 	cmake --build $(TESTDIR) -j $(JOBS)
@@ -40,7 +42,7 @@ test: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  xvfb-run -a ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS)
 
 bench: release
 	@for b in $(RELEASE)/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done

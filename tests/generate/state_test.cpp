@@ -14,7 +14,10 @@
 
 using namespace sylvo_test;
 
-TEST(StateOptions, GettersBeforeTheRecordGiveTheStaticDefaults)
+// These two look at what a process has before the state record is made and
+// before any frame ran: the record lives until the process ends, so they
+// need a process of their own (the "FreshProcess" suites get one per test).
+TEST(StateOptionsFreshProcess, GettersBeforeTheRecordGiveTheStaticDefaults)
 {
     if (SD_global)
         GTEST_SKIP() << "needs a process in which the state record was not made yet";
@@ -49,7 +52,7 @@ TEST(StateOptions, GettersBeforeTheRecordGiveTheStaticDefaults)
     EXPECT_EQ(s->frameIndex, 1);
 }
 
-TEST(StateOptions, ChangeFlagsStartSetAndMarkingSetsThree)
+TEST(StateOptionsFreshProcess, ChangeFlagsStartSetAndMarkingSetsThree)
 {
     if (SD_global)
         GTEST_SKIP() << "needs a process in which no frame ran yet";

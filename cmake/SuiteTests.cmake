@@ -1,0 +1,43 @@
+# One ctest entry per GoogleTest suite of a test program, instead of one per
+# test: a process (and, for programs that draw, an X server) costs more than
+# most tests, so the tests of a suite share one. Suites whose name ends in
+# "FreshProcess" hold tests that need a process of their own (each says why
+# beside it); they get one entry per test. A suite with more tests than
+# MAX_TESTS is split into entries of that many, so that long suites keep
+# several cores busy.
+#
+# The suites are listed after each build of the program (as
+# gtest_discover_tests does), into a file that ctest includes.
+#
+#   sylvo_add_suite_tests(<target> PREFIX <prefix> [LAUNCHER <program>]
+#                         [MAX_TESTS <n>] [TIMEOUT <seconds>])
+set(_sylvo_suite_discover_script ${CMAKE_CURRENT_LIST_DIR}/suite_tests_discover.cmake)
+
+function(sylvo_add_suite_tests target)
+  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;MAX_TESTS;TIMEOUT" "" ${ARGN})
+  if(NOT arg_MAX_TESTS)
+    set(arg_MAX_TESTS 1000000)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -DTEST_PROGRAM=$<TARGET_FILE:${target}>
+            -DOUTPUT=${out}
+            -DPREFIX=${arg_PREFIX}
+            -DLAUNCHER=${arg_LAUNCHER}
+            -DMAX_TESTS=${arg_MAX_TESTS}
+            -DTIMEOUT=${arg_TIMEOUT}
+            -DWORKING_DIRECTORY=${PROJECT_SOURCE_DIR}
+            -P ${_sylvo_suite_discover_script}
+    BYPRODUCTS ${out}
+    VERBATIM)
+  # ctest reads the list only when it exists, so that a program not yet built
+  # leaves the others runnable.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include}
+       "if(EXISTS \"${out}\")\n  include(\"${out}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
