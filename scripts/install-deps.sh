@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev
   libmagick++-6.q16-dev imagemagick
   xvfb xauth
+  # the faces the tests draw their pictures with (tests/support/fonts.conf)
+  fonts-dejavu-core
   gzip assimp-utils
   python3
   povray povray-includes
