@@ -67,8 +67,14 @@ inline int model_export_fuzz_one(const uint8_t* data, size_t size)
         SD_node_records_install();
         SD_tables_create();
         PrimitiveClassesInit();
-        SD_state_create();
-        return cro_object_create(RootBase);
+        svGlobalState* state = SD_state_create();
+        // A root of its own: the one the state record holds (the start
+        // object's, in a test process) stays the one frames build under.
+        cro_object* kept = state ? state->rootBase : nullptr;
+        cro_object* root = cro_object_create(RootBase);
+        if (state && kept)
+            state->rootBase = kept;
+        return root;
     }();
     std::string text(reinterpret_cast<const char*>(data), size);
     text += "\n\n";

@@ -161,6 +161,27 @@ void SD_init(int)
     if (SD_link_enabled() && !SD_link_init())
         Report_err("can't start the sound link !!!\n");
     SD_random_seed(0);
+    // A start object made before (for an earlier main window) goes with its
+    // whole graph: the new one replaces it, and nothing may point into the
+    // old tree once it is gone.
+    if (cro_object* old = s->start) {
+        // The start objects and the registry node are long-lived, so the
+        // destroy functions skip them unless told otherwise; shared objects
+        // further down (primitive prototypes) stay.
+        if (cro_object* registry = RegistryNode(old)) {
+            RegistryClear(old);
+            registry->flags &= static_cast<uint16_t>(~CRO_FLAG_KEEP);
+        }
+        for (cro_object* kept : {s->plug, s->rootBase, s->view ? &s->view->base : nullptr, old})
+            if (kept)
+                kept->flags &= static_cast<uint16_t>(~CRO_FLAG_KEEP);
+        s->start = nullptr;
+        s->registryRoot = nullptr;
+        s->rootBase = nullptr;
+        s->plug = nullptr;
+        RegistryRootSet(nullptr, nullptr);
+        cro_destroy(old);
+    }
     cro_object* start = cro_object_create(BaseStart);
     if (!start) {
         Report_out("no object produced !!!\n");

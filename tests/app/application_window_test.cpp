@@ -133,7 +133,8 @@ TEST_F(MainWindowTest, AllWindowsFloatingShrinksToTheStatusRows)
     }
     window->resetWidgets();
     EXPECT_EQ(window->dockedTotal(), 0);
-    EXPECT_LT(window->height(), 100);
+    // The window system may answer with the size it had before the shrink.
+    EXPECT_TRUE(sylvo_test::wait_for([&] { return window->height() < 100; })) << window->height();
     for (const char* name : names) {
         int c, r;
         window->findDockWindow(name, &c, &r)->setDockState(0);

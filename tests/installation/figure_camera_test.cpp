@@ -8,6 +8,7 @@
 
 #include "image/image.h"
 #include "runtime/display_material.h"
+#include "runtime/object.h"
 #include "tests/installation/figure_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_app.h"
@@ -128,8 +129,12 @@ protected:
     }
     void TearDown() override
     {
-        if (view)
+        if (view) {
             delete view->widget;
+            // The program keeps a camera's view for the run; each test opens its own.
+            view->base.flags &= static_cast<uint16_t>(~CRO_FLAG_KEEP);
+            cro_destroy(&view->base);
+        }
         puppet_display_clear();
         SD_puppet_line_set("");
         InScratch::TearDown();
