@@ -72,8 +72,9 @@ inline bool run_one(const uint8_t* data, size_t size)
     if (Shade_init() && Shade_scene_init() && Shade_parallel_setup()) {
         Shade_scene.current_surface = Shade_surface_lookup("Default", 0);
         const int read = Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
-        if (read == 1 && Shade_scene.triangles->count <= 3000 && Shade_scene.vertices->count <= 9000 &&
-            Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices)) {
+        // Whatever the reader takes is rendered: a scene it should have
+        // refused must show up here, not be passed over.
+        if (read == 1 && Shade_scene.triangles->count <= 3000 && Shade_scene.vertices->count <= 9000) {
             caps();
             Shade_render(nullptr, view(), nullptr, nullptr);
             ++rendered();
