@@ -286,8 +286,8 @@ void jitter_set(float v) { Shade_scene.screen.jitter = v; }
 void user_value_set(float v) { Shade_scene.options.user_value = static_cast<int16_t>(Shade_trunc_int(v)); }
 void local_time_set(float v) { Shade_scene.options.local_time = v; }
 void primres_set(float v) { Shade_scene.screen.primitive_resolution = v >= 1.0f ? v : 1.0f; }
-// A pass count is a 16-bit count: one it cannot hold is refused, so that
-// the render never runs no pass at all.
+// A pass count is kept in 16 bits: a count below 0, or one that would wrap
+// below 0 there, would render no pass and write nothing.
 int passes_read()
 {
     const int n = Text_int_get();
