@@ -80,7 +80,8 @@ inline bool run_one(const uint8_t* data, size_t size)
             caps();
             Shade_render(nullptr, view(), nullptr, nullptr);
             ++rendered();
-            sound = indexed && shade_text_fuzz::list_sound(Shade_scene.vertices) && shade_text_fuzz::list_sound(Shade_scene.triangles) &&
+            sound = indexed && shade_text_fuzz::list_sound(Shade_scene.vertices) &&
+                    shade_text_fuzz::list_sound(Shade_scene.triangles) &&
                     shade_text_fuzz::list_sound(Shade_scene.lights) && shade_text_fuzz::list_sound(Shade_scene.images) &&
                     Shade_engine.vertex_order == nullptr && Shade_engine.vertex_light == nullptr;
         }
