@@ -4,7 +4,8 @@
 // output file, with the settings that multiply the work (samples, emission
 // steps, tiles, passes, soft-shadow samples) capped and a scene of at most
 // a few thousand triangles. The render must finish without a fault;
-// returns false when the renderer's lists are left unsound.
+// returns false when the reader took a triangle naming no vertex or the
+// renderer's lists are left unsound.
 #include "fuzz/shade_text_harness.h"
 #include "render/shade_reader.h"
 #include "render/shade_render.h"
@@ -72,12 +73,15 @@ inline bool run_one(const uint8_t* data, size_t size)
     if (Shade_init() && Shade_scene_init() && Shade_parallel_setup()) {
         Shade_scene.current_surface = Shade_surface_lookup("Default", 0);
         const int read = Shade_read_commands(text.c_str(), Shade_scene.triangles, Shade_scene.vertices);
-        if (read == 1 && Shade_scene.triangles->count <= 3000 && Shade_scene.vertices->count <= 9000 &&
-            Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices)) {
+        // Whatever the reader takes is rendered: a scene it should have
+        // refused must show up here, not be passed over.
+        if (read == 1 && Shade_scene.triangles->count <= 3000 && Shade_scene.vertices->count <= 9000) {
+            const bool indexed = Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices);
             caps();
             Shade_render(nullptr, view(), nullptr, nullptr);
             ++rendered();
-            sound = shade_text_fuzz::list_sound(Shade_scene.vertices) && shade_text_fuzz::list_sound(Shade_scene.triangles) &&
+            sound = indexed && shade_text_fuzz::list_sound(Shade_scene.vertices) &&
+                    shade_text_fuzz::list_sound(Shade_scene.triangles) &&
                     shade_text_fuzz::list_sound(Shade_scene.lights) && shade_text_fuzz::list_sound(Shade_scene.images) &&
                     Shade_engine.vertex_order == nullptr && Shade_engine.vertex_light == nullptr;
         }

@@ -422,8 +422,14 @@ int Shade_light_command(ShadeLight* light, const char* word)
     } else if (w == "spot") {
         return spot_read(light);
     } else if (w == "attenuation") {
+        const int line = Text_line_number(); // the reader stands on the numbers
         Shade_text_read_vec3(v);
-        Shade_light_attenuation_set(light, v[0], v[1], v[2]);
+        // The light's strength is divided by a + b r + c r^2, which all
+        // three 0 make 0 at every distance: the light keeps its own.
+        if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)
+            Shade_error("Line %d: light attenuation 0 0 0 ignored !!!\n", line);
+        else
+            Shade_light_attenuation_set(light, v[0], v[1], v[2]);
     } else if (w == "shadow" || w == "noshadow") {
         return light_shadow_read(light, w == "shadow");
     } else if (w == "shadowepsilon") {

@@ -23,7 +23,8 @@ const char* file_name(const ShadeColorList* list)
 }
 
 // Entries up to the end of the text or the first character that starts
-// no value; each entry goes into the curves as soon as it is read.
+// no value; each entry goes into the curves as soon as it is read. A value
+// out of range ends the reading there, its entry left out.
 int lines_read(ShadeColorList* list)
 {
     while (!Text_eof() && Shade_value_follows(Text_char_peek())) {
@@ -36,9 +37,11 @@ int lines_read(ShadeColorList* list)
             v = Shade_value_read();
         if (Text_char_peek() == ',')
             Text_char_get();
+        if (Text_refused())
+            break;
         Shade_colorlist_add(list, key, rgb);
     }
-    if (Text_eof() && !Text_failed())
+    if (Text_eof() && !Text_failed() && !Text_refused())
         return 1;
     Shade_error("colorlist file '%s': parsing error line %d: %s !!!\n", file_name(list), Text_line_number(),
                 Text_position());

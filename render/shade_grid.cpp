@@ -410,11 +410,14 @@ ShadeIndexList* Shade_light_grid_cell(const ShadeLightGrid* grid, float x, float
 {
     if (!grid || !grid->cells || !(x >= grid->x_min && x <= grid->x_max && y >= grid->y_min && y <= grid->y_max))
         return nullptr;
-    auto index = [](float offset, int n, float extent) {
-        if (!(extent > 0.0f))
-            return 0;
-        const double at = std::trunc(offset * static_cast<double>(n) / extent);
-        return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(n - 1)));
+    // The fill put no entry in a cell it could not name (an infinite
+    // extent or offset): such a point lies in no cell either.
+    auto index = [](float offset, int n, float extent, int* out) {
+        const double at = extent > 0.0f ? std::trunc(offset * static_cast<double>(n) / extent) : 0.0;
+        return index_of(at, 0, n - 1, out);
     };
-    return grid->cells[index(x - grid->x_min, grid->nx, grid->x_extent)][index(y - grid->y_min, grid->ny, grid->y_extent)];
+    int i, j;
+    if (!index(x - grid->x_min, grid->nx, grid->x_extent, &i) || !index(y - grid->y_min, grid->ny, grid->y_extent, &j))
+        return nullptr;
+    return grid->cells[i][j];
 }

@@ -51,10 +51,11 @@ void triangle_fill(Target* t, Point a, Point b, Point c, uint32_t number)
     }
     const double lo_x = std::min({a.x, b.x, c.x}), hi_x = std::max({a.x, b.x, c.x});
     const double lo_y = std::min({a.y, b.y, c.y}), hi_y = std::max({a.y, b.y, c.y});
-    const int x0 = static_cast<int>(std::max(0.0, std::ceil(lo_x - 0.5)));
-    const int x1 = static_cast<int>(std::min(t->width - 1.0, std::floor(hi_x - 0.5)));
-    const int y0 = static_cast<int>(std::max(0.0, std::ceil(lo_y - 0.5)));
-    const int y1 = static_cast<int>(std::min(t->height - 1.0, std::floor(hi_y - 0.5)));
+    // Limited on both sides: a corner far off the picture is no pixel index.
+    const int x0 = static_cast<int>(std::clamp(std::ceil(lo_x - 0.5), 0.0, static_cast<double>(t->width)));
+    const int x1 = static_cast<int>(std::clamp(std::floor(hi_x - 0.5), -1.0, t->width - 1.0));
+    const int y0 = static_cast<int>(std::clamp(std::ceil(lo_y - 0.5), 0.0, static_cast<double>(t->height)));
+    const int y1 = static_cast<int>(std::clamp(std::floor(hi_y - 0.5), -1.0, t->height - 1.0));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double px = x + 0.5, py = y + 0.5;

@@ -70,6 +70,9 @@ int vertex_read(const Lists& l)
         for (int i = 0; i < 3; ++i)
             values[group + i] = given ? Shade_value_read() : values[i];
     }
+    // A number out of range leaves no vertex behind (it said so itself).
+    if (Text_refused())
+        return 0;
     ShadeVertex* v = l.vertices ? Shade_vertexlist_grow(l.vertices, 1) : nullptr;
     if (!v) {
         Shade_error("can't alloc vertex !!!\n");
@@ -108,6 +111,14 @@ int triangle_read(const Lists& l)
     for (int& i : index)
         i = Text_int_get();
     const uint16_t marks = edge_marks_read();
+    // Every index names a vertex read before it: the engine reads the
+    // vertex list at these indices unchecked.
+    const int read = l.vertices ? l.vertices->count : 0;
+    for (int i : index)
+        if (i < 0 || i >= read) {
+            Shade_error("triangle names vertex %d of %d !!!\n", i, read);
+            return 0;
+        }
     ShadeTriangle* t = l.triangles ? Shade_trianglelist_grow(l.triangles, 1) : nullptr;
     if (!t) {
         Shade_error("can't alloc triangle !!!\n");
@@ -275,7 +286,16 @@ void jitter_set(float v) { Shade_scene.screen.jitter = v; }
 void user_value_set(float v) { Shade_scene.options.user_value = static_cast<int16_t>(Shade_trunc_int(v)); }
 void local_time_set(float v) { Shade_scene.options.local_time = v; }
 void primres_set(float v) { Shade_scene.screen.primitive_resolution = v >= 1.0f ? v : 1.0f; }
-void passes_set(int n) { Shade_scene.pass_count = static_cast<int16_t>(n); }
+// A pass count is kept in 16 bits: a count below 0, or one that would wrap
+// below 0 there, would render no pass and write nothing.
+int passes_read()
+{
+    const int n = Text_int_get();
+    if (n < 0 || n > INT16_MAX)
+        return 0;
+    Shade_scene.pass_count = static_cast<int16_t>(n);
+    return 1;
+}
 
 // A switch: the word alone.
 template <auto Field, int Value>
@@ -309,7 +329,7 @@ const std::unordered_map<std::string_view, Command>& commands()
         {"screen", [](const Lists&) { return screen_read(); }},
         {"format", [](const Lists&) { return screen_read(); }},
         {"aspect", [](const Lists&) { return value_set<Shade_aspect_set>(); }},
-        {"passes", [](const Lists&) { return int_set<passes_set>(); }},
+        {"passes", [](const Lists&) { return passes_read(); }},
         {"pass", [](const Lists&) { return int_set<Shade_pass_set>(); }},
         {"window", [](const Lists&) { return window_read(); }},
         {"tile", [](const Lists&) { return tiles_read(); }},
@@ -358,6 +378,14 @@ bool is_camera_word(std::string_view word)
     return is_one_of(word, {"eye", "eyep", "lookp", "dir", "direction", "up"});
 }
 
+// The commands that go on over the lines after their own.
+bool reads_block(std::string_view word)
+{
+    return is_one_of(word, {"background", "fog", "camera", "surface", "texture", "defpattern", "defpat", "light",
+                            "deflight", "defenv"}) ||
+           Shade_primitive_command(std::string(word).c_str());
+}
+
 // The text's own tokenizer state, so that a scene read inside another read
 // leaves that read where it was, and comments as the language has them.
 int commands_read(const char* text, const char* file, const Lists& lists)
@@ -377,8 +405,18 @@ int commands_read(const char* text, const char* file, const Lists& lists)
         const std::string word = Text_word_peek();
         if (Text_eof())
             break;
-        if (word.empty() || !Shade_command(word.c_str(), lists.triangles, lists.vertices)) {
-            Shade_error("line: %d  unknown command:  %s\n", Text_line_number(), Text_position());
+        const int line = Text_line_number();
+        const bool done = !word.empty() && Shade_command(word.c_str(), lists.triangles, lists.vertices);
+        // A number out of range has been named with its line already.
+        if (Text_refused()) {
+            ok = 0;
+        } else if (!done) {
+            // A command of one line has looked beyond its line end for more
+            // numbers before it failed: the fault lies on its own line, of
+            // which nothing is left. A block stands where it failed.
+            const bool own_line = !word.empty() && !reads_block(word) && Text_line_number() != line;
+            Shade_error("line: %d  unknown command:  %s\n", own_line ? line : Text_line_number(),
+                        own_line ? "" : Text_position());
             ok = 0;
         }
     }

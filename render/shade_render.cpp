@@ -362,12 +362,19 @@ int Shade_render(cro_object* root, GLKamera* view, const char* index_name, const
     Shade_lum_buffers_load();
     background_from_view(view);
     Shade_engine_arrays_set(Shade_scene.triangles, Shade_scene.vertices);
-    if (Shade_scene.options.emission_on && Shade_state_first())
+    // Nothing is rendered from triangles that name no vertex (the engine
+    // reads the vertices at their indices), nor with a count of passes
+    // below 0, which would render none and write nothing.
+    int result = Shade_triangles_check(Shade_scene.triangles, Shade_scene.vertices);
+    if (result && Shade_scene.pass_count < 0) {
+        Shade_error("Shade: pass count %d out of range !!!\n", Shade_scene.pass_count);
+        result = 0;
+    }
+    if (result && Shade_scene.options.emission_on && Shade_state_first())
         Shade_emission_prepass(Shade_state_first());
-    int result = 1;
-    if (Shade_scene.pass_count == 0) {
+    if (result && Shade_scene.pass_count == 0) {
         result = Shade_render_tiles(root, view, index_name, output_name);
-    } else {
+    } else if (result) {
         for (int i = 1; i <= Shade_scene.pass_count && result; ++i) {
             Shade_pass_set(i);
             std::string name;

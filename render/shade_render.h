@@ -58,7 +58,9 @@ extern ShadeRenderState Shade_render_state;
 
 // ---- the driver ----
 // 1 when every pass succeeded. An output name's kind (PPM, CAZ, CAZN, ZBF,
-// SGI rgb) decides the file format; no name renders without writing.
+// SGI rgb) decides the file format; no name renders without writing. A
+// scene whose triangles name no vertex, or with a pass count below 0, is
+// not rendered: 0 after a message.
 int Shade_render(cro_object* root, GLKamera* view, const char* index_name, const char* output_name);
 // The same with the view's window hidden while the pass runs.
 int Shade_render_view(cro_object* root, GLKamera* view, const char* index_name, const char* output_name);

@@ -212,7 +212,10 @@ int Shade_row_emit(GLKamera* view, const char* output_name, int row)
     Image* out = R().output;
     if (other_field(row))
         row_clear(out, row);
-    if (output_name && !Image_write_row(out, row))
+    // The margin rows of a focused picture feed the blur but are no part of
+    // the file, whose writer takes no row there.
+    const bool margin = row < out->margin_bottom || row >= out->height - out->margin_top;
+    if (output_name && !margin && !Image_write_row(out, row))
         return 1; // the file no longer takes rows: stop
     if (!view)
         return 0;

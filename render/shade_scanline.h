@@ -17,6 +17,8 @@ struct ShadeSampleTable;
 // stop or there is no "Default" surface for the pass.
 int Shade_shade_image(GLKamera* view, const char* output_name);
 void Shade_row_shade(ShadeState* state, int row, int offset, int step);
+// Writes the output image's row (a margin row of a focused picture is no
+// part of the file) and hands it to the view; non-zero stops the loop.
 int Shade_row_emit(GLKamera* view, const char* output_name, int row);
 void Shade_row_contrast_mark(ShadeState* state, uint8_t* marks, int row, int offset, int step);
 void Shade_row_supersample(ShadeState* state, const uint8_t* marks, int row, int offset, int step);

@@ -8,6 +8,7 @@
 #include "render/shade_scene.h"
 #include "render/shade_state.h"
 #include "render/shade_surface.h"
+#include "render/shade_value.h"
 #include "runtime/formula.h"
 #include "runtime/matrix.h"
 
@@ -71,10 +72,10 @@ bool entries_at(const ShadeLight* light, const float* q, Entries* out)
 float buffer_depth_at(const ShadeShadowFile* f, const float* q)
 {
     const int w = f->image->width, h = f->image->height;
-    int col = static_cast<int>((q[0] - f->box[0]) / f->extents[0] * static_cast<float>(w));
-    int row = static_cast<int>((q[1] - f->box[1]) / f->extents[1] * static_cast<float>(h));
-    col = std::clamp(col, 0, w - 1);
-    row = std::clamp(row, 0, h - 1);
+    // An empty or infinite extent makes no number of the position: the
+    // saturating conversion keeps the index a pixel of the buffer.
+    const int col = std::clamp(Shade_trunc_int((q[0] - f->box[0]) / f->extents[0] * static_cast<float>(w)), 0, w - 1);
+    const int row = std::clamp(Shade_trunc_int((q[1] - f->box[1]) / f->extents[1] * static_cast<float>(h)), 0, h - 1);
     return Image_depth_get(f->image, col, row);
 }
 

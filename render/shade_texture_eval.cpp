@@ -367,13 +367,20 @@ void Shade_textures_apply(ShadeState* s, ShadeTexture* texture, uint32_t channel
         float uv[2];
         if (!Shade_texture_coords(s, t, uv) || !Shade_layer_weight(t, &t->layer, uv[0], uv[1], s))
             continue;
+        // Transparency is combined as opacity (1 - value). An image's alpha
+        // comes from the sampler as transparency already, so it joins as
+        // its opacity: alpha 255 keeps the surface as opaque as it was.
         const bool transparency = channel == SHADE_TEX_TRANSP;
+        const bool alpha = transparency && (t->flags & SHADE_TEX_IMAGE) && t->image.channels > 3;
         float acc[3];
         for (int i = 0; i < 3; ++i)
             acc[i] = transparency ? 1.0f - value[i] : value[i];
         float c[3] = {acc[0], acc[1], acc[2]};
-        if (Shade_texture_eval(t, s->point, uv[0], uv[1], c, 0, transparency ? 1 : 0, s))
+        if (Shade_texture_eval(t, s->point, uv[0], uv[1], c, 0, transparency ? 1 : 0, s)) {
+            for (int i = 0; alpha && i < 3; ++i)
+                c[i] = 1.0f - c[i];
             Shade_layer_combine(acc, t, &t->layer, c);
+        }
         for (int i = 0; i < 3; ++i)
             value[i] = transparency ? 1.0f - acc[i] : acc[i];
     }

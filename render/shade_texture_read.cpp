@@ -1,5 +1,6 @@
 #include "render/shade_texture_read.h"
 
+#include "image/texture_path.h"
 #include "render/shade_reader.h"
 #include "render/shade_scene.h"
 #include "render/shade_value.h"
@@ -42,6 +43,15 @@ bool name_follows()
 
 char* copy_of(const std::string& s) { return strdup(s.c_str()); }
 
+// An image the search path does not find is named: the texture is then
+// left out and the surfaces shaded without it. (A file that is found but
+// cannot be read is named by its reader.)
+void image_find_report(const std::string& file)
+{
+    if (TextureFind(file.c_str()) == file.c_str())
+        Shade_error("can't find texture '%s' !!!\n", file.c_str());
+}
+
 // ---- texture commands ----
 
 int image_read(ShadeTexture* t, unsigned kind)
@@ -51,6 +61,7 @@ int image_read(ShadeTexture* t, unsigned kind)
         Shade_error("image: missing filename\n");
         return SHADE_COMMAND_FAILED;
     }
+    image_find_report(file);
     Shade_texture_image_set(t, file.c_str());
     Shade_texture_image_kind_set(t, kind);
     // A file that cannot be loaded leaves the texture without pixels; its
@@ -575,6 +586,7 @@ int Shade_texture_image_command(ShadeTextureLayer* layer, const char* word)
             Shade_error("image: missing filename\n");
             return SHADE_COMMAND_FAILED;
         }
+        image_find_report(file);
         Image_name_set(&layer->image, file.c_str());
         Image_set_flags(&layer->image, kind);
         Shade_texture_image_bind(layer, Shade_scene.images);

@@ -4,7 +4,9 @@
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 int Shade_value_follows(char c)
 {
@@ -46,18 +48,34 @@ SF_func* Shade_expression_read()
     return nullptr;
 }
 
-float Shade_value_read()
+namespace {
+
+double value_get()
 {
     if (Text_char_peek() == '[') {
         SF_func* f = Shade_expression_read();
         if (!f)
-            return 0.0f;
+            return 0.0;
         const double value = SF_func_eval(0.0, f);
         SF_func_free(f);
-        return static_cast<float>(value);
+        return value;
     }
     const char* p = Text_position();
     if (p && p[0] == '0' && p[1] == 'x')
         return Text_float_get() * (1.0f / 255.0f);
     return Text_float_get();
+}
+
+} // namespace
+
+float Shade_value_read()
+{
+    Text_char_peek(); // onto the number, so that the line is its own
+    const int line = Text_line_number();
+    const double value = value_get();
+    if (std::fabs(value) <= std::numeric_limits<float>::max()) // not NaN either
+        return static_cast<float>(value);
+    Shade_error("Line %d: number out of range !!!\n", line);
+    Text_refuse();
+    return 0.0f;
 }

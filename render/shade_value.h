@@ -5,6 +5,9 @@
 // evaluated at x = 0.
 struct SF_func;
 
+// A number no float can hold (1e39, a 400-digit number, a formula giving
+// infinity) is refused: "Line %d: number out of range !!!" on the error
+// printer, the input refused (Text_refuse) and 0 returned in its place.
 float Shade_value_read();
 // Consumes '[' and the text up to the next ']' (across line ends) and
 // parses it; null, with a message to the error printer, when no text is

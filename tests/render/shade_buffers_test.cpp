@@ -206,14 +206,18 @@ TEST_F(Buffers, SizesNamesAndRefusals)
 
 TEST_F(Buffers, ATriangleNamingAMissingVertexWritesNothing)
 {
+    // Made by hand: the scene reader refuses such a triangle.
+    ShadeTriangle* t = Shade_trianglelist_grow(Shade_scene.triangles, 1);
+    ASSERT_NE(t, nullptr);
+    t->vertex[0] = 0;
+    t->vertex[1] = 1;
+    t->vertex[2] = 42;
     Printed printed;
-    ASSERT_EQ(read_scene("t 0 1 42\n"), 1); // the scene text takes indices unchecked
     EXPECT_EQ(Shade_shadow_buffers_write(nullptr, dir_.c_str(), 4, 4), 0);
     EXPECT_EQ(Shade_lum_buffer_make_by_name(nullptr, "sun", 4, 4), nullptr);
     EXPECT_EQ(Printed::errors(), "triangle 5 names vertex 42 of 8 !!!\ntriangle 5 names vertex 42 of 8 !!!\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
     Printed::errors().clear();
-    ASSERT_EQ(read_scene("t -1 0 0\n"), 1);
     Shade_scene.triangles->count = 5;
     Shade_scene.triangles->items[4].vertex[0] = -1;
     EXPECT_EQ(Shade_shadow_buffers_write(nullptr, dir_.c_str(), 4, 4), 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -207,6 +208,32 @@ TEST_F(Scene, LightGridsOfEmptyAndFlatLists)
     // Grid off: nothing built.
     light.grid_on = 0;
     EXPECT_EQ(Shade_light_grid_build(&light), 1);
+    Shade_light_destroy(&light);
+}
+
+TEST_F(Scene, LightGridOverAnInfiniteExtentMakesNoIndexOfNoNumber)
+{
+    // Entries 3e38 either side of 0: the extent is infinite, and the far
+    // entry's offset from the first is infinite too; no cell can be named
+    // for it, in the fill or in the lookup.
+    ShadeLight light;
+    Shade_light_init(&light);
+    light.projection = Shade_proj_list_new(2);
+    ShadeProjList* list = light.projection;
+    list->count = 2;
+    for (int i = 0; i < 2; ++i) {
+        const float x = i ? 3e38f : -3e38f;
+        const float box[6] = {x, 0, 0, x, 1, 1};
+        std::memcpy(list->items[i].box, box, sizeof box);
+        list->items[i].triangle = i + 1;
+    }
+    ASSERT_EQ(Shade_light_grid_build(&light), 1);
+    const ShadeLightGrid* g = light.grid;
+    ASSERT_TRUE(std::isinf(g->x_extent));
+    const ShadeIndexList* near = Shade_light_grid_cell(g, -3e38f, 0.5f);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->items[0], 0);
+    EXPECT_EQ(Shade_light_grid_cell(g, 3e38f, 0.5f), nullptr);
     Shade_light_destroy(&light);
 }
 

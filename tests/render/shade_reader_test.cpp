@@ -111,8 +111,8 @@ TEST_F(Scene, FailingCommandsStopTheReadingWithTheirLine)
         {"eye 1 2 3\n{ x", "line: 2  unknown command:  { x\n"},
         {"42", "line: 1  unknown command:  42\n"},
         {"light 1 1 1 ambient\nendlight", "line: 2  unknown command:  endlight\n"},
-        {"t 1 2 3 v2 v0 v2", "line: 1  unknown command:  v2\n"}, // each mark once
-        {"texturedir \"\"\neye 1 1 1", "line: 2  unknown command:  eye 1 1 1\n"},
+        {"v 0 0 0 0 0 1\nt 0 0 0 v2 v0 v2", "line: 2  unknown command:  v2\n"}, // each mark once
+        {"texturedir \"\"\neye 1 1 1", "line: 1  unknown command:  \n"},
         {"tile 0", "line: 1  unknown command:  \n"},
         {"tile 40000 1", "line: 1  unknown command:  \n"},
         {"vertices 2147483647", "can't alloc vertex-list !!!\nline: 1  unknown command:  \n"},
@@ -141,7 +141,7 @@ TEST_F(Scene, VerticesAndTrianglesWithMarksSurfaceAndTexture)
                    "t 0 1 2\n"
                    "sf leaf tx wood1\n"
                    "t 2 1 0 v0 v02 v10 v2\n"
-                   "shadowobj\nt 1 2 3 v2 v0\nendshadowobj\n"
+                   "shadowobj\nt 1 2 0 v2 v0\nendshadowobj\n"
                    "sf nothere tx nothere\nt 0 0 0 v10\n"),
               1)
         << Printed::errors();
@@ -168,7 +168,7 @@ TEST_F(Scene, VerticesAndTrianglesWithMarksSurfaceAndTexture)
     const Expected expected[] = {
         {0, 1, 2, 0, nullptr, nullptr},
         {2, 1, 0, SHADE_TRI_EDGE_MARKS, leaf, wood},
-        {1, 2, 3, SHADE_TRI_V0 | SHADE_TRI_V2 | SHADE_TRI_SHADOW_OBJECT, leaf, wood},
+        {1, 2, 0, SHADE_TRI_V0 | SHADE_TRI_V2 | SHADE_TRI_SHADOW_OBJECT, leaf, wood},
         {0, 0, 0, SHADE_TRI_V10, fallback, nullptr},
     };
     for (int i = 0; i < 4; ++i) {
@@ -223,9 +223,9 @@ TEST_F(Scene, TextReadStartsAFreshSceneWithTheDefaultSurface)
 {
     Printed printed;
     ASSERT_EQ(read("eye 5 5 5\nv 0 0 0 0 0 1"), 1);
-    ASSERT_EQ(Shade_text_read("t 0 0 0\nusr 3", nullptr), 1);
+    ASSERT_EQ(Shade_text_read("v 1 1 1 0 0 1\nt 0 0 0\nusr 3", nullptr), 1);
     EXPECT_EQ(S.camera.eye[0], 0.0f);
-    EXPECT_EQ(S.vertices->count, 0);
+    EXPECT_EQ(S.vertices->count, 1);
     ASSERT_EQ(S.triangles->count, 2);
     EXPECT_EQ(S.triangles->items[1].surface, Shade_surface_lookup("Default", 0));
     // A failing text says so, keeping what it read.

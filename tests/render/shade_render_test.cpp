@@ -518,6 +518,148 @@ TEST_F(Render, PovrayAgreesOnATiltedSquare)
     EXPECT_EQ(red(a.get(), 16, 16), int(c * 255));
 }
 
+// Scene texts as a user writes them, each read into a new scene and, when
+// the reader takes it, rendered: a text the reader must refuse names its
+// line, and a text it takes renders the picture worked out by hand.
+TEST_F(Render, SceneTextsAreRefusedWithTheirLineOrRenderedRight)
+{
+    // A grey wall filling an 8 x 4 picture, 10 in front of the eye.
+    const std::string camera = "camera\neye 0 -10 0\nlookp 0 0 0\nup 0 0 1\nfov 90\nendcamera\nscreen 8 4\n";
+    const std::string wall = "v -40 0 -40 0 -1 0\nv 40 0 -40 0 -1 0\nv 40 0 40 0 -1 0\nv -40 0 40 0 -1 0\n"
+                             "t 0 1 2\nt 0 2 3\n";
+    const std::string grey = "surface grey\nambient 0.5 0.5 0.5\nendsurface\nsf grey\n";
+    const std::string three = "v 0 0 0 0 0 1\nv 1 0 0 0 0 1\nv 0 1 0 0 0 1\n";
+    // An SGI texture, opaque (alpha 255) on its left half and clear (0) on
+    // its right, mapped across the wall.
+    const std::string halves = path("halves.rgb");
+    {
+        image_test::ImagePtr image(Image_new());
+        ASSERT_EQ(Image_size_set(image.get(), 2, 1), 1);
+        image->pixels[0] = 0xFF0000FFu; // red, alpha 255
+        image->pixels[1] = 0x000000FFu; // red, alpha 0
+        ASSERT_EQ(Image_write_rgba(image.get(), halves.c_str()), 1);
+    }
+    const std::string mapped = "v -40 0 -40 0 -1 0 0 0 0\nv 40 0 -40 0 -1 0 1 0 0\nv 40 0 40 0 -1 0 1 0 1\n"
+                               "v -40 0 40 0 -1 0 0 0 1\nt 0 1 2\nt 0 2 3\n";
+    const std::string textured = camera + "background 0 0 1\nsurface red\nambient 1 0 0\nendsurface\nsf red\n" +
+                                 "texture halves\ncomponent transp\nimage \"" + halves + "\"\nendtexture\ntx halves\n" +
+                                 mapped;
+    auto every_pixel = [](const std::string& file, Rgb want) {
+        image_test::ImagePtr image(Image_load_new(file.c_str()));
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const uint32_t p = Image_pixel_get(image.get(), x, y) & 0xFFFFFF;
+                ASSERT_EQ(p, uint32_t(want.r | want.g << 8 | want.b << 16)) << x << "," << y;
+            }
+    };
+    auto size_is = [](const std::string& file, int width, int height) {
+        image_test::ImagePtr image(Image_load_new(file.c_str()));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, width);
+        EXPECT_EQ(image->height, height);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* errors; // of reading and rendering together
+        const char* output; // the file rendered; null: the reader refuses the text
+        std::function<void(const std::string&)> picture;
+    };
+    const Case cases[] = {
+        // Vertex indices naming no vertex read so far.
+        {"index far out", three + "t 0 1 2000000\n",
+         "triangle names vertex 2000000 of 3 !!!\nline: 4  unknown command:  \n", nullptr, nullptr},
+        {"index below 0", three + "t -1 0 1\neye 1 1 1\n",
+         "triangle names vertex -1 of 3 !!!\nline: 4  unknown command:  \n", nullptr, nullptr},
+        {"index one beyond", three + "t 0 1 3 v0\n", "triangle names vertex 3 of 3 !!!\nline: 4  unknown command:  \n",
+         nullptr, nullptr},
+        // A coordinate no float can hold: 65 digits.
+        {"coordinate too large",
+         "light 1\ndirectional 0 -1 1\nshadow\nendlight\n" + three +
+             "v -2 5 0555555555555555555555555555555555555555555555555555555555555555 0 0 1\nt 0 1 3\n",
+         "Line 8: number out of range !!!\n", nullptr, nullptr},
+        {"formula out of range", "v 0 0 [exp(1000)] 0 0 1\n", "Line 1: number out of range !!!\n", nullptr, nullptr},
+        // Pass counts a 16-bit count cannot hold, or below 0.
+        {"passes below 0", "passes -2\neye 1 1 1\n", "line: 1  unknown command:  \n", nullptr, nullptr},
+        {"passes too many", "passes 100000\n", "line: 1  unknown command:  \n", nullptr, nullptr},
+        // A refused tile count names its own line, not the next one.
+        {"tile 0", "tile 0\neye 1 1 1\n", "line: 1  unknown command:  \n", nullptr, nullptr},
+        {"tile -3", "screen 4 4\ntile -3\n\neye 1 1 1\n", "line: 2  unknown command:  \n", nullptr, nullptr},
+        // Depth of field writes the whole picture, of the screen's size.
+        {"focus, PPM", camera + grey + wall + "camera focus filterwidth 3 dist 10 aperture 0.1 endcamera\n", "",
+         "focus.ppm",
+         [&](const std::string& file) {
+             size_is(file, 8, 4);
+             every_pixel(file, {127, 127, 127});
+         }},
+        {"focus, CAZ", camera + grey + wall + "camera focus filterwidth 5 dist 10 endcamera\n", "", "focus.caz",
+         [&](const std::string& file) { size_is(file, 8, 4); }},
+        {"focus, SGI", camera + grey + wall + "camera focus filterwidth 3 dist 10 endcamera\n", "", "focus.rgb",
+         [&](const std::string& file) { size_is(file, 8, 4); }},
+        // The texture's alpha 255 is opaque: the red wall shows on the left,
+        // the blue background through its right half; SGI output keeps the
+        // alpha.
+        {"texture alpha, PPM", textured, "", "alpha.ppm",
+         [&](const std::string& file) {
+             for (int x = 0; x < 8; ++x) {
+                 SCOPED_TRACE(x);
+                 const Rgb p = pixel(file, x, 2);
+                 EXPECT_EQ(p.r, x < 4 ? 255 : 0);
+                 EXPECT_EQ(p.b, x < 4 ? 0 : 255);
+             }
+         }},
+        {"texture alpha, SGI", textured, "", "alpha.rgb",
+         [&](const std::string& file) {
+             image_test::ImagePtr image(Image_load_new(file.c_str()));
+             ASSERT_NE(image, nullptr);
+             for (int x = 0; x < 8; ++x)
+                 EXPECT_EQ(Image_pixel_get(image.get(), x, 2) >> 24, x < 4 ? 255u : 0u) << x;
+         }},
+        // Attenuation 0 0 0 is no falloff at all: said and left out, so the
+        // light keeps its own (0.35 / 0.7 at distance 1).
+        {"attenuation 0 0 0",
+         "camera\neye 0 -10 0\nlookp 0 0 0\nup 0 0 1\nfov 90\nendcamera\nscreen 15 15\n"
+         "surface wall\ndiffuse 0.35 0.35 0.35\nendsurface\nsf wall\n"
+         "light 1\npoint 0 -1 0\nattenuation 0 0 0\nendlight\n" + wall,
+         "Line 14: light attenuation 0 0 0 ignored !!!\n", "point.ppm",
+         [&](const std::string& file) { EXPECT_EQ(pixel(file, 7, 7).r, 127); }},
+        // A texture file that cannot be found is named; the wall is shaded
+        // without it.
+        {"texture not found",
+         camera + grey + "texture gone\ncomponent diffuse\nimage \"no_such_texture.ppm\"\nendtexture\ntx gone\n" + wall,
+         "can't find texture 'no_such_texture.ppm' !!!\n", "untextured.ppm",
+         [&](const std::string& file) { every_pixel(file, {127, 127, 127}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Shade_init(), 1);
+        Shade_scene.current_surface = Shade_surface_lookup_default("Default", 0);
+        render_test::Printed printed;
+        const int read = render_test::read_scene(c.text);
+        EXPECT_EQ(read, c.output ? 1 : 0);
+        if (read && c.output) {
+            const std::string out = path(c.output);
+            EXPECT_EQ(Shade_render(nullptr, view_, nullptr, out.c_str()), 1);
+            c.picture(out);
+        }
+        EXPECT_EQ(render_test::Printed::errors(), c.errors);
+    }
+}
+
+// A pass count out of range set without the reader writes nothing and
+// says so.
+TEST_F(Render, PassCountBelowZeroRendersNothingAndFails)
+{
+    rectangle(-20, 20, -20, 20, 0, paint("wall", 0.5f, 0));
+    Shade_screen_size_set(4, 4);
+    Shade_scene.pass_count = -2;
+    const std::string out = path("none.ppm");
+    EXPECT_EQ(render(out), 0);
+    EXPECT_EQ(errors_, "Shade: pass count -2 out of range !!!\n");
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 TEST_F(Render, CameraSetUpOnAClosedView)
 {
     const std::string out = path("camera.ppm");
