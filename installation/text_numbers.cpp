@@ -1,14 +1,22 @@
 #include "installation/text_numbers.h"
 
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/text_reader.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool out_of_range(int line)
 {
@@ -51,9 +59,87 @@ bool Text_finite_matrix_get(float* m, bool whole)
     } else {
         Text_matrix_get(read);
     }
+    if (Text_char_peek() == ',')
+        Text_char_get();
     for (float v : read)
         if (!std::isfinite(v))
             return out_of_range(line);
     std::memcpy(m, read, sizeof read);
+    return true;
+}
+
+bool Text_number_ahead()
+{
+    Text_char_peek(); // seeks to the next token
+    const char* p = Text_position();
+    if (Text_eof() || !p)
+        return false;
+    if (*p == '+' || *p == '-')
+        ++p;
+    return is_digit(p[0]) || (p[0] == '.' && is_digit(p[1]));
+}
+
+namespace {
+
+// Where the token at the reading position ends: a blank, a comma or the
+// line's end.
+const char* token_end(const char* p)
+{
+    while (*p && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+// The token is one number as the tokenizer reads it, and nothing more:
+// "2x" or "1.5.3" would leave a piece that ends the statements after it.
+bool whole_number(bool integer)
+{
+    const char* p = Text_position();
+    const char* end = token_end(p);
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (p[0] == '0' && p[1] == 'x') {
+        p += 2;
+        while (std::isxdigit(static_cast<unsigned char>(*p)))
+            ++p;
+    } else if (integer || (p[0] == '0' && (p[1] == 'i' || p[1] == 'd'))) {
+        p += integer ? 0 : 2;
+        while (is_digit(*p))
+            ++p;
+    } else {
+        p = decimal_span_end(p);
+    }
+    return p == end;
+}
+
+// The token that stands where a number should: told and read past.
+bool not_a_number(const char* keyword, int line, bool integer)
+{
+    const std::string word = Text_eof() ? std::string() : std::string(Text_token_get());
+    Report_err("Line %d: %s needs a%s number, '%s' ignored !!!\n", line, keyword, integer ? " whole" : "",
+               word.c_str());
+    return false;
+}
+
+} // namespace
+
+bool Text_setting_float_get(const char* keyword, float* out)
+{
+    const int line = Text_line_number();
+    if (!Text_number_ahead() || !whole_number(false))
+        return not_a_number(keyword, line, false);
+    float v;
+    if (!Text_finite_get(&v))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool Text_setting_int_get(const char* keyword, int* out)
+{
+    const int line = Text_line_number();
+    if (!Text_number_ahead() || !whole_number(true))
+        return not_a_number(keyword, line, true);
+    *out = Text_int_item_get();
     return true;
 }

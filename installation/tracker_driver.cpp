@@ -103,9 +103,11 @@ void read_envelope()
 {
     const int line = Text_line_number();
     float e[6];
+    bool read = true;
     for (float& v : e)
-        if (!Text_finite_get(&v))
-            return; // the reader has named the number
+        read = Text_setting_float_get("ENVELOPE", &v) && read; // all six read past, told one by one
+    if (!read)
+        return;
     for (int axis = 0; axis < 3; ++axis)
         if (!(e[2 * axis] < e[2 * axis + 1])) {
             // A flat or turned-over axis would divide by zero or mirror the positions.
@@ -118,7 +120,9 @@ void read_envelope()
 void read_trackers()
 {
     const int line = Text_line_number();
-    const int n = Text_int_get();
+    int n = settings.trackers;
+    if (!Text_setting_int_get("NUMBER_TRACKERS", &n))
+        return;
     // More sensors than letters would give devices of other drivers' numbers.
     if (n < 1 || n > SD_ULTRATRAK_SENSORS_MAX) {
         Report_out("Line %d: NUMBER_TRACKERS must lie in 1..%d, %d ignored !!!\n", line, SD_ULTRATRAK_SENSORS_MAX, n);
@@ -130,14 +134,17 @@ void read_trackers()
 // The statements in their one order; each is looked for once.
 void read_statements()
 {
+    // A word where a number should be is told and read past: the statements
+    // after it still read.
+    int n = 0;
     if (take("DEVICE_BEGIN"))
-        Text_int_get();
+        Text_setting_int_get("DEVICE_BEGIN", &n);
     if (take("DEVICE_END"))
-        Text_int_get();
+        Text_setting_int_get("DEVICE_END", &n);
     if (take("PROCESSOR"))
-        settings.processor = Text_int_get();
-    if (take("SYNC_MODE"))
-        SD_tracker_sync_set(Text_int_get());
+        Text_setting_int_get("PROCESSOR", &settings.processor);
+    if (take("SYNC_MODE") && Text_setting_int_get("SYNC_MODE", &n))
+        SD_tracker_sync_set(n);
     if (take("CALLIBRATE_TRACKER")) {
         const char* word = Text_word_get();
         if (*word)
@@ -145,11 +152,8 @@ void read_statements()
     }
     if (take("NUMBER_TRACKERS"))
         read_trackers();
-    if (take("SCALE_POSITION")) {
-        float s;
-        if (Text_finite_get(&s))
-            settings.scale = s;
-    }
+    if (take("SCALE_POSITION"))
+        Text_setting_float_get("SCALE_POSITION", &settings.scale);
     if (take("ENVELOPE"))
         read_envelope();
     if (take("DEVICES")) {

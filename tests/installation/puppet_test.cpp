@@ -11,6 +11,7 @@
 #include "tests/installation/figure_fixture.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/paths.h"
+#include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,45 @@ TEST_F(Puppet, SettingsLinesOfBothConfigurationFiles)
     EXPECT_EQ(SD_puppet_read_joint_config(root, "missing"), 0);
     EXPECT_EQ(puppet_read_joint_config_if_present(root, "missing"), 1);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Puppet, AWordWhereANumberShouldBeIsToldAndTheTrackerConfigurationReadsOn)
+{
+    const struct {
+        const char* text;
+        const char* message;
+        float scale, high, low;
+        int tracker_id; // of wrist_tracker
+    } cases[] = {
+        {"DIMENSION_SCALE abc\nRANGE_SKEL_X 250 10\n", "Line 1: DIMENSION_SCALE needs a number, 'abc' ignored !!!\n",
+         0.03f, 250, 10, 99},
+        {"DIMENSION_SCALE nan\nRANGE_SKEL_X 250 10\n", "Line 1: DIMENSION_SCALE needs a number, 'nan' ignored !!!\n",
+         0.03f, 250, 10, 99},
+        {"RANGE_SKEL_X 250 inf\nDIMENSION_SCALE 0.05\n", "Line 1: RANGE_SKEL_X needs a number, 'inf' ignored !!!\n",
+         0.05f, 300, 0, 99},
+        {"DIMENSION_SCALE 0.05\nREFERENCE_ROTATION 1 x 2\nTRACKER wrist_tracker q\n",
+         "Line 2: REFERENCE_ROTATION needs a number, 'x' ignored !!!\n", 0.05f, 300, 0, 'q'},
+        {"FILTER 1 -nan\nRANGE_SKEL_X 5 1\n", "Line 1: FILTER needs a number, '-nan' ignored !!!\n", 0.03f, 5, 1, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        puppet_settings_reset();
+        FIG_Node* root = quiet_puppet(1, 1);
+        TreeOwner own {root};
+        file("trackers", c.text);
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(SD_puppet_read_tracker_config(root, "trackers"), 0) << "a refused line fails the file";
+        EXPECT_EQ(report.all(), c.message);
+        const PuppetSettings* s = puppet_settings();
+        EXPECT_FLOAT_EQ(s->dimension_scale, c.scale);
+        EXPECT_EQ(s->range_skel_x_high, c.high);
+        EXPECT_EQ(s->range_skel_x_low, c.low);
+        EXPECT_EQ(FIG_tracker_id(FIG_find_by_name(root, "wrist_tracker")), c.tracker_id);
+        EXPECT_EQ(s->ref_matrix[0], 1.0f) << "a refused rotation leaves the reference frame";
+        double exponent = -1;
+        puppet_filter_get(&exponent, nullptr);
+        EXPECT_EQ(exponent, 0.0) << "a refused filter stays off";
+    }
 }
 
 TEST_F(Puppet, CreateReadsTheConfigurationFilesOfTheDirectory)

@@ -226,4 +226,46 @@ TEST_F(TrackerConnection, LineThatDoesNotOpenFailsTheInit)
     EXPECT_NE(report.out().find("can't set line '" + tracker.path() + "' to speed 12345 !!!\n"), std::string::npos);
 }
 
+TEST_F(TrackerConnection, AWordWhereANumberShouldBeIsToldAndTheRestOfTheConfigurationReads)
+{
+    // Each file has one bad statement; DEVICES after it must still make the
+    // sensor's devices, and the refused setting keeps its default.
+    const struct {
+        const char* bad;
+        const char* message;
+    } cases[] = {
+        {"SCALE_POSITION abc\n", "Line 2: SCALE_POSITION needs a number, 'abc' ignored !!!\n"},
+        {"SCALE_POSITION nan\n", "Line 2: SCALE_POSITION needs a number, 'nan' ignored !!!\n"},
+        {"SCALE_POSITION -inf\n", "Line 2: SCALE_POSITION needs a number, '-inf' ignored !!!\n"},
+        {"SCALE_POSITION 2x\n", "Line 2: SCALE_POSITION needs a number, '2x' ignored !!!\n"},
+        {"SCALE_POSITION 1e999\n", "Line 2: number out of range\n"},
+        {"NUMBER_TRACKERS one\n", "Line 2: NUMBER_TRACKERS needs a whole number, 'one' ignored !!!\n"},
+        {"PROCESSOR 1.5\n", "Line 2: PROCESSOR needs a whole number, '1.5' ignored !!!\n"},
+        // Every number of a refused envelope is read past; the default stays whole.
+        {"ENVELOPE -10 10 nan 10 -10 10\n", "Line 2: ENVELOPE needs a number, 'nan' ignored !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        input_test::inputs_reset();
+        file(".ULTRATRAK.device", std::string("DEVICE_BEGIN 200\n") + c.bad + "DEVICES TRX TSL\n");
+        sylvo_test::PtyPair tracker;
+        ASSERT_TRUE(tracker.ok());
+        sylvo_test::ReportCapture report;
+        ASSERT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
+        ASSERT_EQ(SD_devices_init(), 1);
+        EXPECT_EQ(report.all(), c.message);
+        ASSERT_TRUE(tracker.send("a 0 0 0 499 600 -200\n\n"));
+        SD_devices_update();
+        const SD_Device* trx = SD_device_find("UT_A_ABS_TrX");
+        const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
+        ASSERT_TRUE(trx && tsl) << "the sensor's devices are made";
+        EXPECT_FLOAT_EQ(trx->value, 0.75f) << "x = 499 on the default envelope";
+        EXPECT_FLOAT_EQ(tsl->type_data[0], 499.0f) << "the position scale stays 1";
+        EXPECT_FLOAT_EQ(tsl->type_data[1], 600.0f);
+        EXPECT_FLOAT_EQ(tsl->type_data[2], -200.0f);
+        EXPECT_EQ(SD_ultratrak_settings()->trackers, 1);
+        EXPECT_EQ(SD_ultratrak_settings()->processor, -1);
+    }
+}
+
 } // namespace
