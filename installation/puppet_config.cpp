@@ -335,11 +335,17 @@ int puppet_parse_tracker_calibration(const char* path)
             if (std::strcmp(Text_word_peek(), e.keyword) != 0)
                 continue;
             Text_word_get();
-            if (e.matrix ? !Text_finite_matrix_get(e.matrix) : !Text_finite_get(e.value))
+            // A number missing from a matrix would leave zeros in it: the whole file is refused.
+            if (e.matrix ? !Text_finite_matrix_get(e.matrix, true) : !Text_setting_float_get(e.keyword, e.value))
                 return 0;
         }
         if (Text_failed())
             return 0;
+        if (!Text_eof()) {
+            const int line = Text_line_number();
+            const std::string word = *Text_word_peek() ? Text_word_peek() : Text_token_get();
+            Report_err("Line %d: '%s' out of place: the calibration is read no further !!!\n", line, word.c_str());
+        }
     }
     settings = read;
     return 1;

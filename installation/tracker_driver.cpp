@@ -415,8 +415,15 @@ int SD_ultratrak_read_calibration(const char* path)
     if (!scope.ok() || !Text_open(path))
         return 0;
     float c[16];
-    const bool read = std::strcmp(Text_word_get(), "MATRIX") == 0 && Text_finite_matrix_get(c, true) && !Text_failed();
+    const int line = Text_line_number();
+    const bool named = std::strcmp(Text_word_get(), "MATRIX") == 0;
+    const bool read = named && Text_finite_matrix_get(c, true) && !Text_failed();
     Text_close();
+    // A calibration that does not read would leave the sensors uncalibrated without a word.
+    if (!named)
+        Report_err("Line %d: MATRIX expected, calibration '%s' not read !!!\n", line, path);
+    else if (!read)
+        Report_err("calibration '%s' not read !!!\n", path);
     if (read)
         M4_copy(settings.calibration, c);
     return read ? 1 : 0;

@@ -99,8 +99,10 @@ void SD_ultratrak_calibration_run();
 void SD_ultratrak_calibrate(const SD_TrackerSample* sample);
 // "MATRIX" and C; 0 with a message when the file cannot be written.
 int SD_ultratrak_write_calibration(const char* path);
-// C from a file written so; C stays when the file is missing, does not
-// start with "MATRIX" or holds a number that is not finite. 1 when read.
+// C from a file written so (a comma after the last number reads too); C
+// stays when the file is missing, and, with a message, when it does not
+// start with "MATRIX", lacks a number or holds one that is not finite. 1
+// when read.
 int SD_ultratrak_read_calibration(const char* path);
 
 // The rotation B of a sample (angles in degrees), before calibration.

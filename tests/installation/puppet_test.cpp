@@ -577,6 +577,81 @@ TEST_F(Puppet, CalibrationIsReadInItsWrittenOrderOnly)
     EXPECT_EQ(puppet_parse_tracker_calibration("missing"), 0);
 }
 
+// A calibration as the puppet writes it, with or without a comma after the
+// sixteenth number of each matrix.
+std::string calibration_text(bool last_comma)
+{
+    const auto matrix = [&](const char* keyword, int d) {
+        std::string m = std::string("\n") + keyword + "\n";
+        for (int line = 0; line < 4; ++line) {
+            for (int k = 0; k < 4; ++k) {
+                const int v = line == k ? (line == 3 ? 1 : d) : 0;
+                m += std::to_string(v) + (k < 3 || line < 3 || last_comma ? ", " : "");
+            }
+            m += "\n";
+        }
+        return m;
+    };
+    return matrix("REF_MATRIX", 2) + matrix("WRIST_MATRIX", 3) + matrix("HEAD_MATRIX", 4) +
+           "\n\nJOINT_VALUE_HIP_ABDUCT      12.5\nJOINT_VALUE_WRIST_ROLL      -3\n"
+           "JOINT_VALUE_WRIST_ABDUCT    4\nJOINT_VALUE_WRIST_FLEXION   5\nINIT_TRANSLATION_WRIST_ROLL 0.75\n"
+           "INIT_TRANSLATION_L_SHOULDER 0\nINIT_TRANSLATION_R_SHOULDER 0.5\n\n\n\n";
+}
+
+TEST_F(Puppet, ACalibrationReadsWithOrWithoutACommaAfterItsLastNumber)
+{
+    for (const bool last_comma : {true, false}) {
+        SCOPED_TRACE(last_comma ? "a comma after every number" : "none after the last");
+        puppet_settings_reset();
+        file(".puppet_tracker_callibration", calibration_text(last_comma));
+        sylvo_test::ReportCapture report;
+        FIG_Node* root = quiet_puppet(1, 1); // with trackers: reads the calibration
+        TreeOwner own {root};
+        EXPECT_EQ(report.all().find("Line "), std::string::npos) << report.all();
+        const PuppetSettings* s = puppet_settings();
+        EXPECT_EQ(s->ref_matrix[0], 2);
+        EXPECT_EQ(s->wrist_matrix[5], 3);
+        EXPECT_EQ(s->head_matrix[10], 4);
+        EXPECT_EQ(s->head_matrix[15], 1);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 45)), 12.5, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 42)), -3, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 43)), 4, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 44)), 5, 1e-4);
+        EXPECT_EQ(FIG_tsf_length(FIG_find_by_id(root, 17)), 0.5f);
+    }
+}
+
+TEST_F(Puppet, ACalibrationThatCannotBeReadSaysSo)
+{
+    const struct {
+        const char* text;
+        int result;
+        const char* message;
+        float ref0, hip; // afterwards; 1 and 0 are the defaults
+    } cases[] = {
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, 2, 0, 0,\nJOINT_VALUE_HIP_ABDUCT 7\n", 0,
+         "Line 2: matrix of 16 numbers expected\n", 1, 0},
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, nan, 0, 0,\n0, 0, 2, 0,\n0, 0, 0, 1\n", 0,
+         "Line 2: matrix of 16 numbers expected\n", 1, 0},
+        {"JOINT_VALUE_HIP_ABDUCT abc\n", 0, "Line 1: JOINT_VALUE_HIP_ABDUCT needs a number, 'abc' ignored !!!\n", 1, 0},
+        // What stands out of its place, or is no keyword, ends the reading: said.
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, 2, 0, 0,\n0, 0, 2, 0,\n0, 0, 0, 1\nJOINT_VALUE_HIP_ABDUCT 7\nREF_MATRIX\n", 1,
+         "Line 7: 'REF_MATRIX' out of place: the calibration is read no further !!!\n", 2, 7},
+        {"JOINT_VALUE_HIP_ABDUC 7\n", 1,
+         "Line 1: 'JOINT_VALUE_HIP_ABDUC' out of place: the calibration is read no further !!!\n", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        puppet_settings_reset();
+        file("calibration", c.text);
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(puppet_parse_tracker_calibration("calibration"), c.result);
+        EXPECT_EQ(report.all(), c.message);
+        EXPECT_EQ(puppet_settings()->ref_matrix[0], c.ref0);
+        EXPECT_EQ(puppet_settings()->joint_value_hip_abduct, c.hip);
+    }
+}
+
 TEST_F(Puppet, TheKeptFuzzCorporaReadCleanly)
 {
     EXPECT_GT(sylvo_test::replay_corpus_quietly("puppet_joint_config", puppet_joint_config_fuzz_one), 0);

@@ -268,4 +268,44 @@ TEST_F(TrackerConnection, AWordWhereANumberShouldBeIsToldAndTheRestOfTheConfigur
     }
 }
 
+TEST_F(TrackerConnection, CalibrationReadsWithACommaAfterEveryNumberOrSaysWhyNot)
+{
+    // C moves every position by (1, 2, 3): the fourth number of the first
+    // three lines.
+    const struct {
+        const char* text;
+        const char* message;
+        float moved; // 1 when the calibration was read, 0 when C stayed
+    } cases[] = {
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1, \n\n\n", "", 1},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1\n\n\n", "", 1},
+        {"MATRIX\n1 0 0 1\n0 1 0 2\n0 0 1 3\n0 0 0 1\n", "", 1},
+        {"MATRICES\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1\n",
+         "Line 1: MATRIX expected, calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n", "Line 2: matrix of 16 numbers expected\n"
+                                                 "calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, inf, \n0, 0, 0, 1\n", "Line 2: matrix of 16 numbers expected\n"
+                                                 "calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        input_test::inputs_reset();
+        file(".ULTRATRAK.device", "DEVICE_BEGIN 200\nDEVICES TSL\n");
+        file(".ULTRATRAK.callibration", c.text);
+        sylvo_test::PtyPair tracker;
+        ASSERT_TRUE(tracker.ok());
+        sylvo_test::ReportCapture report;
+        ASSERT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
+        ASSERT_EQ(SD_devices_init(), 1);
+        EXPECT_EQ(report.all(), c.message);
+        ASSERT_TRUE(tracker.send("a 0 0 0 10 20 30\n\n"));
+        SD_devices_update();
+        const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
+        ASSERT_NE(tsl, nullptr);
+        EXPECT_FLOAT_EQ(tsl->type_data[0], 10 + 1 * c.moved);
+        EXPECT_FLOAT_EQ(tsl->type_data[1], 20 + 2 * c.moved);
+        EXPECT_FLOAT_EQ(tsl->type_data[2], 30 + 3 * c.moved);
+    }
+}
+
 } // namespace
