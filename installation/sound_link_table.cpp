@@ -183,10 +183,12 @@ void value_update(SD_LinkEntry* e, const SD_Struct* node)
     float v = factor;
     if (!fading_out) {
         e->fade_start = 0; // a node that comes back is no longer fading
-    } else if (e->fade_start != 0) {
-        v = std::max(1.0f - static_cast<float>(now() - e->fade_start) / static_cast<float>(s.fade_time), factor);
     } else {
-        e->fade_start = std::max(now(), 1); // 0 means no fade
+        // The fade starts from full in its first frame: the factor alone
+        // would drop the sound to silence for that frame.
+        if (e->fade_start == 0)
+            e->fade_start = std::max(now(), 1); // 0 means no fade
+        v = std::max(1.0f - static_cast<float>(now() - e->fade_start) / static_cast<float>(s.fade_time), factor);
     }
     if (v != e->value)
         e->changed = 1;
