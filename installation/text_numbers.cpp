@@ -70,7 +70,8 @@ bool Text_finite_matrix_get(float* m, bool whole)
 
 bool Text_number_ahead()
 {
-    Text_char_peek(); // seeks to the next token
+    if (Text_char_peek() == ',') // numbers of a list, as the item getters read them
+        Text_char_get();
     const char* p = Text_position();
     if (Text_eof() || !p)
         return false;
@@ -81,11 +82,11 @@ bool Text_number_ahead()
 
 namespace {
 
-// Where the token at the reading position ends: a blank, a comma or the
-// line's end.
+// Where the token at the reading position ends: a blank, a comma, a brace,
+// a quote, a comment or the line's end.
 const char* token_end(const char* p)
 {
-    while (*p && *p != ' ' && *p != '\t' && *p != ',' && *p != '\r' && *p != '\n')
+    while (*p && !std::strchr(" \t\r\n,{}\"#!%", *p))
         ++p;
     return p;
 }
@@ -112,10 +113,17 @@ bool whole_number(bool integer)
     return p == end;
 }
 
-// The token that stands where a number should: told and read past.
+// The token that stands where a number should: told and read past, up to
+// what ends it (a comma or a brace after it still counts).
 bool not_a_number(const char* keyword, int line, bool integer)
 {
-    const std::string word = Text_eof() ? std::string() : std::string(Text_token_get());
+    std::string word;
+    if (!Text_eof()) {
+        const char* p = Text_position();
+        word.assign(p, token_end(p));
+        for (size_t k = 0; k < word.size(); ++k)
+            Text_char_get();
+    }
     Report_err("Line %d: %s needs a%s number, '%s' ignored !!!\n", line, keyword, integer ? " whole" : "",
                word.c_str());
     return false;
@@ -141,5 +149,17 @@ bool Text_setting_int_get(const char* keyword, int* out)
     if (!Text_number_ahead() || !whole_number(true))
         return not_a_number(keyword, line, true);
     *out = Text_int_item_get();
+    return true;
+}
+
+bool Text_setting_int16_get(const char* keyword, int* out)
+{
+    const int line = Text_line_number();
+    if (!Text_number_ahead() || !whole_number(true))
+        return not_a_number(keyword, line, true);
+    int v;
+    if (!Text_int16_get(&v))
+        return false;
+    *out = v;
     return true;
 }

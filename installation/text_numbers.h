@@ -14,8 +14,9 @@ bool Text_int16_get(int* out);
 // after every number read the same.
 bool Text_finite_matrix_get(float* m, bool whole = false);
 
-// 1 when a number starts at the reading position: an optional sign, then a
-// digit, or a '.' and a digit. Words such as "abc", "nan" or "inf" are none.
+// 1 when a number starts at the reading position (a comma before it is
+// taken, as the item getters take it): an optional sign, then a digit, or a
+// '.' and a digit. Words such as "abc", "nan" or "inf" are none.
 bool Text_number_ahead();
 // The number of a configuration statement. Where a word stands instead
 // ("Line %d: <keyword> needs a number, '<word>' ignored !!!") or the number
@@ -24,3 +25,5 @@ bool Text_number_ahead();
 // *out keeps its value and the result is false.
 bool Text_setting_float_get(const char* keyword, float* out);
 bool Text_setting_int_get(const char* keyword, int* out);
+// The same for a whole number that must fit 16 bits.
+bool Text_setting_int16_get(const char* keyword, int* out);
