@@ -4,6 +4,7 @@
 #include "devices/device_driver.h"
 #include "installation/file_write.h"
 #include "installation/serial_port.h"
+#include "installation/state_exchange.h"
 #include "installation/text_numbers.h"
 #include "report/report.h"
 #include "runtime/text_reader.h"
@@ -274,15 +275,24 @@ void driver_update(const SD_TrackerFrame* frame)
     for (int i = 0; i < frame->count; ++i) {
         const SD_TrackerSample& sample = frame->samples[i];
         const int k = sample.id - 'a';
+        const bool reference_sensor = sample.id == settings.calibration_letter;
         // A letter beyond the configured sensors has no devices of its own.
-        if (k < 0 || k >= settings.trackers)
+        if ((k < 0 || k >= settings.trackers) && !reference_sensor)
             continue;
         float b[16], r[16], p[3], q[3];
         SD_ultratrak_rotation(&sample, b);
         M4_mult(r, settings.calibration, b);
         M4_transform_point_to(p, settings.calibration, sample.position);
         M4_transform_point_to(q, reference, sample.position);
-        set_devices(devices[k], sample, r, p, q);
+        if (k >= 0 && k < settings.trackers)
+            set_devices(devices[k], sample, r, p, q);
+        if (reference_sensor) {
+            // The tracker pose the behaviour devices read: the reference
+            // sensor's absolute position, scaled, and its rotation.
+            const float placed[3] = {settings.scale * p[0], settings.scale * p[1], settings.scale * p[2]};
+            SD_tracker_position_set(placed);
+            SD_tracker_matrix_set(r);
+        }
     }
     if (dummy && dummy->type_data)
         dummy->type_data[0] = dummy->type_data[1] = dummy->type_data[2] = 1.0f;

@@ -11,6 +11,10 @@
 // b + 17n + k, the dummy vector device "UT_DUMMY_ABS_TSL" at b + 18n, with b
 // the driver's "DEVICE_BEGIN" and n its "NUMBER_TRACKERS".
 //
+// Each frame also leaves the reference sensor's absolute position (scaled
+// by "SCALE_POSITION") and rotation in the tracker pose of the state
+// exchange, which the behaviour devices read.
+//
 // Samples come from the tracker frame store. The tracker connection fills
 // it: given a device path at registration, the driver reads that line
 // without blocking (installation/tracker_lines.h gives the protocol) and
