@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -346,12 +348,49 @@ FIG_Node* node_read()
     return r.node;
 }
 
+// The names of the root's tree, so that each node finds its parent without
+// a walk of the tree: the file's parents are looked up once a node. A name
+// the tree holds twice is found by the walk, which takes the first in
+// pre-order.
+struct TreeNames {
+    std::unordered_map<std::string, FIG_Node*> first;
+    std::unordered_set<std::string> repeated;
+
+    void restart(FIG_Node* root)
+    {
+        first.clear();
+        repeated.clear();
+        first.emplace(root->name, root);
+    }
+    FIG_Node* find(FIG_Node* root, const char* name) const
+    {
+        if (repeated.count(name))
+            return FIG_find_by_name(root, name);
+        const auto at = first.find(name);
+        return at == first.end() ? nullptr : at->second;
+    }
+    // Attaches node under parent; a name new to the tree needs no search of
+    // the siblings.
+    bool attach(FIG_Node* parent, FIG_Node* node)
+    {
+        const bool known = first.count(node->name) > 0;
+        if (!(known ? FIG_node_add_child(parent, node) : FIG_node_add_child_new_name(parent, node)))
+            return false;
+        if (known)
+            repeated.insert(node->name);
+        else
+            first.emplace(node->name, node);
+        return true;
+    }
+};
+
 // What the reading has built so far. Nodes that nothing holds yet are kept
 // in loose until the end, where all but the result are deleted.
 struct FileRead {
     FIG_Node* seq = nullptr;
     FIG_Node* key = nullptr;
     FIG_Node* root = nullptr;
+    TreeNames names; // of root's tree
     std::vector<FIG_Node*> loose;
 
     FIG_Node* result() const { return seq ? seq : key ? key : root; }
@@ -378,13 +417,14 @@ void node_place(FileRead& f, FIG_Node* node)
             f.loose.push_back(node);
     } else if (!f.root) {
         f.root = node;
+        f.names.restart(node);
         if (!f.key || !FIG_node_add_child(f.key, node))
             f.loose.push_back(node);
     } else if (node->parent_name[0]) {
-        FIG_Node* parent = FIG_find_by_name(f.root, node->parent_name);
+        FIG_Node* parent = f.names.find(f.root, node->parent_name);
         if (!parent)
             Report_err("can't find node '%s'\n", node->parent_name);
-        else if (!FIG_node_add_child(parent, node))
+        else if (!f.names.attach(parent, node))
             Report_err("can't attach node '%s'\n", node->name);
         if (!node->parent)
             FIG_node_delete(node);

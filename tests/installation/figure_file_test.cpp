@@ -288,6 +288,18 @@ TEST_F(FigureFile, UnknownKindsAndWordsForNumbersAreToldAndTheNodesAfterThemRead
     EXPECT_EQ(out, "Line 3: missing '}' !!!\n");
 }
 
+TEST_F(FigureFile, AParentNameHeldTwiceIsTheFirstInPreOrder)
+{
+    // x is read under b first, then under a; a comes first in the walk, so
+    // y, which names x, hangs under a's x.
+    FIG_Node* root = load_text("NODE TSF { Name \"root\" }\nNODE CORE { Name \"a\" Parent \"root\" }\n"
+                               "NODE CORE { Name \"b\" Parent \"root\" }\nNODE CORE { Name \"x\" ID 1 Parent \"b\" }\n"
+                               "NODE CORE { Name \"x\" ID 2 Parent \"a\" }\nNODE CORE { Name \"y\" Parent \"x\" }\n");
+    TreeOwner own {root};
+    EXPECT_EQ(preorder_names(root), (std::vector<std::string> {"root", "a", "x", "y", "b", "x"}));
+    EXPECT_EQ(FIG_node_id(FIG_node_parent(FIG_find_by_name(root, "y"))), 2);
+}
+
 TEST_F(FigureFile, KeysAndFiguresFindTheirPlaces)
 {
     // A figure before any key is not kept once keys come; a key without a
