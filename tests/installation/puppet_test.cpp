@@ -271,6 +271,10 @@ TEST_F(Puppet, AKeySequenceThatCannotBeMadeEndsTheProgram)
         int failing_allocation;
         const char* message;
     } cases[] = {{1, "Error: can't create KEYSEQ !!!"}, {6, "Error: can't create KEY !!!"}};
+    // Tests that ran before in this process may have left threads (a GL
+    // context's): a plain fork could copy a lock one of them held.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases)
         EXPECT_EXIT(
             {
@@ -278,6 +282,7 @@ TEST_F(Puppet, AKeySequenceThatCannotBeMadeEndsTheProgram)
                 puppet_create_keyseq(1, 0);
             },
             testing::ExitedWithCode(2), c.message);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // ------------------------------------------------------------ configuration
