@@ -113,10 +113,14 @@ bool whole_number(bool integer)
     return p == end;
 }
 
-// The token that stands where a number should: told and read past, up to
-// what ends it (a comma or a brace after it still counts).
-bool not_a_number(const char* keyword, int line, bool integer)
+// A whole number stands at the reading position; otherwise the token there
+// is told and read past, up to what ends it (a comma or a brace after it
+// still counts).
+bool number_stands(const char* keyword, bool integer)
 {
+    const int line = Text_line_number();
+    if (Text_number_ahead() && whole_number(integer))
+        return true;
     std::string word;
     if (!Text_eof()) {
         const char* p = Text_position();
@@ -129,37 +133,30 @@ bool not_a_number(const char* keyword, int line, bool integer)
     return false;
 }
 
+// The number a tokenizer getter reads into *out when it stands and fits.
+template <typename T, typename Get>
+bool setting_get(const char* keyword, bool integer, T* out, Get get)
+{
+    T v {};
+    if (!number_stands(keyword, integer) || !get(&v))
+        return false;
+    *out = v;
+    return true;
+}
+
 } // namespace
 
 bool Text_setting_float_get(const char* keyword, float* out)
 {
-    const int line = Text_line_number();
-    if (!Text_number_ahead() || !whole_number(false))
-        return not_a_number(keyword, line, false);
-    float v;
-    if (!Text_finite_get(&v))
-        return false;
-    *out = v;
-    return true;
+    return setting_get(keyword, false, out, Text_finite_get);
 }
 
 bool Text_setting_int_get(const char* keyword, int* out)
 {
-    const int line = Text_line_number();
-    if (!Text_number_ahead() || !whole_number(true))
-        return not_a_number(keyword, line, true);
-    *out = Text_int_item_get();
-    return true;
+    return setting_get(keyword, true, out, [](int* v) { return *v = Text_int_item_get(), true; });
 }
 
 bool Text_setting_int16_get(const char* keyword, int* out)
 {
-    const int line = Text_line_number();
-    if (!Text_number_ahead() || !whole_number(true))
-        return not_a_number(keyword, line, true);
-    int v;
-    if (!Text_int16_get(&v))
-        return false;
-    *out = v;
-    return true;
+    return setting_get(keyword, true, out, Text_int16_get);
 }
