@@ -299,6 +299,9 @@ TEST_F(PuppetDisplay, AChannelSessionPosesTheJoints)
 TEST_F(PuppetDisplay, AJointWhoseChannelHasNotSpokenKeepsItsPose)
 {
     SD_option_set_puppet_mode(1); // the one-puppet set-up: every frame applies the channels
+    struct ModeBack {
+        ~ModeBack() { SD_option_set_puppet_mode(0); }
+    } mode_back;
     FIG_Node* puppet = open();
     ASSERT_NE(puppet, nullptr);
     SD_subworld_hooks_install();
@@ -328,7 +331,6 @@ TEST_F(PuppetDisplay, AJointWhoseChannelHasNotSpokenKeepsItsPose)
     SD_puppet_joint_scale(find("l_elbow"), &scale, &offset);
     EXPECT_NEAR(FIG_joint_value(find("l_elbow")), 127 * scale + offset, 1e-4);
     EXPECT_NEAR(FIG_joint_value(find("r_elbow")), 125, 1e-4);
-    SD_option_set_puppet_mode(0);
 }
 
 TEST_F(PuppetDisplay, FramesStepTheControllersAndPublish)
