@@ -84,6 +84,21 @@ protected:
         ASSERT_NE(SD_ultratrak_register(connection.c_str(), speed), nullptr);
         ASSERT_EQ(SD_devices_init(), 1);
     }
+    // The driver of this configuration started on the line, one frame sent
+    // over it and read; what the start reported.
+    std::string start_and_send(const std::string& config, const std::string& frame)
+    {
+        input_test::inputs_reset();
+        file(".ULTRATRAK.device", config);
+        sylvo_test::PtyPair tracker;
+        EXPECT_TRUE(tracker.ok());
+        sylvo_test::ReportCapture report;
+        EXPECT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
+        EXPECT_EQ(SD_devices_init(), 1);
+        EXPECT_TRUE(tracker.send(frame));
+        SD_devices_update();
+        return report.all();
+    }
     // Every value and every matrix or vector of the driver's devices.
     std::vector<float> readings()
     {
@@ -246,16 +261,9 @@ TEST_F(TrackerConnection, AWordWhereANumberShouldBeIsToldAndTheRestOfTheConfigur
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bad);
-        input_test::inputs_reset();
-        file(".ULTRATRAK.device", std::string("DEVICE_BEGIN 200\n") + c.bad + "DEVICES TRX TSL\n");
-        sylvo_test::PtyPair tracker;
-        ASSERT_TRUE(tracker.ok());
-        sylvo_test::ReportCapture report;
-        ASSERT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
-        ASSERT_EQ(SD_devices_init(), 1);
-        EXPECT_EQ(report.all(), c.message);
-        ASSERT_TRUE(tracker.send("a 0 0 0 499 600 -200\n\n"));
-        SD_devices_update();
+        EXPECT_EQ(start_and_send(std::string("DEVICE_BEGIN 200\n") + c.bad + "DEVICES TRX TSL\n",
+                                 "a 0 0 0 499 600 -200\n\n"),
+                  c.message);
         const SD_Device* trx = SD_device_find("UT_A_ABS_TrX");
         const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
         ASSERT_TRUE(trx && tsl) << "the sensor's devices are made";
@@ -289,17 +297,8 @@ TEST_F(TrackerConnection, CalibrationReadsWithACommaAfterEveryNumberOrSaysWhyNot
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        input_test::inputs_reset();
-        file(".ULTRATRAK.device", "DEVICE_BEGIN 200\nDEVICES TSL\n");
         file(".ULTRATRAK.callibration", c.text);
-        sylvo_test::PtyPair tracker;
-        ASSERT_TRUE(tracker.ok());
-        sylvo_test::ReportCapture report;
-        ASSERT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
-        ASSERT_EQ(SD_devices_init(), 1);
-        EXPECT_EQ(report.all(), c.message);
-        ASSERT_TRUE(tracker.send("a 0 0 0 10 20 30\n\n"));
-        SD_devices_update();
+        EXPECT_EQ(start_and_send("DEVICE_BEGIN 200\nDEVICES TSL\n", "a 0 0 0 10 20 30\n\n"), c.message);
         const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
         ASSERT_NE(tsl, nullptr);
         EXPECT_FLOAT_EQ(tsl->type_data[0], 10 + 1 * c.moved);
