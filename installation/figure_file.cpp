@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -128,19 +130,21 @@ void name_too_long(NodeRead* r)
     r->bad = true;
 }
 
-// A number that a joint can hold without turning its matrices into NaN.
-float finite_get(NodeRead* r)
+// A number that a joint can hold without turning its matrices into NaN. A
+// word in its place ("nan", "inf") is told and read past like a number out
+// of range: the node is dropped and the next one reads.
+float finite_get(NodeRead* r, const char* keyword)
 {
-    float v;
-    if (!Text_finite_get(&v))
+    float v = 0.0f;
+    if (!Text_setting_float_get(keyword, &v))
         r->bad = true;
     return v;
 }
 
-int int16_get(NodeRead* r)
+int int16_get(NodeRead* r, const char* keyword)
 {
-    int v;
-    if (!Text_int16_get(&v))
+    int v = 0;
+    if (!Text_setting_int16_get(keyword, &v))
         r->bad = true;
     return v;
 }
@@ -155,7 +159,7 @@ void name_fields_read(NodeRead* r)
                 name_too_long(r);
         } else if (word == "ID") {
             Text_word_get();
-            FIG_node_id_set(r->node, int16_get(r));
+            FIG_node_id_set(r->node, int16_get(r, "ID"));
         } else if (word == "Parent") {
             Text_word_get();
             if (!FIG_node_parent_name_set(r->node, Text_string_get()))
@@ -171,14 +175,14 @@ int transform_item(void* context, const char* keyword)
     auto* r = static_cast<NodeRead*>(context);
     if (std::strcmp(keyword, "InitTranslation") == 0) {
         Text_word_get();
-        FIG_tsf_length_set(r->node, finite_get(r));
+        FIG_tsf_length_set(r->node, finite_get(r, keyword));
         return SD_ITEM_READ;
     }
     if (std::strcmp(keyword, "InitRotation") == 0) {
         Text_word_get();
         float degrees[3];
         for (float& d : degrees)
-            d = finite_get(r);
+            d = finite_get(r, keyword);
         FIG_tsf_rotation_set(r->node, degrees);
         return SD_ITEM_READ;
     }
@@ -194,9 +198,9 @@ int dof_item(void* context, const char* keyword)
         return SD_ITEM_UNKNOWN;
     Text_word_get();
     if (word == "Axis") {
-        FIG_joint_axis_set(n, int16_get(r));
+        FIG_joint_axis_set(n, int16_get(r, keyword));
     } else {
-        const float v = finite_get(r);
+        const float v = finite_get(r, keyword);
         if (word == "Min")
             FIG_joint_min_set(n, v);
         else if (word == "Max")
@@ -228,7 +232,7 @@ int tracker_item(void* context, const char* keyword)
     if (std::strcmp(keyword, "TrackerID") != 0)
         return SD_ITEM_UNKNOWN;
     Text_word_get();
-    FIG_tracker_id_set(r->node, Text_int_get());
+    FIG_tracker_id_set(r->node, int16_get(r, keyword));
     return SD_ITEM_READ;
 }
 
@@ -256,7 +260,7 @@ void key_fields_read(NodeRead* r)
         const std::string word = Text_word_peek();
         if (word == "Time") {
             Text_word_get();
-            FIG_key_time_set(r->node, Text_float_get());
+            FIG_key_time_set(r->node, finite_get(r, "Time"));
         } else if (word == "Gesture") {
             Text_word_get();
             if (!FIG_key_gesture_set(r->node, Text_string_get()))
@@ -297,10 +301,41 @@ void fields_read(NodeRead* r)
     }
 }
 
+// Reads past the block of a node whose kind is not known, to its matching
+// '}' (quoted names taken whole), so that the nodes after it read. False,
+// after the message, when the input ends first.
+bool block_skip()
+{
+    int depth = 0;
+    for (;;) {
+        const char c = Text_char_peek();
+        if (Text_eof()) {
+            Report_out("Line %d: missing '}' !!!\n", Text_line_number());
+            return false;
+        }
+        if (c == '"') {
+            Text_string_get();
+            continue;
+        }
+        Text_char_get();
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0)
+            return true;
+    }
+}
+
 // The node after "NODE"; null (reported) when it cannot be read.
 FIG_Node* node_read()
 {
-    const int kind = FIG_node_kind_parse(Text_string_get());
+    const int line = Text_line_number();
+    const std::string kind_name = Text_string_get();
+    const int kind = FIG_node_kind_parse(kind_name.c_str());
+    if (!kind && Text_char_peek() == '{') {
+        Report_err("Line %d: unknown node kind '%s', skipped !!!\n", line, kind_name.c_str());
+        block_skip();
+        return nullptr;
+    }
     if (!SD_block_open())
         return nullptr;
     NodeRead r {kind ? FIG_node_new_of_kind(kind) : nullptr, false};
@@ -313,12 +348,49 @@ FIG_Node* node_read()
     return r.node;
 }
 
+// The names of the root's tree, so that each node finds its parent without
+// a walk of the tree: the file's parents are looked up once a node. A name
+// the tree holds twice is found by the walk, which takes the first in
+// pre-order.
+struct TreeNames {
+    std::unordered_map<std::string, FIG_Node*> first;
+    std::unordered_set<std::string> repeated;
+
+    void restart(FIG_Node* root)
+    {
+        first.clear();
+        repeated.clear();
+        first.emplace(root->name, root);
+    }
+    FIG_Node* find(FIG_Node* root, const char* name) const
+    {
+        if (repeated.count(name))
+            return FIG_find_by_name(root, name);
+        const auto at = first.find(name);
+        return at == first.end() ? nullptr : at->second;
+    }
+    // Attaches node under parent; a name new to the tree needs no search of
+    // the siblings.
+    bool attach(FIG_Node* parent, FIG_Node* node)
+    {
+        const bool known = first.count(node->name) > 0;
+        if (!(known ? FIG_node_add_child(parent, node) : FIG_node_add_child_new_name(parent, node)))
+            return false;
+        if (known)
+            repeated.insert(node->name);
+        else
+            first.emplace(node->name, node);
+        return true;
+    }
+};
+
 // What the reading has built so far. Nodes that nothing holds yet are kept
 // in loose until the end, where all but the result are deleted.
 struct FileRead {
     FIG_Node* seq = nullptr;
     FIG_Node* key = nullptr;
     FIG_Node* root = nullptr;
+    TreeNames names; // of root's tree
     std::vector<FIG_Node*> loose;
 
     FIG_Node* result() const { return seq ? seq : key ? key : root; }
@@ -345,13 +417,14 @@ void node_place(FileRead& f, FIG_Node* node)
             f.loose.push_back(node);
     } else if (!f.root) {
         f.root = node;
+        f.names.restart(node);
         if (!f.key || !FIG_node_add_child(f.key, node))
             f.loose.push_back(node);
     } else if (node->parent_name[0]) {
-        FIG_Node* parent = FIG_find_by_name(f.root, node->parent_name);
+        FIG_Node* parent = f.names.find(f.root, node->parent_name);
         if (!parent)
             Report_err("can't find node '%s'\n", node->parent_name);
-        else if (!FIG_node_add_child(parent, node))
+        else if (!f.names.attach(parent, node))
             Report_err("can't attach node '%s'\n", node->name);
         if (!node->parent)
             FIG_node_delete(node);

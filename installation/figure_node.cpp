@@ -97,6 +97,8 @@ FIG_ChildList* child_list_new()
         return nullptr;
     }
     list->count = 1;
+    list->capacity = 1;
+    list->freed = 1;
     return list;
 }
 
@@ -331,7 +333,9 @@ int FIG_name_copy(char* field, const char* text, size_t size)
 
 // ------------------------------------------------------------------ children
 
-int FIG_node_add_child(FIG_Node* parent, FIG_Node* child)
+namespace {
+
+int attach(FIG_Node* parent, FIG_Node* child, bool names_checked)
 {
     if (!parent || !child || !parent->children || child->parent || child == parent)
         return 0;
@@ -343,18 +347,28 @@ int FIG_node_add_child(FIG_Node* parent, FIG_Node* child)
                 return 0;
     FIG_ChildList* list = parent->children;
     int32_t free_slot = -1;
-    for (int32_t i = 0; i < list->count; ++i) {
-        const FIG_ChildSlot& slot = list->slots[i];
-        if (slot.child && std::strcmp(slot.child->name, child->name) == 0)
-            return 0;
-        if (free_slot < 0 && !slot.child && !slot.name[0])
-            free_slot = i;
-    }
-    if (free_slot < 0) {
-        auto* grown = static_cast<FIG_ChildSlot*>(Mem_realloc(list->slots, sizeof(FIG_ChildSlot) * (list->count + 1)));
-        if (!grown)
-            return 0;
-        list->slots = grown;
+    if (!names_checked || list->freed > 0)
+        for (int32_t i = 0; i < list->count; ++i) {
+            const FIG_ChildSlot& slot = list->slots[i];
+            if (!names_checked && slot.child && std::strcmp(slot.child->name, child->name) == 0)
+                return 0;
+            if (free_slot < 0 && !slot.child && !slot.name[0]) {
+                free_slot = i;
+                if (names_checked)
+                    break;
+            }
+        }
+    if (free_slot >= 0) {
+        --list->freed;
+    } else {
+        if (list->count == list->capacity) {
+            const int32_t capacity = list->capacity < 1 ? 1 : 2 * list->capacity;
+            auto* grown = static_cast<FIG_ChildSlot*>(Mem_realloc(list->slots, sizeof(FIG_ChildSlot) * capacity));
+            if (!grown)
+                return 0;
+            list->slots = grown;
+            list->capacity = capacity;
+        }
         free_slot = list->count++;
     }
     FIG_ChildSlot& slot = list->slots[free_slot];
@@ -365,6 +379,18 @@ int FIG_node_add_child(FIG_Node* parent, FIG_Node* child)
     return 1;
 }
 
+} // namespace
+
+int FIG_node_add_child(FIG_Node* parent, FIG_Node* child)
+{
+    return attach(parent, child, false);
+}
+
+int FIG_node_add_child_new_name(FIG_Node* parent, FIG_Node* child)
+{
+    return attach(parent, child, true);
+}
+
 void FIG_node_detach(FIG_Node* node)
 {
     const int at = slot_of(node ? node->parent : nullptr, node);
@@ -372,6 +398,7 @@ void FIG_node_detach(FIG_Node* node)
         FIG_ChildSlot& slot = node->parent->children->slots[at];
         slot.child = nullptr;
         slot.name[0] = '\0';
+        ++node->parent->children->freed;
     }
     if (node)
         node->parent = nullptr;

@@ -48,7 +48,7 @@ enum {
 struct FIG_Node;
 
 // A slot is in use while its name is not empty; a freed slot (null child,
-// empty name) is reused before the array grows, one slot at a time.
+// empty name) is reused before the array grows by another slot.
 struct FIG_ChildSlot {
     FIG_Node* child;
     char name[FIG_NAME_SIZE];
@@ -58,6 +58,8 @@ struct FIG_ChildList {
     int32_t count; // slots in the array, in use or freed
     FIG_ChildSlot* slots;
     int32_t cursor;
+    int32_t capacity; // slots allocated: the array grows by doubling, so that n attaches cost n
+    int32_t freed;    // freed slots among the count: none, and no search for one
 };
 
 struct FIG_Node {
@@ -245,6 +247,10 @@ int FIG_node_is_display(const FIG_Node* node);
 // 0 when a child of the same name is attached already, the child has a
 // parent or memory runs out; the child gets the parent and its name.
 int FIG_node_add_child(FIG_Node* parent, FIG_Node* child);
+// The same for a child whose name the caller knows no child of the parent
+// holds (a reader that keeps the names of the tree): without the search of
+// the siblings, which would make attaching n children cost n squared.
+int FIG_node_add_child_new_name(FIG_Node* parent, FIG_Node* child);
 FIG_Node* FIG_node_first_child(FIG_Node* node);
 FIG_Node* FIG_node_next_child(FIG_Node* node);
 int FIG_node_child_count(const FIG_Node* node);

@@ -131,8 +131,14 @@ int create_walk(FIG_Gesture* g, FIG_Node* top, FIG_Node* reference)
             n->rid = top->id < 1 ? -1 : top->id;
             n->reference = top->id > 0 ? top : nullptr;
             n->joint = f.node;
+            // A node of no id cannot be found again as the reference: the
+            // place is kept in world space, where matching without a
+            // reference looks for it.
             float dir[16];
-            M4_mult_affine(dir, FIG_tsf_world_inverse(top), FIG_node_world_matrix(f.node));
+            if (n->reference)
+                M4_mult_affine(dir, FIG_tsf_world_inverse(top), FIG_node_world_matrix(f.node));
+            else
+                M4_copy(dir, FIG_node_world_matrix(f.node));
             FIG_gesture_node_dir_set(n, dir);
             n->joint_value = static_cast<float>(FIG_joint_value(f.node));
             n->used = f.marked && FIG_tsf_length(f.node) != 0.0f;

@@ -82,6 +82,8 @@ void FIG_gesture_reset(FIG_Gesture* gesture);
 // Nodes for every JOINT below node, relative to reference (dropped when it
 // is above node): 1, or 0 for a null gesture, a node outside the transform
 // family ("FIG_gesture_create: NODE is not of type TSF !") or no memory.
+// Each place is kept relative to node, or in world space when node has no
+// id (0) to be found by again.
 int FIG_gesture_create(FIG_Gesture* gesture, FIG_Node* node, FIG_Node* reference);
 // The node's DIR re-expressed relative to a new reference, its place kept.
 void FIG_gesture_node_rereference(FIG_GestureNode* node, FIG_Node* reference);

@@ -33,6 +33,7 @@ struct Switches {
 Switches g;
 
 constexpr int kPhaseClock = 0;
+constexpr int kUnitClock = 1;
 // The phase clock advances this much a frame.
 constexpr double kClockPerFrame = 0.04;
 
@@ -92,7 +93,8 @@ int figure_load(SD_StructTable* model)
         return 0;
     }
     Report_out("read: %s ok\n", model->puppet_key_file);
-    if (FIG_node_type(figure) == FIG_KEYSEQ && !FIG_keyseq_build_figure(figure))
+    // A sequence plays from the joints' tracks: it is interpolated now.
+    if (FIG_node_type(figure) == FIG_KEYSEQ && !SD_figure_joint_values(figure))
         Report_err("Error: interpolating KEYSEQ !!!\n");
     g.figures[model] = figure;
     return 1;
@@ -244,9 +246,12 @@ void SD_switch_step_mutation()
     }
     if (SD_option_figure())
         figure_load(first_key_model(s->unit));
-    clock_restart();
+    // Clock 1 times the unit (the state exchange publishes its phases):
+    // both clocks restart and clock 1's middle phase lasts the unit's frames.
+    SD_phaseclock_command(kPhaseClock, 1);
+    SD_phaseclock_command(kUnitClock, 1);
     if (s->unit)
-        SD_phaseclock_set_duration(kPhaseClock, s->unit->frames.value * kClockPerFrame);
+        SD_phaseclock_set_duration(kUnitClock, s->unit->frames.value * kClockPerFrame);
     for (int i = 0; i < count; ++i)
         SD_unit_step(SD_unitlist_at(list, i));
     s->unitPosition = 0;

@@ -40,12 +40,14 @@ void SD_switch_select_unit(int n);
 // unit at the current position).
 void SD_switch_cycle_units(int on);
 int SD_switch_cycling();
-// Loads the figure file each unit's model names, once; the count loaded.
+// Loads the figure file each unit's model names, once, and interpolates a
+// key sequence's joint tracks; the count loaded.
 int SD_switch_load_figures();
 // The figure loaded for a model, or null.
 FIG_Node* SD_switch_figure_of(const SD_StructTable* model);
-// Restarts and steps the mutation of every unit, restarts the phase clock
-// and steps again.
+// Restarts and steps the mutation of every unit, restarts phase clocks 0
+// and 1 (clock 1's middle phase lasting the current unit's frames) and
+// steps again.
 void SD_switch_step_mutation();
 // Every switch back to 0, the loaded figures freed.
 void SD_switches_reset();

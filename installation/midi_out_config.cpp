@@ -35,6 +35,17 @@ bool number_after(const char* keyword, int line, int* out)
     return true;
 }
 
+// MIDI carries channels 0..15 and controller numbers 0..127; -1 stands for
+// "none" (a property not sent, an entry's default). Anything else would be
+// kept and never sent: it is refused with its line.
+bool in_midi_range(const char* keyword, int value, int max, int line, const char* refused)
+{
+    if (value >= -1 && value <= max)
+        return true;
+    Report_err("line %d: %s %d outside 0-%d, %s\n", line, keyword, value, max, refused);
+    return false;
+}
+
 int property_of(const char* word)
 {
     for (int p = 0; p < SD_MIDI_PROP_COUNT; ++p)
@@ -51,7 +62,8 @@ void property_read(int property, int line)
         Text_word_get();
     }
     int channel;
-    if (number_after(keyword, line, &channel))
+    const std::string what = std::string(keyword) + " CHANNEL";
+    if (number_after(keyword, line, &channel) && in_midi_range(what.c_str(), channel, 15, line, "ignored"))
         g_channels[property] = channel;
 }
 
@@ -81,18 +93,22 @@ void entries_read(int row)
         else if (Text_char_peek() != '"')
             return;
         const std::string name = Text_string_token_get();
+        const std::string skipped = "entry '" + name + "' skipped";
         int channel = -1, controller = -1;
+        bool usable = true;
         if (word_is("CHANNEL")) {
             const int line = Text_line_number();
             Text_word_get();
-            number_after("CHANNEL", line, &channel);
+            if (number_after("CHANNEL", line, &channel))
+                usable = in_midi_range("CHANNEL", channel, 15, line, skipped.c_str()) && usable;
         }
         if (word_is("CONTROL")) {
             const int line = Text_line_number();
             Text_word_get();
-            number_after("CONTROL", line, &controller);
+            if (number_after("CONTROL", line, &controller))
+                usable = in_midi_range("CONTROL", controller, 127, line, skipped.c_str()) && usable;
         }
-        if (row >= 0)
+        if (row >= 0 && usable)
             SD_midi_out_add_entry(row, name.c_str(), channel, controller);
     }
 }

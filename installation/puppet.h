@@ -78,8 +78,10 @@ int SD_puppet_read_tracker_config(FIG_Node* root, const char* path);
 int SD_puppet_write_joint_config(FIG_Node* root, const char* path);
 void puppet_read_tracker_calibration(FIG_Node* skeleton);
 // One pass in the written order, each keyword optional; a keyword out of
-// order ends the reading. 0 when the file does not open or holds a number
-// that is not finite (nothing is taken then).
+// order ends the reading with a message (what was read before is taken). A
+// matrix reads with or without a comma after its last number. 0, with the
+// line's message, when the file does not open, a matrix lacks a number or
+// a number is not finite (nothing is taken then).
 int puppet_parse_tracker_calibration(const char* path);
 void puppet_calibrate_trackers(FIG_Node* root);
 int puppet_write_tracker_calibration(const char* path);

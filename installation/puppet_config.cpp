@@ -36,35 +36,39 @@ PuppetSettings defaults()
 PuppetSettings settings = defaults();
 PuppetOnce once {};
 
-// Reads n finite numbers; false after the message when one does not fit.
-bool numbers_read(float* out, int n)
+// What a configuration line gives: read, refused (told; the file reads on
+// and its result is 0), failed (told; the file ends there), or not its word.
+enum LineResult { kRead = 1, kRefused = 2, kFailed = 0, kOther = -1 };
+
+// The n numbers of a statement, all read past; kRefused when one is not a
+// finite number (each told with its line), the setting then stays.
+int numbers_read(const char* keyword, float* out, int n)
 {
+    bool read = true;
     for (int k = 0; k < n; ++k)
-        if (!Text_finite_get(&out[k]))
-            return false;
-    return true;
+        read = Text_setting_float_get(keyword, &out[k]) && read;
+    return read ? kRead : kRefused;
 }
 
-// The keywords both configuration files know; -1 for another word, 0 for
-// a number that does not fit.
+// The keywords both configuration files know.
 int shared_item(const std::string& word)
 {
-    float v[3];
+    float v[3] = {0, 0, 0};
     if (word == "FILTER") {
         Text_word_get();
-        if (!numbers_read(v, 2))
-            return 0;
-        puppet_filter_set(v[1], v[0]);
-        return 1;
+        const int r = numbers_read("FILTER", v, 2);
+        if (r == kRead)
+            puppet_filter_set(v[1], v[0]);
+        return r;
     }
     if (word == "CLOSED_EYE_ELLIPSOID") {
         Text_word_get();
-        if (!numbers_read(v, 3))
-            return 0;
-        FIG_closed_eye_ellipsoid_set(v[2], v[1], v[0]);
-        return 1;
+        const int r = numbers_read("CLOSED_EYE_ELLIPSOID", v, 3);
+        if (r == kRead)
+            FIG_closed_eye_ellipsoid_set(v[2], v[1], v[0]);
+        return r;
     }
-    return -1;
+    return kOther;
 }
 
 // "JOINT" name lowA highA [lowB highB] [On|Off]
@@ -120,48 +124,53 @@ int tracker_line(FIG_Node* root)
 
 int tracker_setting_line(const std::string& word)
 {
-    float v[3];
+    float v[3] = {0, 0, 0};
     if (word == "DIMENSION_SCALE") {
         Text_word_get();
-        if (!numbers_read(v, 1))
-            return 0;
-        settings.dimension_scale = v[0];
-        return 1;
+        const int r = numbers_read("DIMENSION_SCALE", v, 1);
+        if (r == kRead)
+            settings.dimension_scale = v[0];
+        return r;
     }
     if (word == "REFERENCE_ROTATION") {
         Text_word_get();
-        if (!numbers_read(v, 3))
-            return 0;
-        puppet_ref_rotation_set(v[2], v[1], v[0]);
-        return 1;
+        const int r = numbers_read("REFERENCE_ROTATION", v, 3);
+        if (r == kRead)
+            puppet_ref_rotation_set(v[2], v[1], v[0]);
+        return r;
     }
     if (word == "RANGE_SKEL_X") {
         Text_word_get();
-        if (!numbers_read(v, 2))
-            return 0;
-        settings.range_skel_x_high = v[0];
-        settings.range_skel_x_low = v[1];
-        return 1;
+        const int r = numbers_read("RANGE_SKEL_X", v, 2);
+        if (r == kRead) {
+            settings.range_skel_x_high = v[0];
+            settings.range_skel_x_low = v[1];
+        }
+        return r;
     }
     return shared_item(word);
 }
 
-// Lines of a configuration file until one begins with another word; line
-// gives 1, 0 (failed: the file ends there) or -1 (not its word).
+// Lines of a configuration file until one begins with another word. A
+// refused line is told and the lines after it are read; the result is 0
+// then, as after a line that ends the file.
 template <typename Line>
 int config_read(const char* path, Line line)
 {
     TextReaderScope scope; // the puppet may be made in the middle of another read
     if (!scope.ok() || !Text_open(path))
         return 0;
+    int result = 1;
     for (;;) {
         const int r = line(std::string(Text_word_peek()));
-        if (r == 0)
+        if (r == kFailed)
             return 0;
-        if (r < 0)
+        if (r == kOther)
             break;
+        if (r == kRefused)
+            result = 0;
     }
-    return Text_failed() ? 0 : 1;
+    return Text_failed() ? 0 : result;
 }
 
 struct CalibrationEntry {
@@ -326,11 +335,17 @@ int puppet_parse_tracker_calibration(const char* path)
             if (std::strcmp(Text_word_peek(), e.keyword) != 0)
                 continue;
             Text_word_get();
-            if (e.matrix ? !Text_finite_matrix_get(e.matrix) : !Text_finite_get(e.value))
+            // A number missing from a matrix would leave zeros in it: the whole file is refused.
+            if (e.matrix ? !Text_finite_matrix_get(e.matrix, true) : !Text_setting_float_get(e.keyword, e.value))
                 return 0;
         }
         if (Text_failed())
             return 0;
+        if (!Text_eof()) {
+            const int line = Text_line_number();
+            const std::string word = *Text_word_peek() ? Text_word_peek() : Text_token_get();
+            Report_err("Line %d: '%s' out of place: the calibration is read no further !!!\n", line, word.c_str());
+        }
     }
     settings = read;
     return 1;

@@ -322,7 +322,8 @@ void* SD_puppet_reset()
 void puppet_apply_channels(FIG_Node* node)
 {
     FIG_walk(node, [](FIG_Node* n) {
-        if (is_joint(n))
+        // A channel that has sent nothing yet gives no value: its joint keeps its pose.
+        if (is_joint(n) && SD_puppet_channel_raw(FIG_node_id(n)) != -1.0f)
             FIG_joint_value_set(n, SD_puppet_channel_scaled(FIG_node_id(n)));
     });
 }

@@ -62,7 +62,7 @@ void* SD_puppet_reset();
 void FIG_joint_drag_rotate(FIG_Node* joint, float* rotation, const float* view);
 
 // Every JOINT of the subtree takes the scaled reading of the channel of
-// its id.
+// its id; a joint whose channel has no reading (-1) keeps its value.
 void puppet_apply_channels(FIG_Node* node);
 // One frame of the display: channels or controllers pose the puppet, the
 // state exchange publishes, the matrices follow. Nothing without a puppet.

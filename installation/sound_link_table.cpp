@@ -102,6 +102,17 @@ int pid_next(SD_LinkTable* table)
     return 0;
 }
 
+// The entry a node of that name holds and that no node has claimed this
+// frame. The core makes its nodes anew each update (without their link
+// ids): the name carries a node's id from one frame to the next.
+SD_LinkEntry* entry_named(SD_LinkTable* table, const char* name)
+{
+    for (SD_LinkEntry& e : table->entries)
+        if (used(e) && e.state != SD_LINK_DELETE && !e.seen && std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+
 void skipped_tell(const SD_Struct* node)
 {
     ++g_skipped;
@@ -172,10 +183,12 @@ void value_update(SD_LinkEntry* e, const SD_Struct* node)
     float v = factor;
     if (!fading_out) {
         e->fade_start = 0; // a node that comes back is no longer fading
-    } else if (e->fade_start != 0) {
-        v = std::max(1.0f - static_cast<float>(now() - e->fade_start) / static_cast<float>(s.fade_time), factor);
     } else {
-        e->fade_start = std::max(now(), 1); // 0 means no fade
+        // The fade starts from full in its first frame: the factor alone
+        // would drop the sound to silence for that frame.
+        if (e->fade_start == 0)
+            e->fade_start = std::max(now(), 1); // 0 means no fade
+        v = std::max(1.0f - static_cast<float>(now() - e->fade_start) / static_cast<float>(s.fade_time), factor);
     }
     if (v != e->value)
         e->changed = 1;
@@ -263,6 +276,17 @@ void weights_update(SD_LinkTable* table)
     }
 }
 
+// Host count 0, entry 0 the default host: what a reading of the
+// configuration starts from.
+void hosts_reset()
+{
+    SD_LinkSettings& s = *SD_link_settings();
+    for (SD_LinkHost& h : s.hosts)
+        h = SD_LinkHost {};
+    s.host_count = 0;
+    s.hosts[0].name = SD_link_default_host();
+}
+
 void tables_free()
 {
     for (SD_LinkTable*& t : g_tables) {
@@ -294,6 +318,10 @@ void SD_link_close()
 
 int SD_link_configure_open()
 {
+    // The hosts are the configuration's: a reading that appended them again
+    // would send every message once more per reopening.
+    SD_link_transport_close();
+    hosts_reset();
     if (!SD_net_configure(".velmaris.config"))
         return 0;
     SD_link_transport_open(); // what cannot be reached is told and gets nothing
@@ -324,6 +352,8 @@ void SD_link_node(SD_LinkTable* table, SD_StructTable* model, SD_Struct* node)
         e = nullptr;
         node->link_id = 0;
     }
+    if (node->link_id <= 0 && (e = entry_named(table, node->name)))
+        node->link_id = e->pid;
     if (node->link_id <= 0) {
         const int pid = pid_next(table);
         if (!pid) {
@@ -419,11 +449,7 @@ void SD_link_reset()
         t->new_entry = 0;
     }
     SD_link_transport_close();
-    SD_LinkSettings& s = *SD_link_settings();
-    for (SD_LinkHost& h : s.hosts)
-        h = SD_LinkHost {};
-    s.host_count = 0;
-    s.hosts[0].name = SD_link_default_host();
+    hosts_reset();
     g_reset_time = now();
     g_ready = true;
 }

@@ -26,7 +26,14 @@ std::string g_packet;       // the message so far, in the packet form
 int g_packet_bytes = 0;     // bytes in it
 long g_bytes_sent = 0;
 bool g_message_verbose = false;
-bool g_host_failed[SD_LINK_MAX_HOSTS] = {};
+// Per host: a failure has been told; the last datagram went out. A refusal
+// tells of the datagram before it, so one that goes out proves nothing;
+// two in a row do.
+struct HostState {
+    bool failed = false;
+    bool last_sent = false;
+};
+HostState g_hosts[SD_LINK_MAX_HOSTS];
 
 // A datagram socket connected to host:port: the kernel then takes datagrams
 // only from that peer (the link reads none) and tells when it is not there.
@@ -78,7 +85,7 @@ bool hosts_connect(SD_LinkSettings& s)
         SD_LinkHost& h = s.hosts[i];
         Report_out("connect to host: %s port: %d\n", h.name.c_str(), h.port);
         h.handle = udp_connect(h.name, h.port);
-        g_host_failed[i] = false;
+        g_hosts[i] = HostState {};
         if (h.handle < 0) {
             Report_out("can't connect to host %s port %d\n", h.name.c_str(), h.port);
             return false;
@@ -109,13 +116,18 @@ void packet_send()
         if (h.handle < 0)
             continue;
         const ssize_t n = send(h.handle, g_packet.data(), g_packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        HostState& state = g_hosts[i];
         if (n == static_cast<ssize_t>(g_packet.size())) {
-            g_host_failed[i] = false;
-        } else if (!g_host_failed[i]) {
-            // Told once until a datagram goes through again.
-            Report_out("can't send to host %s port %d: %s\n", h.name.c_str(), h.port,
-                       n < 0 ? std::strerror(errno) : "datagram cut short");
-            g_host_failed[i] = true;
+            // Told once until the peer is back: two datagrams in a row went out.
+            if (state.last_sent)
+                state.failed = false;
+            state.last_sent = true;
+        } else {
+            if (!state.failed)
+                Report_out("can't send to host %s port %d: %s\n", h.name.c_str(), h.port,
+                           n < 0 ? std::strerror(errno) : "datagram cut short");
+            state.failed = true;
+            state.last_sent = false;
         }
     }
 }
@@ -186,9 +198,15 @@ void SD_link_send_byte(int byte, const char* label)
         if (g_message_verbose)
             Report_out("%s: %d\n", what, static_cast<int>(static_cast<signed char>(b)));
         ++g_bytes_sent;
-        if (SD_serial_is_open(&g_serial) && SD_serial_write(&g_serial, &b, 1) != 1) {
-            Report_out("\n Error: %s : writing byte %0x (%s) !\n", s.serial_device.c_str(), b, what);
-            g_serial_ok = 0;
+        if (SD_serial_is_open(&g_serial)) {
+            // A receiver that stops reading is told once, not once a byte,
+            // until a byte goes through again.
+            if (SD_serial_write(&g_serial, &b, 1) == 1)
+                g_serial_ok = 1;
+            else if (g_serial_ok) {
+                Report_out("\n Error: %s : writing byte %0x (%s) !\n", s.serial_device.c_str(), b, what);
+                g_serial_ok = 0;
+            }
         }
         break;
     case SD_LINK_UDP:

@@ -20,8 +20,8 @@
 // runtime's empty ones.
 //
 // Beside it, the tracker pose: the last tracker position and orientation,
-// for the behaviour device. It exists from its first use, zeroed with the
-// identity orientation.
+// for the behaviour device; the tracker driver's frame writes it. It exists
+// from its first use, zeroed with the identity orientation.
 
 struct FIG_Node;
 struct FIG_SubWorld;

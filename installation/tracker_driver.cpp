@@ -4,6 +4,7 @@
 #include "devices/device_driver.h"
 #include "installation/file_write.h"
 #include "installation/serial_port.h"
+#include "installation/state_exchange.h"
 #include "installation/text_numbers.h"
 #include "report/report.h"
 #include "runtime/text_reader.h"
@@ -103,9 +104,11 @@ void read_envelope()
 {
     const int line = Text_line_number();
     float e[6];
+    bool read = true;
     for (float& v : e)
-        if (!Text_finite_get(&v))
-            return; // the reader has named the number
+        read = Text_setting_float_get("ENVELOPE", &v) && read; // all six read past, told one by one
+    if (!read)
+        return;
     for (int axis = 0; axis < 3; ++axis)
         if (!(e[2 * axis] < e[2 * axis + 1])) {
             // A flat or turned-over axis would divide by zero or mirror the positions.
@@ -118,7 +121,9 @@ void read_envelope()
 void read_trackers()
 {
     const int line = Text_line_number();
-    const int n = Text_int_get();
+    int n = settings.trackers;
+    if (!Text_setting_int_get("NUMBER_TRACKERS", &n))
+        return;
     // More sensors than letters would give devices of other drivers' numbers.
     if (n < 1 || n > SD_ULTRATRAK_SENSORS_MAX) {
         Report_out("Line %d: NUMBER_TRACKERS must lie in 1..%d, %d ignored !!!\n", line, SD_ULTRATRAK_SENSORS_MAX, n);
@@ -130,14 +135,17 @@ void read_trackers()
 // The statements in their one order; each is looked for once.
 void read_statements()
 {
+    // A word where a number should be is told and read past: the statements
+    // after it still read.
+    int n = 0;
     if (take("DEVICE_BEGIN"))
-        Text_int_get();
+        Text_setting_int_get("DEVICE_BEGIN", &n);
     if (take("DEVICE_END"))
-        Text_int_get();
+        Text_setting_int_get("DEVICE_END", &n);
     if (take("PROCESSOR"))
-        settings.processor = Text_int_get();
-    if (take("SYNC_MODE"))
-        SD_tracker_sync_set(Text_int_get());
+        Text_setting_int_get("PROCESSOR", &settings.processor);
+    if (take("SYNC_MODE") && Text_setting_int_get("SYNC_MODE", &n))
+        SD_tracker_sync_set(n);
     if (take("CALLIBRATE_TRACKER")) {
         const char* word = Text_word_get();
         if (*word)
@@ -145,11 +153,8 @@ void read_statements()
     }
     if (take("NUMBER_TRACKERS"))
         read_trackers();
-    if (take("SCALE_POSITION")) {
-        float s;
-        if (Text_finite_get(&s))
-            settings.scale = s;
-    }
+    if (take("SCALE_POSITION"))
+        Text_setting_float_get("SCALE_POSITION", &settings.scale);
     if (take("ENVELOPE"))
         read_envelope();
     if (take("DEVICES")) {
@@ -270,15 +275,24 @@ void driver_update(const SD_TrackerFrame* frame)
     for (int i = 0; i < frame->count; ++i) {
         const SD_TrackerSample& sample = frame->samples[i];
         const int k = sample.id - 'a';
+        const bool reference_sensor = sample.id == settings.calibration_letter;
         // A letter beyond the configured sensors has no devices of its own.
-        if (k < 0 || k >= settings.trackers)
+        if ((k < 0 || k >= settings.trackers) && !reference_sensor)
             continue;
         float b[16], r[16], p[3], q[3];
         SD_ultratrak_rotation(&sample, b);
         M4_mult(r, settings.calibration, b);
         M4_transform_point_to(p, settings.calibration, sample.position);
         M4_transform_point_to(q, reference, sample.position);
-        set_devices(devices[k], sample, r, p, q);
+        if (k >= 0 && k < settings.trackers)
+            set_devices(devices[k], sample, r, p, q);
+        if (reference_sensor) {
+            // The tracker pose the behaviour devices read: the reference
+            // sensor's absolute position, scaled, and its rotation.
+            const float placed[3] = {settings.scale * p[0], settings.scale * p[1], settings.scale * p[2]};
+            SD_tracker_position_set(placed);
+            SD_tracker_matrix_set(r);
+        }
     }
     if (dummy && dummy->type_data)
         dummy->type_data[0] = dummy->type_data[1] = dummy->type_data[2] = 1.0f;
@@ -411,8 +425,15 @@ int SD_ultratrak_read_calibration(const char* path)
     if (!scope.ok() || !Text_open(path))
         return 0;
     float c[16];
-    const bool read = std::strcmp(Text_word_get(), "MATRIX") == 0 && Text_finite_matrix_get(c, true) && !Text_failed();
+    const int line = Text_line_number();
+    const bool named = std::strcmp(Text_word_get(), "MATRIX") == 0;
+    const bool read = named && Text_finite_matrix_get(c, true) && !Text_failed();
     Text_close();
+    // A calibration that does not read would leave the sensors uncalibrated without a word.
+    if (!named)
+        Report_err("Line %d: MATRIX expected, calibration '%s' not read !!!\n", line, path);
+    else if (!read)
+        Report_err("calibration '%s' not read !!!\n", path);
     if (read)
         M4_copy(settings.calibration, c);
     return read ? 1 : 0;

@@ -11,6 +11,10 @@
 // b + 17n + k, the dummy vector device "UT_DUMMY_ABS_TSL" at b + 18n, with b
 // the driver's "DEVICE_BEGIN" and n its "NUMBER_TRACKERS".
 //
+// Each frame also leaves the reference sensor's absolute position (scaled
+// by "SCALE_POSITION") and rotation in the tracker pose of the state
+// exchange, which the behaviour devices read.
+//
 // Samples come from the tracker frame store. The tracker connection fills
 // it: given a device path at registration, the driver reads that line
 // without blocking (installation/tracker_lines.h gives the protocol) and
@@ -99,8 +103,10 @@ void SD_ultratrak_calibration_run();
 void SD_ultratrak_calibrate(const SD_TrackerSample* sample);
 // "MATRIX" and C; 0 with a message when the file cannot be written.
 int SD_ultratrak_write_calibration(const char* path);
-// C from a file written so; C stays when the file is missing, does not
-// start with "MATRIX" or holds a number that is not finite. 1 when read.
+// C from a file written so (a comma after the last number reads too); C
+// stays when the file is missing, and, with a message, when it does not
+// start with "MATRIX", lacks a number or holds one that is not finite. 1
+// when read.
 int SD_ultratrak_read_calibration(const char* path);
 
 // The rotation B of a sample (angles in degrees), before calibration.

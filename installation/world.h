@@ -108,7 +108,7 @@ FIG_Universe* universe_copy(FIG_Universe* source);
 // %s", ...), a name is refused or a file below fails; what was restored
 // before the failure stays, and no file after it is read. Restoring merges:
 // names present are reused, controllers, subworlds and worlds found in the
-// defaults are copied, others are made new.
+// defaults are copied, others are made new under the name of their line.
 int subworld_read_file(const char* path, FIG_SubWorld* subworld);
 int world_read_file(const char* path, FIG_World* world);
 int universe_read_file(const char* path, FIG_Universe* universe);

@@ -168,8 +168,9 @@ struct WorldLevel {
 };
 
 // Each line names a child: found in the owner, copied from the default
-// owner, or new, numbered in file order; its file is read while every
-// file before it was, and a child read that was not there is stored.
+// owner, or new (named by the line), numbered in file order; its file is
+// read while every file before it was, and a child read that was not there
+// is stored.
 template <typename L>
 int children_restore(const char* text, const char* dir, typename L::Owner* owner)
 {
@@ -187,6 +188,7 @@ int children_restore(const char* text, const char* dir, typename L::Owner* owner
             c = L::copy(d);
         } else if ((c = L::create(owner))) {
             c->index = counter++;
+            c->name = name; // the name it was saved under, or the next write renames its files
         }
         // A name that would lead out of the owner's directory fails the
         // line like a file that does not open.

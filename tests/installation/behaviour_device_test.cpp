@@ -11,10 +11,12 @@
 #include "model/node_table.h"
 #include "model/param_follow.h"
 #include "tests/installation/input_fixture.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -104,6 +106,45 @@ TEST_F(Behaviour, TrackerPoseDrivesZoomMutateAndFeaturesInStateOne)
         for (int k = 0; k < 8; ++k)
             EXPECT_FLOAT_EQ(value(SD_BE_FEATURE_0 + k), c.feature) << k;
         EXPECT_FLOAT_EQ(value(SD_BE_COMPLEXITY), c.feature); // device 2000's value
+    }
+}
+
+TEST_F(Behaviour, TheTrackerDriversFramesMoveZoomMutateAndFeatures)
+{
+    // The tracker on a line, its frames as the behaviour devices see them
+    // in state 1: the reference sensor's position (scaled) and rotation.
+    const struct {
+        const char* scale;
+        const char* frame;
+        float zoom, mutate;
+        const char* printed;
+    } cases[] = {
+        {"1", "a 0 0 0 500 600 -200\n\n", 1.0f, 0, "length: 806.226\n"},
+        {"0.001", "a 0 -90 0 100 200 -50\n\n", 0.04f, 0, "length: 0.229129\n"},
+        {"0.001", "a 30 40 50 10 20 30\n\n", 0.0004f, 1, "length: 0.0374166\n"},
+        // Another sensor leaves the pose to the reference sensor.
+        {"1", "b 0 0 0 1 1 1\na 90 0 0 0 0.2 0\n\n", 0.04f, 0, "length: 0.2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        input_test::inputs_reset();
+        file(".ULTRATRAK.device", std::string("DEVICE_BEGIN 100\nNUMBER_TRACKERS 2\nSCALE_POSITION ") + c.scale +
+                                      "\nDEVICES ROT TSL\n");
+        sylvo_test::PtyPair tracker;
+        ASSERT_TRUE(tracker.ok());
+        ASSERT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
+        start(1);
+        ASSERT_TRUE(tracker.send(c.frame));
+        sylvo_test::ReportCapture report;
+        SD_devices_update();
+        EXPECT_EQ(report.out(), c.printed);
+        EXPECT_NEAR(value(SD_BE_ZOOM), c.zoom, 1e-6);
+        EXPECT_FLOAT_EQ(value(SD_BE_MUTATE), c.mutate);
+        // The features follow the first row of the sensor's rotation, as its ROT device shows it.
+        const float* rot = SD_device_find("UT_A_ABS_ROT")->type_data;
+        const float feature = std::clamp(std::fabs((rot[2] + 1.0f) / 2.0f), 0.0f, 1.0f);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(value(SD_BE_FEATURE_0 + k), feature, 1e-6) << k;
     }
 }
 

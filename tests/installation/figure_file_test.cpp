@@ -206,7 +206,7 @@ TEST_F(FigureFile, ReadersReportWhatTheyDrop)
          "NODE JOINT { Name \"d\" Parent \"root\" }\n",
          {"root", "d"}, "", "Line 2: number out of range\nLine 3: number out of range\nLine 4: number out of range\n"},
         {"an unknown kind between braces", "NODE TSF { Name \"root\" }\nNODE BONE { }\nNODE CORE { Name \"c\" Parent \"root\" }\n",
-         {"root", "c"}, "", ""},
+         {"root", "c"}, "", "Line 2: unknown node kind 'BONE', skipped !!!\n"},
         {"a second child of one name",
          "NODE TSF { Name \"root\" }\nNODE CORE { Name \"c\" Parent \"root\" }\nNODE CORE { Name \"c\" Parent \"root\" }\n",
          {"root", "c"}, "", "can't attach node 'c'\n"},
@@ -222,6 +222,82 @@ TEST_F(FigureFile, ReadersReportWhatTheyDrop)
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(err, c.err);
     }
+}
+
+TEST_F(FigureFile, UnknownKindsAndWordsForNumbersAreToldAndTheNodesAfterThemRead)
+{
+    const std::string root = "NODE TSF { Name \"root\" }\n";
+    const std::string after = "NODE CORE { Name \"after\" Parent \"root\" }\n";
+    const struct {
+        const char* label;
+        std::string middle; // between the root and the node after
+        std::vector<std::string> nodes;
+        const char* err;
+    } cases[] = {
+        {"an unknown kind with content",
+         "NODE BONE {\n Name \"x\"\n TSF { InitTranslation 2 }\n DOF { Axis 1 }\n}\n", {"root", "after"},
+         "Line 2: unknown node kind 'BONE', skipped !!!\n"},
+        {"an unknown kind holding braces in a name",
+         "NODE BONE { Name \"}{}\" Parent \"root\" }\n", {"root", "after"},
+         "Line 2: unknown node kind 'BONE', skipped !!!\n"},
+        {"nan as a length",
+         "NODE JOINT { Name \"a\" Parent \"root\"\n TSF { InitTranslation nan } }\n", {"root", "after"},
+         "Line 3: InitTranslation needs a number, 'nan' ignored !!!\n"},
+        {"nan in a rotation",
+         "NODE TSF { Name \"a\" Parent \"root\" TSF { InitRotation 1, nan, 3 } }\n", {"root", "after"},
+         "Line 2: InitRotation needs a number, 'nan' ignored !!!\n"},
+        {"nan as a limit and -inf as a value",
+         "NODE JOINT { Name \"a\" Parent \"root\"\n DOF {\n Min nan\n Value -inf\n }\n}\n", {"root", "after"},
+         "Line 4: Min needs a number, 'nan' ignored !!!\nLine 5: Value needs a number, '-inf' ignored !!!\n"},
+        {"inf as an initial value",
+         "NODE JOINT { Name \"a\" Parent \"root\" DOF { InitValue inf } }\n", {"root", "after"},
+         "Line 2: InitValue needs a number, 'inf' ignored !!!\n"},
+        {"a word as an axis and a tracker id",
+         "NODE JOINT { Name \"a\" Parent \"root\" DOF { Axis y } }\n"
+         "NODE TRACKER { Name \"t\" Parent \"root\" TRACKER { TrackerID wrist } }\n",
+         {"root", "after"},
+         "Line 2: Axis needs a whole number, 'y' ignored !!!\nLine 3: TrackerID needs a whole number, 'wrist' ignored !!!\n"},
+        {"a word as an id", "NODE CORE { Name \"a\" Parent \"root\" ID five }\n", {"root", "after"},
+         "Line 2: ID needs a whole number, 'five' ignored !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out, err;
+        FIG_Node* node = load_text(root + c.middle + after, &out, &err);
+        TreeOwner own {node};
+        EXPECT_EQ(node ? preorder_names(node) : std::vector<std::string> {}, c.nodes);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(out, "");
+        for (FIG_Node* n = node; n; n = nullptr) // no joint holds a value that is not a number
+            EXPECT_EQ(FIG_find_by_name(n, "a"), nullptr);
+    }
+    // A key's time that is no number drops the key, not the sequence.
+    std::string out, err;
+    FIG_Node* seq = load_text("NODE KEYSEQ { }\nNODE KEY { Time nan }\n" + root + "NODE KEY { Time 1 }\n" + root, &out,
+                              &err);
+    TreeOwner own_seq {seq};
+    ASSERT_EQ(FIG_node_type(seq), FIG_KEYSEQ);
+    EXPECT_EQ(FIG_keyseq_key_count(seq), 1);
+    EXPECT_EQ(FIG_key_time(FIG_keyseq_first_key(seq)), 1.0f);
+    EXPECT_EQ(err, "Line 2: Time needs a number, 'nan' ignored !!!\n");
+    // An unknown kind that never closes is told as a block without its end.
+    FIG_Node* cut = load_text(root + "NODE BONE { Name \"x\"\n", &out, &err);
+    TreeOwner own_cut {cut};
+    EXPECT_EQ(preorder_names(cut), std::vector<std::string> {"root"});
+    EXPECT_EQ(err, "Line 2: unknown node kind 'BONE', skipped !!!\n");
+    EXPECT_EQ(out, "Line 3: missing '}' !!!\n");
+}
+
+TEST_F(FigureFile, AParentNameHeldTwiceIsTheFirstInPreOrder)
+{
+    // x is read under b first, then under a; a comes first in the walk, so
+    // y, which names x, hangs under a's x.
+    FIG_Node* root = load_text("NODE TSF { Name \"root\" }\nNODE CORE { Name \"a\" Parent \"root\" }\n"
+                               "NODE CORE { Name \"b\" Parent \"root\" }\nNODE CORE { Name \"x\" ID 1 Parent \"b\" }\n"
+                               "NODE CORE { Name \"x\" ID 2 Parent \"a\" }\nNODE CORE { Name \"y\" Parent \"x\" }\n");
+    TreeOwner own {root};
+    EXPECT_EQ(preorder_names(root), (std::vector<std::string> {"root", "a", "x", "y", "b", "x"}));
+    EXPECT_EQ(FIG_node_id(FIG_node_parent(FIG_find_by_name(root, "y"))), 2);
 }
 
 TEST_F(FigureFile, KeysAndFiguresFindTheirPlaces)

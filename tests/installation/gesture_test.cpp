@@ -359,6 +359,40 @@ TEST_F(ControllerTest, AGestureMadeFromAPostureMatchesThatPosture)
     FIG_gesture_free(other);
 }
 
+TEST_F(ControllerTest, AGestureMadeFromANodeWithoutAnIdMatchesItsOwnPose)
+{
+    // Nodes of no id (0) cannot be found again as a reference: the gesture
+    // holds its places in the world, and matches them there. skel_root (29)
+    // is a reference and matches relative to itself.
+    testing::internal::CaptureStderr();
+    figure = puppet_create(1, 0);
+    testing::internal::GetCapturedStderr();
+    FIG_joint_value_set(FIG_find_by_name(figure, "skel_root_z"), 30); // the whole figure turned
+    FIG_tree_update_matrices(figure);
+    const struct {
+        const char* from;
+        const char* bent; // a joint below with a length
+    } cases[] = {{"l_shoulder_tsf", "l_elbow"}, {"hip", "l_knee"}, {"r_hip_tsf", "r_knee"}, {"skel_root", "r_elbow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        FIG_Node* node = FIG_find_by_name(figure, c.from);
+        ASSERT_NE(node, nullptr);
+        GestureOwner g {FIG_gesture_new()};
+        ASSERT_EQ(FIG_gesture_create(g.g, node, nullptr), 1);
+        ASSERT_GT(g.g->count, 0);
+        ASSERT_EQ(FIG_gesture_bind(g.g, figure), 1); // as a gesture controller binds it
+        EXPECT_NEAR(FIG_gesture_match(g.g), 1.0f, 1e-5) << "at the centre of every ball";
+        EXPECT_EQ(FIG_gesture_all_matched(g.g), 1);
+        FIG_Node* bent = FIG_find_by_name(figure, c.bent);
+        const double kept = FIG_joint_value(bent);
+        FIG_joint_value_set(bent, kept + 40);
+        FIG_tree_update_matrices(figure);
+        EXPECT_LT(FIG_gesture_match(g.g), 1.0f) << "a bent joint leaves its ball's centre";
+        FIG_joint_value_set(bent, kept);
+        FIG_tree_update_matrices(figure);
+    }
+}
+
 TEST_F(GestureFiles, TheKeptFuzzCorporaReadCleanly)
 {
     EXPECT_GT(sylvo_test::replay_corpus_quietly("gesture_file", gesture_file_fuzz_one), 0);

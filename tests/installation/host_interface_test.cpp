@@ -6,16 +6,20 @@
 
 #include "devices/mapping.h"
 #include "export/export_run.h"
+#include "installation/sound_link.h"
+#include "installation/sound_link_transport.h"
 #include "generate/state.h"
 #include "model/key.h"
 #include "model/node.h"
 #include "model/node_table.h"
 #include "model/unit.h"
+#include "tests/runtime/mesh_files.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/paths.h"
 #include "tests/support/program_run.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/udp_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,49 @@ TEST_F(HostInterface, FreeingTheShownQueueLeavesNothingBehind)
     SV_plugin_free(b);
     SV_plugin_clear();
     EXPECT_EQ(exported_triangles(), 0);
+}
+
+TEST_F(HostInterface, TheSoundLinkKeepsANodesIdAcrossUpdates)
+{
+    // The link stepped after each update of the core, as a host runs it,
+    // to a peer on the loopback interface.
+    struct LinkBack {
+        ~LinkBack() { SD_link_clear(); }
+    } link_back;
+    sylvo_test::UdpListener peer;
+    ASSERT_TRUE(peer.ok());
+    const std::string dir = sylvo_test::scratch_dir();
+    const std::string config = sylvo_test::write_file(
+        dir, "link.config", "FLOAT_RANGE 1 253\nUDP \"127.0.0.1\" " + std::to_string(peer.port()) + " BINARY\n");
+    SD_link_reset();
+    ASSERT_EQ(SD_net_configure(config.c_str()), 1);
+    ASSERT_EQ(SD_link_transport_open(), 1);
+    SV_PluginQueue* q = SV_plugin_load(sylvo_test::source_path("examples/hydra.svr").c_str());
+    ASSERT_NE(q, nullptr);
+    SD_Entity* entity = SD_unit_first_entity(SD_unitlist_at(q->queue, 0));
+    for (int k = 0; k < SD_keyseq_key_count(entity->seq); ++k)
+        SD_scene_find_node(SD_keyseq_key_at(entity->seq, k)->scene, "tip")->gene_id = 100;
+    // Per frame: the kinds of the messages that arrived, and the link ids they name.
+    const struct {
+        float t;
+        std::vector<int> kinds; // 2 INSERT, 3 DELETE, 4 DYNAMIC
+    } frames[] = {{0.0f, {2, 4}}, {0.0f, {4}}, {0.25f, {4}}, {0.5f, {4}}, {0.5f, {4}}};
+    int pid = -1;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.t);
+        update(q, f.t);
+        SD_link_step(SD_global->model);
+        std::vector<int> kinds;
+        for (const std::string& m : peer.receive()) {
+            ASSERT_GE(m.size(), 3u);
+            kinds.push_back(static_cast<unsigned char>(m[1]));
+            if (pid < 0)
+                pid = static_cast<unsigned char>(m[2]);
+            EXPECT_EQ(static_cast<unsigned char>(m[2]), pid) << "the node keeps its link id";
+        }
+        EXPECT_EQ(kinds, f.kinds);
+    }
+    SV_plugin_free(q);
 }
 
 TEST_F(HostInterface, ExportOptions)

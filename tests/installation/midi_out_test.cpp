@@ -299,6 +299,53 @@ TEST_F(MidiOut, ControlChangesCrossAPseudoTerminalUnchanged)
     EXPECT_EQ(line.receive(200), "") << "a stopped output sends nothing";
 }
 
+TEST_F(MidiOut, ChannelsAndControllersMidiCannotCarryAreRefusedWithTheirLine)
+{
+    // "tone" on channel 2, controller 7 always reads; the case's line comes
+    // before it. What goes out is what a receiver gets on the line.
+    const struct {
+        const char* line;
+        const char* message;
+        std::string sent; // one frame with pitch and tone at 0.5
+    } cases[] = {
+        {"GENE 5 \"pitch\" CHANNEL 20 CONTROL 200\n",
+         "line 2: CHANNEL 20 outside 0-15, entry 'pitch' skipped\nline 2: CONTROL 200 outside 0-127, entry 'pitch' skipped\n",
+         bytes({0xB2, 7, 63})},
+        {"GENE 5 \"pitch\" CONTROL 128\n", "line 2: CONTROL 128 outside 0-127, entry 'pitch' skipped\n",
+         bytes({0xB2, 7, 63})},
+        {"GENE 5 \"pitch\" CHANNEL -2\n", "line 2: CHANNEL -2 outside 0-15, entry 'pitch' skipped\n",
+         bytes({0xB2, 7, 63})},
+        {"MULTIPLICATIONS CHANNEL 99\n", "line 2: MULTIPLICATIONS CHANNEL 99 outside 0-15, ignored\n",
+         bytes({0xB2, 7, 63})},
+        {"TYPE 16\n", "line 2: TYPE CHANNEL 16 outside 0-15, ignored\n", bytes({0xB2, 7, 63})},
+        // Within the ranges, and -1 for the defaults: read and sent.
+        {"MULTIPLICATIONS CHANNEL 15\nGENE 5 \"pitch\" CHANNEL -1 CONTROL 127\n", "",
+         bytes({0xB0, 127, 63, 0xB2, 7, 63, 0xBF, 5, 1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SD_midi_out_reset();
+        SD_scene_free(scene);
+        scene = SD_scene_new();
+        ASSERT_NE(scene, nullptr);
+        sylvo_test::ReportCapture report;
+        ASSERT_EQ(configure(std::string("COMPONENT -1\n") + c.line + "GENE 5 \"tone\" CHANNEL 2 CONTROL 7\n"), 1);
+        EXPECT_EQ(report.all(), c.message);
+        SD_Struct* n = add("Horn", "h", 5);
+        ASSERT_NE(n, nullptr);
+        for (const char* label : {"pitch", "tone"})
+            sound_info(n, "Horn: Length", label);
+        at(n, "Horn: Length", 0.5f);
+        sylvo_test::PtyPair line;
+        ASSERT_TRUE(line.ok());
+        SD_midi_out_set_name(line.path().c_str());
+        ASSERT_EQ(SD_midi_out_open(), 1);
+        SD_midi_out_step(model());
+        EXPECT_EQ(line.receive(), c.sent);
+        SD_midi_out_close();
+    }
+}
+
 TEST_F(MidiOut, AnOutputNameThatIsNoDeviceSendsNothing)
 {
     ASSERT_EQ(configure("GENE 5 \"pitch\"\n"), 1);

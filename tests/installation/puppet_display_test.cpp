@@ -296,6 +296,43 @@ TEST_F(PuppetDisplay, AChannelSessionPosesTheJoints)
     SD_option_set_puppet_mode(0);
 }
 
+TEST_F(PuppetDisplay, AJointWhoseChannelHasNotSpokenKeepsItsPose)
+{
+    SD_option_set_puppet_mode(1); // the one-puppet set-up: every frame applies the channels
+    struct ModeBack {
+        ~ModeBack() { SD_option_set_puppet_mode(0); }
+    } mode_back;
+    FIG_Node* puppet = open();
+    ASSERT_NE(puppet, nullptr);
+    SD_subworld_hooks_install();
+    // The puppet's rest pose, and the joints that must keep it while their
+    // channels are silent: elbows and knees bent at 125, the rest at 0.
+    const struct {
+        const char* joint;
+        double rest;
+    } silent[] = {
+        {"l_elbow", 125}, {"r_elbow", 125}, {"l_knee", 125}, {"r_knee", 125},
+        {"neck_rotation", 0}, {"neck_lr", 0}, {"neck_fb", 0}, {"l_shoulder_roll", 0},
+        {"r_shoulder_abduct", 0}, {"skel_root_x", 0},
+    };
+    for (const auto& j : silent)
+        ASSERT_NEAR(FIG_joint_value(find(j.joint)), j.rest, 1e-4) << j.joint;
+    ASSERT_TRUE(line.send("11 99\n")); // the left wrist, alone
+    for (int frame = 0; frame < 3; ++frame)
+        SD_puppet_frame();
+    for (const auto& j : silent)
+        EXPECT_NEAR(FIG_joint_value(find(j.joint)), j.rest, 1e-4) << j.joint;
+    float scale = 0, offset = 0;
+    SD_puppet_joint_scale(find("l_wrist"), &scale, &offset);
+    EXPECT_NEAR(FIG_joint_value(find("l_wrist")), 99 * scale + offset, 1e-4);
+    // Once a channel has spoken its joint follows it.
+    ASSERT_TRUE(line.send("10 127\n"));
+    SD_puppet_frame();
+    SD_puppet_joint_scale(find("l_elbow"), &scale, &offset);
+    EXPECT_NEAR(FIG_joint_value(find("l_elbow")), 127 * scale + offset, 1e-4);
+    EXPECT_NEAR(FIG_joint_value(find("r_elbow")), 125, 1e-4);
+}
+
 TEST_F(PuppetDisplay, FramesStepTheControllersAndPublish)
 {
     SD_option_set_sound(1);

@@ -11,6 +11,7 @@
 #include "tests/installation/figure_fixture.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/paths.h"
+#include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,10 @@ TEST_F(Puppet, AKeySequenceThatCannotBeMadeEndsTheProgram)
         int failing_allocation;
         const char* message;
     } cases[] = {{1, "Error: can't create KEYSEQ !!!"}, {6, "Error: can't create KEY !!!"}};
+    // Tests that ran before in this process may have left threads (a GL
+    // context's): a plain fork could copy a lock one of them held.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases)
         EXPECT_EXIT(
             {
@@ -277,6 +282,7 @@ TEST_F(Puppet, AKeySequenceThatCannotBeMadeEndsTheProgram)
                 puppet_create_keyseq(1, 0);
             },
             testing::ExitedWithCode(2), c.message);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // ------------------------------------------------------------ configuration
@@ -372,6 +378,45 @@ TEST_F(Puppet, SettingsLinesOfBothConfigurationFiles)
     EXPECT_EQ(SD_puppet_read_joint_config(root, "missing"), 0);
     EXPECT_EQ(puppet_read_joint_config_if_present(root, "missing"), 1);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Puppet, AWordWhereANumberShouldBeIsToldAndTheTrackerConfigurationReadsOn)
+{
+    const struct {
+        const char* text;
+        const char* message;
+        float scale, high, low;
+        int tracker_id; // of wrist_tracker
+    } cases[] = {
+        {"DIMENSION_SCALE abc\nRANGE_SKEL_X 250 10\n", "Line 1: DIMENSION_SCALE needs a number, 'abc' ignored !!!\n",
+         0.03f, 250, 10, 99},
+        {"DIMENSION_SCALE nan\nRANGE_SKEL_X 250 10\n", "Line 1: DIMENSION_SCALE needs a number, 'nan' ignored !!!\n",
+         0.03f, 250, 10, 99},
+        {"RANGE_SKEL_X 250 inf\nDIMENSION_SCALE 0.05\n", "Line 1: RANGE_SKEL_X needs a number, 'inf' ignored !!!\n",
+         0.05f, 300, 0, 99},
+        {"DIMENSION_SCALE 0.05\nREFERENCE_ROTATION 1 x 2\nTRACKER wrist_tracker q\n",
+         "Line 2: REFERENCE_ROTATION needs a number, 'x' ignored !!!\n", 0.05f, 300, 0, 'q'},
+        {"FILTER 1 -nan\nRANGE_SKEL_X 5 1\n", "Line 1: FILTER needs a number, '-nan' ignored !!!\n", 0.03f, 5, 1, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        puppet_settings_reset();
+        FIG_Node* root = quiet_puppet(1, 1);
+        TreeOwner own {root};
+        file("trackers", c.text);
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(SD_puppet_read_tracker_config(root, "trackers"), 0) << "a refused line fails the file";
+        EXPECT_EQ(report.all(), c.message);
+        const PuppetSettings* s = puppet_settings();
+        EXPECT_FLOAT_EQ(s->dimension_scale, c.scale);
+        EXPECT_EQ(s->range_skel_x_high, c.high);
+        EXPECT_EQ(s->range_skel_x_low, c.low);
+        EXPECT_EQ(FIG_tracker_id(FIG_find_by_name(root, "wrist_tracker")), c.tracker_id);
+        EXPECT_EQ(s->ref_matrix[0], 1.0f) << "a refused rotation leaves the reference frame";
+        double exponent = -1;
+        puppet_filter_get(&exponent, nullptr);
+        EXPECT_EQ(exponent, 0.0) << "a refused filter stays off";
+    }
 }
 
 TEST_F(Puppet, CreateReadsTheConfigurationFilesOfTheDirectory)
@@ -535,6 +580,81 @@ TEST_F(Puppet, CalibrationIsReadInItsWrittenOrderOnly)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Line 2: number out of range\n");
     EXPECT_NEAR(s->ref_matrix[0], saved.ref_matrix[0], 1e-5);
     EXPECT_EQ(puppet_parse_tracker_calibration("missing"), 0);
+}
+
+// A calibration as the puppet writes it, with or without a comma after the
+// sixteenth number of each matrix.
+std::string calibration_text(bool last_comma)
+{
+    const auto matrix = [&](const char* keyword, int d) {
+        std::string m = std::string("\n") + keyword + "\n";
+        for (int line = 0; line < 4; ++line) {
+            for (int k = 0; k < 4; ++k) {
+                const int v = line == k ? (line == 3 ? 1 : d) : 0;
+                m += std::to_string(v) + (k < 3 || line < 3 || last_comma ? ", " : "");
+            }
+            m += "\n";
+        }
+        return m;
+    };
+    return matrix("REF_MATRIX", 2) + matrix("WRIST_MATRIX", 3) + matrix("HEAD_MATRIX", 4) +
+           "\n\nJOINT_VALUE_HIP_ABDUCT      12.5\nJOINT_VALUE_WRIST_ROLL      -3\n"
+           "JOINT_VALUE_WRIST_ABDUCT    4\nJOINT_VALUE_WRIST_FLEXION   5\nINIT_TRANSLATION_WRIST_ROLL 0.75\n"
+           "INIT_TRANSLATION_L_SHOULDER 0\nINIT_TRANSLATION_R_SHOULDER 0.5\n\n\n\n";
+}
+
+TEST_F(Puppet, ACalibrationReadsWithOrWithoutACommaAfterItsLastNumber)
+{
+    for (const bool last_comma : {true, false}) {
+        SCOPED_TRACE(last_comma ? "a comma after every number" : "none after the last");
+        puppet_settings_reset();
+        file(".puppet_tracker_callibration", calibration_text(last_comma));
+        sylvo_test::ReportCapture report;
+        FIG_Node* root = quiet_puppet(1, 1); // with trackers: reads the calibration
+        TreeOwner own {root};
+        EXPECT_EQ(report.all().find("Line "), std::string::npos) << report.all();
+        const PuppetSettings* s = puppet_settings();
+        EXPECT_EQ(s->ref_matrix[0], 2);
+        EXPECT_EQ(s->wrist_matrix[5], 3);
+        EXPECT_EQ(s->head_matrix[10], 4);
+        EXPECT_EQ(s->head_matrix[15], 1);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 45)), 12.5, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 42)), -3, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 43)), 4, 1e-4);
+        EXPECT_NEAR(FIG_joint_value(FIG_find_by_id(root, 44)), 5, 1e-4);
+        EXPECT_EQ(FIG_tsf_length(FIG_find_by_id(root, 17)), 0.5f);
+    }
+}
+
+TEST_F(Puppet, ACalibrationThatCannotBeReadSaysSo)
+{
+    const struct {
+        const char* text;
+        int result;
+        const char* message;
+        float ref0, hip; // afterwards; 1 and 0 are the defaults
+    } cases[] = {
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, 2, 0, 0,\nJOINT_VALUE_HIP_ABDUCT 7\n", 0,
+         "Line 2: matrix of 16 numbers expected\n", 1, 0},
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, nan, 0, 0,\n0, 0, 2, 0,\n0, 0, 0, 1\n", 0,
+         "Line 2: matrix of 16 numbers expected\n", 1, 0},
+        {"JOINT_VALUE_HIP_ABDUCT abc\n", 0, "Line 1: JOINT_VALUE_HIP_ABDUCT needs a number, 'abc' ignored !!!\n", 1, 0},
+        // What stands out of its place, or is no keyword, ends the reading: said.
+        {"REF_MATRIX\n2, 0, 0, 0,\n0, 2, 0, 0,\n0, 0, 2, 0,\n0, 0, 0, 1\nJOINT_VALUE_HIP_ABDUCT 7\nREF_MATRIX\n", 1,
+         "Line 7: 'REF_MATRIX' out of place: the calibration is read no further !!!\n", 2, 7},
+        {"JOINT_VALUE_HIP_ABDUC 7\n", 1,
+         "Line 1: 'JOINT_VALUE_HIP_ABDUC' out of place: the calibration is read no further !!!\n", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        puppet_settings_reset();
+        file("calibration", c.text);
+        sylvo_test::ReportCapture report;
+        EXPECT_EQ(puppet_parse_tracker_calibration("calibration"), c.result);
+        EXPECT_EQ(report.all(), c.message);
+        EXPECT_EQ(puppet_settings()->ref_matrix[0], c.ref0);
+        EXPECT_EQ(puppet_settings()->joint_value_hip_abduct, c.hip);
+    }
 }
 
 TEST_F(Puppet, TheKeptFuzzCorporaReadCleanly)

@@ -158,7 +158,7 @@ TEST_F(LinkTable, FadingNodesFadeTheirValueAndAreWithdrawnAfterTheFadeTime)
     SD_LinkEntry* s = entry_of(steady);
     ASSERT_TRUE(e && s);
     EXPECT_EQ(e->fade_start, 1000);
-    EXPECT_FLOAT_EQ(e->value, 0.2f);
+    EXPECT_FLOAT_EQ(e->value, 1.0f) << "the fade starts from full, above the factor";
     g_now = 1050;
     SD_link_step(model());
     EXPECT_FLOAT_EQ(e->value, 0.5f) << "1 - 50 / 100, above the factor";
@@ -176,6 +176,44 @@ TEST_F(LinkTable, FadingNodesFadeTheirValueAndAreWithdrawnAfterTheFadeTime)
     g_now = 1101;
     SD_link_update(model());
     EXPECT_EQ(e->state, SD_LINK_DELETE);
+}
+
+TEST_F(LinkTable, AFadeStartsFromFullInItsFirstFrame)
+{
+    // The fade byte of each DYNAMIC message a peer gets: gene weight 1 times
+    // the faded value, as a float field 1 + trunc(v * 252).
+    sylvo_test::UdpListener peer;
+    ASSERT_TRUE(peer.ok());
+    SD_link_reset(); // the tables, before the transport opens
+    ASSERT_EQ(configure("FADE_TIME 400\nGENE 0 1\nFLOAT_RANGE 1 253\nUDP \"127.0.0.1\" " +
+                        std::to_string(peer.port()) + " BINARY\n"),
+              1);
+    ASSERT_EQ(SD_link_transport_open(), 1);
+    SD_Struct* n = add("Horn", "fading", 100, 1.0f);
+    const struct {
+        int now, state;
+        float level; // the node's own factor: it drops when the fade starts
+        float value;
+        int fade_byte;
+    } frames[] = {
+        {1000, 1, 1.0f, 1.0f, 253},  {1100, 5, 0.0f, 1.0f, 253}, {1200, 5, 0.0f, 0.75f, 190},
+        {1300, 5, 0.0f, 0.5f, 127},  {1400, 5, 0.0f, 0.25f, 64}, {1500, 5, 0.0f, 0.0f, 1},
+        {1600, 5, 0.5f, 0.5f, 127},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.now);
+        g_now = f.now;
+        n->mutation->state = f.state;
+        n->mutation->level = f.level;
+        SD_link_step(model());
+        EXPECT_FLOAT_EQ(entry_of(n)->value, f.value);
+        const std::vector<std::string> got = peer.receive();
+        ASSERT_FALSE(got.empty());
+        const std::string& dynamic = got.back();
+        ASSERT_EQ(dynamic.size(), 23u);
+        EXPECT_EQ(static_cast<unsigned char>(dynamic[1]), 4);
+        EXPECT_EQ(static_cast<unsigned char>(dynamic[4]), f.fade_byte);
+    }
 }
 
 TEST_F(LinkTable, WeightsFollowAgeMultiplicityAndGene)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,88 @@ TEST_F(SoundLink, HandshakeAcknowledgeIsClearedAfterEachMessage)
     send_all();
     EXPECT_EQ(SD_link_acknowledge(), 0) << "computed while sending, then cleared; nothing waits";
     EXPECT_EQ(peer.receive().size(), 3u);
+}
+
+// Lines of the text that hold the part.
+int lines_with(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SoundLink, ReopeningTheLinkReadsItsHostsAfresh)
+{
+    sylvo_test::UdpListener peer;
+    ASSERT_TRUE(peer.ok());
+    file(".velmaris.config", "FLOAT_RANGE 1 253\nUDP \"127.0.0.1\" " + std::to_string(peer.port()) + " BINARY\n");
+    SD_LinkEntry e = entry();
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        SCOPED_TRACE("open " + std::to_string(cycle));
+        sylvo_test::ReportCapture quiet;
+        ASSERT_EQ(SD_link_open(), 1);
+        EXPECT_EQ(settings().host_count, 1);
+        SD_link_msg_delete(&e);
+        EXPECT_EQ(peer.receive(), std::vector<std::string> {remove}) << "each message arrives once";
+        SD_link_close();
+    }
+}
+
+TEST_F(SoundLink, ASerialReceiverThatStopsReadingIsToldOnceUntilItReadsAgain)
+{
+    sylvo_test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    ASSERT_EQ(configure("DEVICE SERIAL\nSERIAL \"" + line.path() + "\" 38400\nFLOAT_RANGE 1 253\n"), 1);
+    ASSERT_EQ(SD_link_transport_open(), 1);
+    SD_LinkEntry e = entry();
+    const std::string error = " Error: " + line.path() + " : writing byte";
+    // The receiver reads nothing: sooner or later the line is full.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        sylvo_test::ReportCapture report;
+        int messages = 0;
+        while (lines_with(report.out(), error) == 0 && messages < 100000) {
+            SD_link_msg_dynamic(&e);
+            ++messages;
+        }
+        ASSERT_EQ(lines_with(report.out(), error), 1) << "the line never filled";
+        for (int more = 0; more < 200; ++more)
+            SD_link_msg_dynamic(&e);
+        EXPECT_EQ(lines_with(report.out(), error), 1) << "told once, not once a byte";
+        EXPECT_EQ(report.out().rfind("\n Error: " + line.path() + " : writing byte ", 0), 0u) << report.out();
+        // The receiver reads again: the next message goes through whole.
+        while (!line.receive(50).empty()) {
+        }
+        SD_link_msg_delete(&e);
+        EXPECT_EQ(line.receive(), remove);
+    }
+}
+
+TEST_F(SoundLink, AnUnreachablePeerIsToldOnceUntilItIsBack)
+{
+    auto peer = std::make_unique<sylvo_test::UdpListener>();
+    ASSERT_TRUE(peer->ok());
+    const int port = peer->port();
+    ASSERT_EQ(configure("FLOAT_RANGE 1 253\nUDP \"127.0.0.1\" " + std::to_string(port) + " BINARY\n"), 1);
+    ASSERT_EQ(SD_link_transport_open(), 1);
+    SD_LinkEntry e = entry();
+    const std::string told = "can't send to host 127.0.0.1 port " + std::to_string(port) + ": Connection refused\n";
+    sylvo_test::ReportCapture report;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        peer.reset(); // the installation is switched off
+        for (int frame = 0; frame < 20; ++frame)
+            SD_link_msg_delete(&e);
+        EXPECT_EQ(lines_with(report.out(), told), round) << report.out();
+        // Back on the same port: after at most one more refusal the messages arrive.
+        peer = std::make_unique<sylvo_test::UdpListener>(port);
+        ASSERT_TRUE(peer->ok());
+        for (int frame = 0; frame < 4; ++frame)
+            SD_link_msg_delete(&e);
+        EXPECT_GE(peer->receive().size(), 3u);
+        EXPECT_EQ(lines_with(report.out(), told), round) << "a refusal left over from before is not told again";
+    }
 }
 
 } // namespace

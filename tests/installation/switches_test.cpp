@@ -7,6 +7,7 @@
 #include "generate/entry_stubs.h"
 #include "generate/state.h"
 #include "installation/figure_file.h"
+#include "installation/figure_key.h"
 #include "installation/figure_node.h"
 #include "installation/phase_clock.h"
 #include "installation/sound_link.h"
@@ -139,6 +140,68 @@ TEST_F(Switches, AMutationStepRestartsThePhaseClock)
     EXPECT_NE(SD_phaseclock_phase(0), 3);
     EXPECT_EQ(SD_phaseclock_time(0), 0.0f);
     EXPECT_EQ(s->unitPosition, 2) << "the position counted again";
+}
+
+TEST_F(Switches, AMutationStepRestartsClocksZeroAndOneAndTimesClockOneByTheUnit)
+{
+    units(2);
+    for (int i = 0; i < 2; ++i)
+        SD_unitlist_at(queue, i)->frames.value = 50; // 50 frames: a middle phase of 2
+    for (int i = 0; i < 400 && SD_phaseclock_phase(0) != 3; ++i)
+        SD_phaseclock_tick();
+    ASSERT_EQ(SD_phaseclock_phase(0), 3);
+    ASSERT_EQ(SD_phaseclock_phase(1), 3) << "clock 1 starts finished";
+    SD_switch_step_mutation();
+    // Clock 1 runs its marks 1, 1.5, 3.5, 4; clock 0 keeps 0, 1, 1, 2.
+    const struct {
+        int ticks; // since the step
+        int phase0, phase1;
+        float progress1;
+    } want[] = {
+        {0, 0, -1, -1.0f}, {30, 2, 0, 0.4f}, {60, 3, 1, 0.45f}, {90, 3, 2, 0.2f}, {110, 3, 3, -1.0f},
+    };
+    int ticked = 0;
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.ticks);
+        for (; ticked < w.ticks; ++ticked)
+            SD_phaseclock_tick();
+        EXPECT_EQ(SD_phaseclock_phase(0), w.phase0);
+        EXPECT_EQ(SD_phaseclock_phase(1), w.phase1);
+        EXPECT_NEAR(SD_phaseclock_progress(1), w.progress1, 1e-4);
+    }
+}
+
+TEST_F(Switches, LoadingFiguresInterpolatesTheirKeySequences)
+{
+    // A sequence of an elbow at 0 and at 90 degrees, keys at 0 and 1: the
+    // joint's track runs evenly between them over the sequence's 100 frames.
+    const std::string key = "NODE KEY { Time %s }\nNODE TSF { Name \"arm\" }\n"
+                            "NODE JOINT { Name \"elbow\" Parent \"arm\" DOF { Min -180 Max 180 Value %s } }\n";
+    const auto key_text = [&](const char* time, const char* value) {
+        char text[512];
+        std::snprintf(text, sizeof text, key.c_str(), time, value);
+        return std::string(text);
+    };
+    file("moves.fig", "NODE KEYSEQ { }\n" + key_text("0", "0") + key_text("1", "90"));
+    file("still.fig", "NODE KEYSEQ { }\n" + key_text("0", "30"));
+    units(2);
+    SD_nodes_set_puppet_key_file(model_of(0), "moves.fig");
+    SD_nodes_set_puppet_key_file(model_of(1), "still.fig");
+    sylvo_test::ReportCapture report;
+    EXPECT_EQ(SD_switch_load_figures(), 2);
+    EXPECT_EQ(report.err(), "Error: interpolating KEYSEQ !!!\n") << "a sequence of one key has nothing to interpolate";
+    FIG_Node* seq = SD_switch_figure_of(model_of(0));
+    ASSERT_EQ(FIG_node_type(seq), FIG_KEYSEQ);
+    FIG_Node* elbow = FIG_find_by_name(FIG_keyseq_figure(seq), "elbow");
+    ASSERT_NE(elbow, nullptr);
+    const struct {
+        int frame;
+        double degrees;
+    } poses[] = {{0, 0}, {50, 90 * 50 / 99.0}, {99, 90}, {120, 90}};
+    for (const auto& p : poses) {
+        FIG_keyseq_apply_frame(seq, p.frame, nullptr);
+        EXPECT_NEAR(FIG_joint_value(elbow), p.degrees, 1e-3) << "frame " << p.frame;
+    }
 }
 
 TEST_F(Switches, FlagsReachTheCoreAndTheDevices)

@@ -84,6 +84,21 @@ protected:
         ASSERT_NE(SD_ultratrak_register(connection.c_str(), speed), nullptr);
         ASSERT_EQ(SD_devices_init(), 1);
     }
+    // The driver of this configuration started on the line, one frame sent
+    // over it and read; what the start reported.
+    std::string start_and_send(const std::string& config, const std::string& frame)
+    {
+        input_test::inputs_reset();
+        file(".ULTRATRAK.device", config);
+        sylvo_test::PtyPair tracker;
+        EXPECT_TRUE(tracker.ok());
+        sylvo_test::ReportCapture report;
+        EXPECT_NE(SD_ultratrak_register(tracker.path().c_str(), 0), nullptr);
+        EXPECT_EQ(SD_devices_init(), 1);
+        EXPECT_TRUE(tracker.send(frame));
+        SD_devices_update();
+        return report.all();
+    }
     // Every value and every matrix or vector of the driver's devices.
     std::vector<float> readings()
     {
@@ -224,6 +239,72 @@ TEST_F(TrackerConnection, LineThatDoesNotOpenFailsTheInit)
     sylvo_test::ReportCapture report;
     start(tracker.path(), 12345);
     EXPECT_NE(report.out().find("can't set line '" + tracker.path() + "' to speed 12345 !!!\n"), std::string::npos);
+}
+
+TEST_F(TrackerConnection, AWordWhereANumberShouldBeIsToldAndTheRestOfTheConfigurationReads)
+{
+    // Each file has one bad statement; DEVICES after it must still make the
+    // sensor's devices, and the refused setting keeps its default.
+    const struct {
+        const char* bad;
+        const char* message;
+    } cases[] = {
+        {"SCALE_POSITION abc\n", "Line 2: SCALE_POSITION needs a number, 'abc' ignored !!!\n"},
+        {"SCALE_POSITION nan\n", "Line 2: SCALE_POSITION needs a number, 'nan' ignored !!!\n"},
+        {"SCALE_POSITION -inf\n", "Line 2: SCALE_POSITION needs a number, '-inf' ignored !!!\n"},
+        {"SCALE_POSITION 2x\n", "Line 2: SCALE_POSITION needs a number, '2x' ignored !!!\n"},
+        {"SCALE_POSITION 1e999\n", "Line 2: number out of range\n"},
+        {"NUMBER_TRACKERS one\n", "Line 2: NUMBER_TRACKERS needs a whole number, 'one' ignored !!!\n"},
+        {"PROCESSOR 1.5\n", "Line 2: PROCESSOR needs a whole number, '1.5' ignored !!!\n"},
+        // Every number of a refused envelope is read past; the default stays whole.
+        {"ENVELOPE -10 10 nan 10 -10 10\n", "Line 2: ENVELOPE needs a number, 'nan' ignored !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        EXPECT_EQ(start_and_send(std::string("DEVICE_BEGIN 200\n") + c.bad + "DEVICES TRX TSL\n",
+                                 "a 0 0 0 499 600 -200\n\n"),
+                  c.message);
+        const SD_Device* trx = SD_device_find("UT_A_ABS_TrX");
+        const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
+        ASSERT_TRUE(trx && tsl) << "the sensor's devices are made";
+        EXPECT_FLOAT_EQ(trx->value, 0.75f) << "x = 499 on the default envelope";
+        EXPECT_FLOAT_EQ(tsl->type_data[0], 499.0f) << "the position scale stays 1";
+        EXPECT_FLOAT_EQ(tsl->type_data[1], 600.0f);
+        EXPECT_FLOAT_EQ(tsl->type_data[2], -200.0f);
+        EXPECT_EQ(SD_ultratrak_settings()->trackers, 1);
+        EXPECT_EQ(SD_ultratrak_settings()->processor, -1);
+    }
+}
+
+TEST_F(TrackerConnection, CalibrationReadsWithACommaAfterEveryNumberOrSaysWhyNot)
+{
+    // C moves every position by (1, 2, 3): the fourth number of the first
+    // three lines.
+    const struct {
+        const char* text;
+        const char* message;
+        float moved; // 1 when the calibration was read, 0 when C stayed
+    } cases[] = {
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1, \n\n\n", "", 1},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1\n\n\n", "", 1},
+        {"MATRIX\n1 0 0 1\n0 1 0 2\n0 0 1 3\n0 0 0 1\n", "", 1},
+        {"MATRICES\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, 3, \n0, 0, 0, 1\n",
+         "Line 1: MATRIX expected, calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n", "Line 2: matrix of 16 numbers expected\n"
+                                                 "calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+        {"MATRIX\n1, 0, 0, 1, \n0, 1, 0, 2, \n0, 0, 1, inf, \n0, 0, 0, 1\n", "Line 2: matrix of 16 numbers expected\n"
+                                                 "calibration '.ULTRATRAK.callibration' not read !!!\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        file(".ULTRATRAK.callibration", c.text);
+        EXPECT_EQ(start_and_send("DEVICE_BEGIN 200\nDEVICES TSL\n", "a 0 0 0 10 20 30\n\n"), c.message);
+        const SD_Device* tsl = SD_device_find("UT_A_ABS_TSL");
+        ASSERT_NE(tsl, nullptr);
+        EXPECT_FLOAT_EQ(tsl->type_data[0], 10 + 1 * c.moved);
+        EXPECT_FLOAT_EQ(tsl->type_data[1], 20 + 2 * c.moved);
+        EXPECT_FLOAT_EQ(tsl->type_data[2], 30 + 3 * c.moved);
+    }
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(WorldTest, CopiesTakeEveryFieldAndReownTheirSubworlds)
     EXPECT_EQ(universe_create(nullptr), nullptr);
 }
 
-TEST_F(WorldTest, RestoredSubworldsTakeTheirSlotsAndDefaultNames)
+TEST_F(WorldTest, RestoredSubworldsTakeTheirSlotsAndTheNamesOfTheirLines)
 {
     file("w.world", "a\nb\n");
     ASSERT_EQ(mkdir("a", 0700), 0);
@@ -177,7 +177,7 @@ TEST_F(WorldTest, RestoredSubworldsTakeTheirSlotsAndDefaultNames)
     for (int i : {0, 1}) {
         FIG_SubWorld* s = world_subworld(world, i);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->name, "subworld-" + std::to_string(i));
+        EXPECT_EQ(s->name, i == 0 ? "a" : "b");
         EXPECT_EQ(s->index, i);
         EXPECT_EQ(s->world, world);
     }
@@ -248,7 +248,7 @@ TEST_F(WorldTest, AUniverseSavesAsATreeAndRestoresItsControllers)
     }
     FIG_World* w = universe_world(back, 0);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->name, "world-0");
+    EXPECT_EQ(w->name, "w");
     FIG_SubWorld* sb = world_subworld(w, 0);
     ASSERT_NE(sb, nullptr);
     const FIG_Controller* r = subworld_controller(sb, 321);
@@ -262,6 +262,52 @@ TEST_F(WorldTest, AUniverseSavesAsATreeAndRestoresItsControllers)
     EXPECT_EQ(r->midi_channel, c->midi_channel);
     EXPECT_EQ(r->midi_note, c->midi_note);
     EXPECT_EQ(r->subworld, sb);
+    universe_free(back);
+    universe_free(universe);
+}
+
+TEST_F(WorldTest, WorldAndSubworldNamesSurviveARoundTrip)
+{
+    // A universe of two worlds, read back and written again under another
+    // directory: the same tree with the same names.
+    FIG_Universe* universe = universe_create(figure);
+    const struct {
+        const char* world;
+        const char* subworlds[2];
+    } tree[] = {{"forest", {"clearing", "canopy"}}, {"river", {"ford", nullptr}}};
+    for (int w = 0; w < 2; ++w) {
+        FIG_World* world = world_create(figure);
+        world->name = tree[w].world;
+        universe_world_set(universe, world, w);
+        for (int k = 0; k < 2; ++k)
+            if (tree[w].subworlds[k])
+                world_subworld_set(world, named_subworld(tree[w].subworlds[k]), k);
+    }
+    controller_in(world_subworld(universe_world(universe, 0), 1), "c", 321, 0.5f);
+    ASSERT_EQ(mkdir("u", 0700), 0);
+    ASSERT_EQ(universe_write_file("u/u.universe", universe), 1);
+    FIG_Universe* back = universe_create(figure);
+    {
+        ReportCapture quiet;
+        ASSERT_EQ(universe_read_file("u/u.universe", back), 1);
+    }
+    for (int w = 0; w < 2; ++w) {
+        const FIG_World* world = universe_world(back, w);
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->name, tree[w].world);
+        for (int k = 0; k < 2; ++k) {
+            const FIG_SubWorld* sub = world_subworld(world, k);
+            EXPECT_EQ(sub ? sub->name : "(none)", tree[w].subworlds[k] ? tree[w].subworlds[k] : "(none)");
+        }
+    }
+    ASSERT_EQ(mkdir("again", 0700), 0);
+    ASSERT_EQ(universe_write_file("again/u.universe", back), 1);
+    const std::set<std::string> want = {"again/u.universe",           "again/forest/forest.world",
+                                        "again/forest/clearing/clearing.subworld",
+                                        "again/forest/canopy/canopy.subworld", "again/forest/canopy/c.ctrl",
+                                        "again/river/river.world",     "again/river/ford/ford.subworld"};
+    EXPECT_EQ(files_under("again"), want);
+    EXPECT_EQ(figure_test::read_text(dir + "/again/u.universe"), "forest\nriver\n");
     universe_free(back);
     universe_free(universe);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/udp_listener.h"
 
+#include <cstdint>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,7 +9,9 @@
 
 namespace sylvo_test {
 
-UdpListener::UdpListener()
+UdpListener::UdpListener() : UdpListener(0) {}
+
+UdpListener::UdpListener(int port)
 {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
@@ -15,7 +19,7 @@ UdpListener::UdpListener()
     sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0; // any free port
+    a.sin_port = htons(static_cast<uint16_t>(port)); // 0: any free port
     socklen_t length = sizeof a;
     if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {

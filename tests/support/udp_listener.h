@@ -10,6 +10,9 @@ namespace sylvo_test {
 class UdpListener {
 public:
     UdpListener();
+    // On that port of the loopback interface (a peer coming back where it
+    // was); not ok() when the port is taken.
+    explicit UdpListener(int port);
     ~UdpListener();
     UdpListener(const UdpListener&) = delete;
     UdpListener& operator=(const UdpListener&) = delete;
