@@ -2,6 +2,7 @@
 
 #include "report/report.h"
 #include "runtime/memory.h"
+#include "runtime/scene_registry.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -59,6 +60,9 @@ void release_record(cro_object* obj)
 {
     if (obj->destroy)
         obj->destroy(obj);
+    // The registry's root must not outlive its object.
+    if (obj == RegistryRootGet())
+        RegistryRootSet(nullptr, nullptr);
     Mem_free_heap(obj);
 }
 

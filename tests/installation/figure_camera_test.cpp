@@ -92,6 +92,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(sylvo_test::qt_app(), nullptr);
+        // The host interface draws without widgets; a camera opens its window.
+        no_widgets_ = ViewGetNoWidgets();
+        ViewSetNoWidgets(0);
         InScratch::SetUp();
         Material_table_init();
         // Every body part a cube of half-width 12 about its origin (0.4
@@ -138,6 +141,7 @@ protected:
         puppet_display_clear();
         SD_puppet_line_set("");
         InScratch::TearDown();
+        ViewSetNoWidgets(no_widgets_);
     }
     // The view painted now with that overlay, read back.
     Image* painted_with(void (*overlay)())
@@ -149,6 +153,7 @@ protected:
     sylvo_test::PtyPair line;
     FIG_Node* camera = nullptr;
     GLKamera* view = nullptr;
+    int no_widgets_ = 0;
 };
 
 TEST_F(FigureCamera, TheSnapshotShowsThePuppetOnATransparentBackground)

@@ -34,6 +34,9 @@ protected:
         cwd_ = std::filesystem::current_path();
         testing::internal::CaptureStdout();
         ASSERT_TRUE(svGlobal::initialize());
+        // Textures are cached by name for the process: an earlier test's
+        // scratch directory must not decide what this test's model shows.
+        svGlobal::flushTextures();
         window = new ApplicationWindow();
         testing::internal::GetCapturedStdout();
         mainWindow = window;
