@@ -114,6 +114,21 @@ TEST_F(ExampleFrames, EveryExampleMatchesItsReference)
         EXPECT_EQ(displayed, TreeTriangleCount()) << "displayed: made by the last geometry pass";
         EXPECT_EQ(generated, TreeTriangleTotal(SD_global->start)) << "generated: the whole tree";
         counts_differ = counts_differ || displayed != generated;
+        // Apart from the reviewed picture: after Fit the model stands out from
+        // the background (the corner's colour) and spans a good part of the view.
+        const QRgb background = frame.pixel(0, 0);
+        int model = 0, left = kSize, right = -1, top = kSize, bottom = -1;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (frame.pixel(x, y) != background) {
+                    ++model;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GT(model, kSize * kSize / 100) << "the model is drawn";
+        EXPECT_GT(std::max(right - left, bottom - top), kSize / 3) << "Fit brings the whole model into view";
         const std::string name = std::filesystem::path(file).stem().string();
         const std::string reference = sylvo_test::source_path("tests/facade/reference/" + name + ".png");
         // A new example fails here until its picture is drawn and reviewed.

@@ -24,6 +24,33 @@ protected:
         ViewSetDistance(view, 7);
     }
 
+    // Pixels whose colour is led by one channel (or, for yellow, by red and
+    // green together) and the background's: a second look at a frame that
+    // does not come from the reviewed picture.
+    struct Census {
+        int background = 0, red = 0, green = 0, blue = 0, yellow = 0;
+    };
+    Census census() const
+    {
+        Census n;
+        for (int y = 0; y < draw_test::kSize; ++y)
+            for (int x = 0; x < draw_test::kSize; ++x) {
+                const draw_test::Rgb c = at(x, y);
+                if (c.r == 0x10 && c.g == 0x30 && c.b == 0x60)
+                    ++n.background;
+                else if (c.r > c.g + 40 && c.r > c.b + 40)
+                    ++n.red;
+                else if (c.g > c.r + 40 && c.g > c.b + 40)
+                    ++n.green;
+                else if (c.b > c.r + 40 && c.b > c.g + 40)
+                    ++n.blue;
+                else if (c.r > c.b + 40 && c.g > c.b + 40)
+                    ++n.yellow;
+            }
+        return n;
+    }
+    static constexpr int kPixels = draw_test::kSize * draw_test::kSize;
+
     void check(const std::string& name)
     {
         render();
@@ -46,6 +73,11 @@ TEST_F(ReferenceFrame, RedBoxWithAxesAndGrid)
     ViewSetGridSize(view, 3);
     box(root, material("Red"));
     check("red_box_axes_grid");
+    // A unit box seen from 7 units fills some hundreds of the 96 x 96 pixels.
+    const Census n = census();
+    EXPECT_GT(n.red, kPixels / 50);
+    EXPECT_LT(n.red, kPixels / 3);
+    EXPECT_GT(n.background, kPixels / 3);
 }
 
 TEST_F(ReferenceFrame, TaperedTubeWithEdgesAndPoints)
@@ -63,6 +95,10 @@ TEST_F(ReferenceFrame, TaperedTubeWithEdgesAndPoints)
         GFX_material_set(t, material("Green"));
     }
     check("tapered_tube");
+    const Census n = census();
+    // Four segments of a thin tube, about 8 by 30 pixels with their edges.
+    EXPECT_GT(n.green, 60) << "the four green segments";
+    EXPECT_GT(n.background, kPixels / 3);
 }
 
 TEST_F(ReferenceFrame, FlatShadedPairWithATranslucentBox)
@@ -73,6 +109,11 @@ TEST_F(ReferenceFrame, FlatShadedPairWithATranslucentBox)
     box(root, material("Blue"), -0.8f, 0.5f, 0);
     box(root, draw_test::translucent("Yellow", 0.5f), 0.3f, -0.6f, 0, 1.2f);
     check("translucent_pair");
+    const Census n = census();
+    EXPECT_GT(n.blue, kPixels / 100) << "the blue box";
+    // Half see-through over the background, much of the yellow box is grey.
+    EXPECT_GT(n.yellow, 30) << "the yellow box, half see-through";
+    EXPECT_GT(n.background, kPixels / 3);
 }
 
 } // namespace
