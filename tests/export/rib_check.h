@@ -25,7 +25,8 @@ struct RibTokens {
     std::string error; // the decoder's standard error
 };
 
-// `python3 tests/export/rib_decode.py [--comments] path`, run with an
+// `/usr/bin/python3 tests/export/rib_decode.py [--comments] path` (Debian's
+// interpreter, not whichever python3 comes first on the PATH), run with an
 // argument vector.
 inline RibTokens rib_decode(const std::string& path, bool comments = false)
 {
@@ -35,7 +36,7 @@ inline RibTokens rib_decode(const std::string& path, bool comments = false)
         args << "--comments";
     args << QString::fromStdString(path);
     QProcess p;
-    p.start("python3", args);
+    p.start("/usr/bin/python3", args);
     if (!p.waitForFinished(120000)) {
         r.error = "python3 did not finish";
         return r;
