@@ -125,10 +125,22 @@ int ExportRunPass(cro_object* root, const ExportPass& pass);
 // descriptor and when the run's lists could not be allocated (then nothing
 // was sent).
 int ExportRun(ExportDesc* desc, cro_object* node);
-// Faces the runs since the last reset handed to their writers; -1 when no
-// run asked for faces since then (a writer of its own counts none).
+// Faces the runs since the last reset handed to their writers, and what
+// the writers that walk the graph themselves wrote (ExportFaceCountAdd,
+// an analytic primitive counting as one); -1 when nothing was counted
+// since then.
 void ExportFaceCountReset();
+void ExportFaceCountAdd(long long faces);
 long long ExportFaceCount();
+
+// Numbers out of range (NaN, infinite: an overflowed transform) never reach
+// a file: every writer leaves out a triangle with such a corner and counts
+// it here; the end of its write reports the count once ("%lld triangles
+// with a number out of range left out of the export !!!") and starts again
+// from 0.
+bool ExportFinite(const float* v, int n);
+void ExportLeftOutAdd(long long triangles);
+void ExportLeftOutReport();
 
 // A Prune import (Import kind, "Prune" in the class path): every export
 // leaves its children out.

@@ -2,6 +2,7 @@
 
 #include "export/creator_notice.h"
 #include "export/export_header.h"
+#include "export/export_mesh.h"
 #include "export/export_run.h"
 #include "export/text_line.h"
 #include "geometry/tree_stats.h"
@@ -139,7 +140,7 @@ void write_header(cro_object* root)
         obj_line(line);
     }
     int points = 0, triangles = 0;
-    TreeCountTriangles(root, &points, &triangles);
+    ExportTreeCounts(root, &points, &triangles);
     line.str("\n# vertices ").d(points).str("\n");
     line.str("\n# triangles ").d(triangles).str("\n\n");
     obj_line(line);

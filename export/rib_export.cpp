@@ -2,6 +2,8 @@
 
 #include "export/creator_notice.h"
 #include "export/export_material.h"
+#include "export/export_mesh.h"
+#include "export/export_run.h"
 #include "export/rib.h"
 #include "export/rib_geometry.h"
 #include "geometry/scene_walk.h"
@@ -135,7 +137,7 @@ void mark_triangles(cro_object* root)
                 return true;
             },
             [&](cro_object* o) {
-                bool has = below.back() || PointsHasTriangles(o);
+                bool has = below.back() || PointsHasTriangles(o) || ExportMeshOf(o);
                 below.pop_back();
                 if (SceneObject* s = scene_of(o); s && (s->reg_flags & REG_REFERENCE))
                     has = has || has_triangles(SceneTargetInRoot(o));
@@ -433,6 +435,8 @@ void write_nodes(cro_object* from, const Inherit& start)
                     below = take_drawing(o, f.s);
                 if (below && (o->kind & CRO_KIND_POINTS))
                     f.s.t = ExportRIB_rings_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
+                else if (below && ExportMeshOf(o))
+                    ExportRIB_mesh_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
                 if ((o->kind & CRO_KIND_IMPORT) && is_prune(o))
                     below = false;
             }
@@ -594,6 +598,7 @@ void ExportRIB_bounds(cro_object* root, float min[3], float max[3])
         max[a] = -1e10f;
     }
     const float* placed = nullptr; // the placement of the scene use being walked
+    std::vector<ExportMeshVertex> vertices;
     const auto extend = [&](const float* world) {
         V3 p;
         if (placed)
@@ -613,6 +618,13 @@ void ExportRIB_bounds(cro_object* root, float min[3], float max[3])
                     for (int i = 0; i < ring->count; ++i)
                         extend(ring->points[i].world);
                 });
+                if (const Mesh* mesh = ExportMeshOf(o)) {
+                    M4 m;
+                    ExportMeshMatrix(o, nullptr, m);
+                    ExportMeshPlace(mesh, m, vertices);
+                    for (size_t i = 1; i < vertices.size(); ++i)
+                        extend(vertices[i].position);
+                }
                 return true;
             },
             [](cro_object*) {},
@@ -650,6 +662,7 @@ int ExportRIB_write(cro_object* root, const char* path)
         return 0;
     }
     g_run = Run();
+    ExportFaceCountAdd(0); // a file of no triangles still counts as written
     float min[3], max[3];
     ExportRIB_bounds(root, min, max);
     mark_triangles(root);
@@ -668,6 +681,7 @@ int ExportRIB_write(cro_object* root, const char* path)
     const bool ok = RiEnd() != 0;
     const bool archives_ok = !g_run.archive_failed;
     g_run = Run();
+    ExportLeftOutReport();
     if (!ok) {
         Report_err("can't open '%s'\n", path);
         remove_failed(path);

@@ -1,5 +1,5 @@
 // Every example (models and animations), built and exported as OBJ, opens in an independent
-// reader with the faces we count over the graph's rings and the materials
+// reader with the faces we count over the graph's rings and imported meshes and the materials
 // we wrote; every face index lies within the v, vt and vn counts. As 3DS it
 // opens with one mesh per object, the faces of the export's counting run and
 // the materials written, every chunk walking whole; as LWO and C4D with
@@ -35,7 +35,7 @@
 
 namespace {
 
-using export_test::ring_triangles;
+using export_test::shown_triangles;
 using export_test::slurp;
 
 
@@ -70,7 +70,7 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
         EXPECT_EQ(std::fclose(fo), 0);
         EXPECT_EQ(std::fclose(fm), 0);
         ExportOBJ_mtl_path_set(nullptr);
-        const int expected = ring_triangles(SD_global->start);
+        const int expected = shown_triangles(SD_global->start);
         total += expected;
         const export_test::ObjCounts ours = export_test::obj_counts(slurp(obj));
         EXPECT_EQ(ours.f, expected);
@@ -119,7 +119,7 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
         }
         const export_test::RibReport seen = export_test::RibChecker(main_file).run();
         EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
-        EXPECT_EQ(seen.triangles, ring_triangles(SD_global->start));
+        EXPECT_EQ(seen.triangles, shown_triangles(SD_global->start));
         triangles += seen.triangles;
     });
     EXPECT_GT(triangles, 0);

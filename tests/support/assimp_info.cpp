@@ -31,6 +31,7 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
         if (type == "triangle") {
             r.vertices += m.captured(1).toInt();
             r.triangles += m.captured(2).toInt();
+            r.mesh_faces.push_back(m.captured(2).toInt());
         } else if (type.contains("triangle")) {
             return r;
         }

@@ -14,6 +14,7 @@ struct AssimpReport {
     int vertices = 0;      // over the triangle meshes
     int triangles = 0;     // over the triangle meshes
     int faces = -1;        // the "Faces:" total, -1 when not printed
+    std::vector<int> mesh_faces;        // the faces of each triangle mesh, in table order
     std::vector<std::string> materials; // "Named Materials" in order
     std::vector<std::string> textures;  // "Texture Refs" in order
     std::string output;    // standard output and error (also when it failed)
