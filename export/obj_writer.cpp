@@ -199,7 +199,9 @@ void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
         colour_line(line, "Ka ", m->ambient);
         colour_line(line, "Kd ", m->diffuse);
         colour_line(line, "Ks ", m->specular);
+        // Readers take Ni for the index of refraction: the opacity is d.
         line.str("Ni ").g(m->alpha).str("\n");
+        line.str("d ").g(m->alpha).str("\n");
         if (const char* texture = ExportMaterialTexture(m))
             line.str("map_Kd ").str(texture).str("\n");
         line.write(file);

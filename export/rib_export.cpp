@@ -1,6 +1,7 @@
 #include "export/rib_export.h"
 
 #include "export/creator_notice.h"
+#include "export/export_file.h"
 #include "export/export_material.h"
 #include "export/export_mesh.h"
 #include "export/export_run.h"
@@ -449,14 +450,6 @@ void write_nodes(cro_object* from, const Inherit& start)
         });
 }
 
-// A main file that failed leaves no half-written regular file behind.
-void remove_failed(const char* path)
-{
-    std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, ec);
-}
-
 } // namespace
 
 // ------------------------------------------------------------ options and names
@@ -655,12 +648,17 @@ int ExportRIB_write(cro_object* root, const char* path)
     RtInt one = 1;
     RiOption("rib", "format", &format, RI_NULL);
     RiOption("rib", "entity", &one, RI_NULL);
-    RiBegin(path);
-    if (!RiGetContext() || !RiGetContext()->good()) {
+    ExportFile out;
+    if (!out.open(path, false))
+        return 0;
+    RiBegin(out.path());
+    if (!RiGetContext() || !RiGetContext()->opened()) {
+        const int error = RiGetContext() ? RiGetContext()->error() : 0;
         RiEnd();
-        Report_err("can't open '%s'\n", path ? path : "");
+        out.fail(true, error);
         return 0;
     }
+    RiGetContext()->show_as(path);
     g_run = Run();
     ExportFaceCountAdd(0); // a file of no triangles still counts as written
     float min[3], max[3];
@@ -678,13 +676,16 @@ int ExportRIB_write(cro_object* root, const char* path)
     write_bound(min, max);
     write_nodes(root, Inherit());
     RiAttributeEnd();
+    // What the file took is known before it closes: the reason of a failed
+    // write goes with the message naming the file.
+    RiGetContext()->flush();
+    int error = RiGetContext()->error();
     const bool ok = RiEnd() != 0;
     const bool archives_ok = !g_run.archive_failed;
     g_run = Run();
     ExportLeftOutReport();
-    if (!ok) {
-        Report_err("can't open '%s'\n", path);
-        remove_failed(path);
-    }
-    return ok && archives_ok ? 1 : 0;
+    if (!ok && !error)
+        error = EIO;
+    const bool written = out.finish(ok, error) && archives_ok;
+    return written && out.replace() ? 1 : 0;
 }

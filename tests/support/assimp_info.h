@@ -3,6 +3,7 @@
 // run with an argument vector (never through a shell), its mesh table
 // summed over the triangle meshes, the face total, the material names and
 // the texture references.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,10 @@ struct AssimpReport {
 // `assimp info <path> [extra...]`; a mesh that mixes triangles with other
 // primitive kinds makes the report not ok (its counts cannot be compared).
 AssimpReport assimp_info(const std::string& path, const std::vector<std::string>& extra = {});
+
+// The opacity assimp gives each material of the file, by name: its
+// "$mat.opacity" in the XML of `assimp dump` (written beside the file).
+// Empty when the file could not be read.
+std::map<std::string, double> assimp_opacities(const std::string& path);
 
 } // namespace sylvo_test
