@@ -70,6 +70,7 @@ struct Run {
 Run g_run;
 long long g_faces_sent = -1;
 long long g_left_out = 0;
+bool g_left_out_quiet = false;
 
 // A group callback when one is set.
 void call_group(ExportFn fn, ExportGroup* g)
@@ -842,7 +843,13 @@ bool ExportFinite(const float* v, int n)
 
 void ExportLeftOutAdd(long long triangles)
 {
-    g_left_out += triangles;
+    if (!g_left_out_quiet)
+        g_left_out += triangles;
+}
+
+void ExportLeftOutQuiet(int on)
+{
+    g_left_out_quiet = on != 0;
 }
 
 void ExportLeftOutReport()

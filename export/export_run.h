@@ -141,6 +141,9 @@ long long ExportFaceCount();
 bool ExportFinite(const float* v, int n);
 void ExportLeftOutAdd(long long triangles);
 void ExportLeftOutReport();
+// While on, nothing is counted or reported: a driver's run that only counts
+// what its writing run will send tells nothing twice.
+void ExportLeftOutQuiet(int on);
 
 // A Prune import (Import kind, "Prune" in the class path): every export
 // leaves its children out.

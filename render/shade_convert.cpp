@@ -1,5 +1,6 @@
 #include "render/shade_convert.h"
 
+#include "export/export_entry.h"
 #include "export/export_mesh.h"
 #include "export/scene_text.h"
 #include "export/shade_walk.h"
@@ -356,6 +357,7 @@ namespace {
 
 int shade_body(cro_object* start, FILE* stream)
 {
+    ExportNormalsRepair(start);
     return Shade_scene_convert(start, stream);
 }
 
