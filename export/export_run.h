@@ -144,6 +144,15 @@ void ExportLeftOutReport();
 // While on, nothing is counted or reported: a driver's run that only counts
 // what its writing run will send tells nothing twice.
 void ExportLeftOutQuiet(int on);
+// Such a counting run: run() with the tally quiet; what run() answers.
+template <typename Fn>
+int ExportCountingRun(Fn&& run)
+{
+    ExportLeftOutQuiet(1);
+    const int result = run();
+    ExportLeftOutQuiet(0);
+    return result;
+}
 
 // A Prune import (Import kind, "Prune" in the class path): every export
 // leaves its children out.

@@ -122,12 +122,11 @@ int write(cro_object* root, const char* path, const Options& options, bool lc4d)
     g_run.texture_fn = texture_fn;
     // Counting in every mode, with the flags of the writing run: the lists
     // are reserved for exactly what the writing run sends.
-    ExportLeftOutQuiet(1); // the writing run tells what it leaves out
-    const int counted = run(root, ExportCallback(ExportLWO_cb_count_vertex), ExportCallback(ExportLWO_cb_count_face),
-                            ExportCallback(ExportLWO_cb_count_group_begin), ExportCallback(ExportLWO_cb_count_group_end),
-                            ExportCallback(no_material));
-    ExportLeftOutQuiet(0);
-    if (!counted) {
+    if (!ExportCountingRun([root] {
+            return run(root, ExportCallback(ExportLWO_cb_count_vertex), ExportCallback(ExportLWO_cb_count_face),
+                       ExportCallback(ExportLWO_cb_count_group_begin), ExportCallback(ExportLWO_cb_count_group_end),
+                       ExportCallback(no_material));
+        })) {
         g_run = Run{};
         return 0;
     }

@@ -55,9 +55,10 @@ long count_items(Fn&& fn)
     const char* texture = g.texture;
     g.out = nullptr;
     g.items = 0;
-    ExportLeftOutQuiet(1); // the writing walk tells what it leaves out
-    fn();
-    ExportLeftOutQuiet(0);
+    ExportCountingRun([&] { // the writing walk tells what it leaves out
+        fn();
+        return 1;
+    });
     const long n = g.items;
     g.out = out;
     g.texture = texture;

@@ -140,12 +140,11 @@ int Export3DS_write(cro_object* root, const char* path)
 {
     ThreeDS_warning_clear();
     g_run = Run{};
-    ExportLeftOutQuiet(1); // the writing run tells what it leaves out
-    const int counted = run(root, ExportCallback(Export3DS_cb_count_vertex), ExportCallback(Export3DS_cb_count_face),
-                            ExportCallback(Export3DS_cb_count_group_begin), ExportCallback(Export3DS_cb_count_group_end),
-                            ExportCallback(no_material));
-    ExportLeftOutQuiet(0);
-    if (!counted) {
+    if (!ExportCountingRun([root] {
+            return run(root, ExportCallback(Export3DS_cb_count_vertex), ExportCallback(Export3DS_cb_count_face),
+                       ExportCallback(Export3DS_cb_count_group_begin), ExportCallback(Export3DS_cb_count_group_end),
+                       ExportCallback(no_material));
+        })) {
         g_run = Run{};
         return 0;
     }

@@ -54,15 +54,8 @@ const std::vector<Format>& formats()
     static const std::vector<Format> all = {
         {"OBJ", true,
          [](const std::string& dir) {
-             const std::string obj = dir + "/m.obj", mtl = dir + "/m.mtl";
-             FILE* fo = std::fopen(obj.c_str(), "w");
-             FILE* fm = std::fopen(mtl.c_str(), "w");
-             ExportOBJ_mtl_path_set(mtl.c_str());
-             SD_export_obj(fo, fm, 100, 100);
-             ExportOBJ_mtl_path_set(nullptr);
-             std::fclose(fo);
-             std::fclose(fm);
-             return obj;
+             export_test::write_obj_through(dir + "/m.obj", dir + "/m.mtl");
+             return dir + "/m.obj";
          }},
         {"RayShade", true,
          [](const std::string& dir) {
@@ -182,18 +175,7 @@ protected:
 
 TEST_F(EveryFormat, NoNumberOutOfRangeReachesAFile)
 {
-    // A box scaled by 1e30 twice: its 12 triangles overflow; a box beside
-    // it stays.
-    SD_Struct* big = add("big");
-    SD_Struct* bigger = add("bigger");
-    SD_Struct* plain = add("plain");
-    SD_node_add_child(root, "big");
-    SD_node_add_child(big, "bigger");
-    SD_node_add_child(root, "plain");
-    scale(big, 1e30f, 1e30f, 1e30f);
-    scale(bigger, 1e30f, 1e30f, 1e30f);
-    set_primitive(bigger, "Box");
-    set_primitive(plain, "Box");
+    export_test::overflowing_boxes(scene, root);
     frame();
     DrawTree(SD_global->start);
     const std::regex out_of_range("(^|[^A-Za-z])-?(nan|inf)([^A-Za-z]|$)", std::regex::icase);

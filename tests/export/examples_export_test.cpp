@@ -11,6 +11,7 @@
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
 #include "export/threeds_export.h"
+#include "tests/export/built_example.h"
 #include "tests/export/chunk_walk.h"
 #include "tests/export/iff_walk.h"
 #include "tests/export/export_graph.h"
@@ -62,14 +63,7 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
     int total = 0;
     each_built_example([&] {
         const std::string obj = dir + "/example.obj", mtl = dir + "/example.mtl";
-        FILE* fo = std::fopen(obj.c_str(), "w");
-        FILE* fm = std::fopen(mtl.c_str(), "w");
-        ASSERT_TRUE(fo && fm);
-        ExportOBJ_mtl_path_set(mtl.c_str());
-        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 1);
-        EXPECT_EQ(std::fclose(fo), 0);
-        EXPECT_EQ(std::fclose(fm), 0);
-        ExportOBJ_mtl_path_set(nullptr);
+        EXPECT_EQ(export_test::write_obj_through(obj, mtl), 1);
         const int expected = shown_triangles(SD_global->start);
         total += expected;
         const export_test::ObjCounts ours = export_test::obj_counts(slurp(obj));

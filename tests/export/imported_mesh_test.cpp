@@ -51,16 +51,8 @@ protected:
     // The OBJ export's text (its material file beside it).
     std::string obj_text()
     {
-        const std::string obj = dir_ + "/import.obj", mtl = dir_ + "/import.mtl";
-        FILE* fo = std::fopen(obj.c_str(), "w");
-        FILE* fm = std::fopen(mtl.c_str(), "w");
-        EXPECT_TRUE(fo && fm);
-        ExportOBJ_mtl_path_set(mtl.c_str());
-        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 1);
-        ExportOBJ_mtl_path_set(nullptr);
-        EXPECT_EQ(std::fclose(fo), 0);
-        EXPECT_EQ(std::fclose(fm), 0);
-        return slurp(obj);
+        EXPECT_EQ(export_test::write_obj_through(dir_ + "/import.obj", dir_ + "/import.mtl"), 1);
+        return slurp(dir_ + "/import.obj");
     }
     std::unique_ptr<sylvo_test::LoadedExample> example_;
     int total_ = 0;

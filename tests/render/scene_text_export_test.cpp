@@ -79,17 +79,7 @@ TEST_F(SceneTextExport, HeaderCountsWhatFollowsWithNoZeroNormal)
 
 TEST_F(SceneTextExport, NoNumberOutOfRangeReachesTheText)
 {
-    // A box scaled by 1e30 twice overflows; a box beside it stays.
-    SD_Struct* big = add("big");
-    SD_Struct* bigger = add("bigger");
-    SD_Struct* plain = add("plain");
-    SD_node_add_child(root, "big");
-    SD_node_add_child(big, "bigger");
-    SD_node_add_child(root, "plain");
-    scale(big, 1e30f, 1e30f, 1e30f);
-    scale(bigger, 1e30f, 1e30f, 1e30f);
-    set_primitive(bigger, "Box");
-    set_primitive(plain, "Box");
+    export_test::overflowing_boxes(scene, root);
     frame();
     DrawTree(SD_global->start);
     sylvo_test::ReportCapture report;
