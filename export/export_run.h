@@ -8,7 +8,8 @@
 // A run collects groups and materials (export/export_material.h), then
 // walks the graph once for vertices and once for triangles (grouped: once
 // per used group), counting vertices and texture coordinates from 0 so that
-// faces refer to them by index. The run state is process-wide: one run at a
+// faces refer to them by index. Ring points and the vertex records of
+// imported meshes (export/export_mesh.h) are sent alike. The run state is process-wide: one run at a
 // time, and a callback never starts another. The export indices of points
 // and scenes, and the marks a grouped run leaves in ring points, stay valid
 // until the next run's vertex pass.

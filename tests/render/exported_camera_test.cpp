@@ -29,6 +29,7 @@
 #include <QOpenGLFramebufferObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,14 +38,16 @@ namespace {
 
 constexpr int kSize = 96;
 
-// The view's camera and size, put back when the test ends.
+// The view's camera, size and projection, put back when the test ends.
 class KeptView {
 public:
-    explicit KeptView(GLKamera* v) : v_(v), saved_(*v) {}
+    explicit KeptView(GLKamera* v) : v_(v), saved_(*v), current_(ViewCurrentCamera()) {}
     ~KeptView()
     {
         ViewSetMatrices(v_, saved_.base.matrix, saved_.camera_offset, saved_.pivot_offset);
         ViewSetSize(v_, saved_.width, saved_.height);
+        std::copy(saved_.projection, saved_.projection + 16, v_->projection);
+        ViewSetCurrentCamera(current_);
         v_->focal = saved_.focal;
         v_->aspect = saved_.aspect;
         v_->zoom = saved_.zoom;
@@ -57,6 +60,7 @@ public:
 private:
     GLKamera* v_;
     GLKamera saved_;
+    GLKamera* current_;
 };
 
 class ExportedCamera : public testing::Test {
