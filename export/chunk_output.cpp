@@ -1,6 +1,5 @@
 #include "export/chunk_output.h"
 
-#include "report/report.h"
 #include "runtime/formula.h"
 #include "view/view_bridge.h"
 
@@ -37,6 +36,7 @@ bool ChunkStream::open(const char* path)
     // the program (it could not take the seeks of a chunk file anyway).
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     opened_ = fd_ >= 0;
+    error_ = opened_ ? 0 : errno;
     return opened_;
 }
 
@@ -47,6 +47,8 @@ void ChunkStream::write_direct(uint64_t offset, const uint8_t* data, size_t n)
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {
+            if (!failed_)
+                error_ = done < 0 ? errno : EIO;
             failed_ = true;
             return;
         }
@@ -170,8 +172,11 @@ bool ChunkStream::close()
     }
     struct stat st {};
     const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd_) != 0)
+    if (::close(fd_) != 0) {
+        if (!failed_)
+            error_ = errno;
         failed_ = true;
+    }
     fd_ = -1;
     struct stat link {};
     if (failed_ && opened_ && regular && ::lstat(path_.c_str(), &link) == 0 && S_ISREG(link.st_mode))
@@ -184,6 +189,7 @@ bool ChunkStream::close()
 namespace {
 
 std::unique_ptr<ChunkStream> g_output;
+int g_last_error = 0;
 uint32_t g_random_state = 1234;
 std::string g_warnings;
 
@@ -203,11 +209,17 @@ ChunkStream* ChunkOutput_get()
     return g_output.get();
 }
 
+int ChunkOutput_error()
+{
+    return g_last_error;
+}
+
 int ChunkOutput_close()
 {
     if (!g_output)
         return 0;
     const bool ok = g_output->opened() && g_output->close();
+    g_last_error = ok ? 0 : g_output->error();
     g_output.reset();
     return ok ? 1 : 0;
 }
@@ -237,9 +249,8 @@ void ThreeDS_warning_append(const std::string& line)
     g_warnings += line;
 }
 
-void ChunkOutput_report_failure(const char* path)
+void ChunkOutput_status_set(const std::string& failure)
 {
-    const char* name = path ? path : "";
-    Report_err("can't open '%s'\n", name);
-    ViewSetStatusText((g_warnings + "can't open '" + name + "'\n").c_str());
+    const std::string text = g_warnings + failure;
+    ViewSetStatusText(text.empty() ? nullptr : text.c_str());
 }

@@ -35,6 +35,8 @@ public:
     bool open(const char* path);
     // Opened, and no write has failed.
     bool good() const { return fd_ >= 0 && !failed_; }
+    // The system's reason for the first failure (0: none known).
+    int error() const { return error_; }
     bool opened() const { return opened_; }
     uint64_t tell() const { return pos_; }
     void seek(uint64_t pos) { pos_ = pos; }
@@ -64,6 +66,7 @@ private:
     size_t max_pages_;
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     bool opened_ = false;
     std::string path_;
     uint64_t pos_ = 0;
@@ -84,6 +87,9 @@ ChunkStream* ChunkOutput_get();
 // Closes and destroys the shared file: 1 when it was opened and everything
 // reached it, else 0 (no file at all gives 0).
 int ChunkOutput_close();
+// The system's reason why the file last closed was not written whole (0:
+// none known).
+int ChunkOutput_error();
 
 // The chunk writers' random generator: the formula generator's sequence on
 // a state of its own, so an export leaves the formulas' sequence alone.
@@ -96,7 +102,6 @@ void ThreeDS_warning_clear();
 const char* ThreeDS_warning_get(); // NULL when empty
 void ThreeDS_warning_append(const std::string& line);
 
-// An export whose file could not be opened or written: "can't open '%s'\n"
-// on the error stream, and the warning text with that line as the export
-// status text.
-void ChunkOutput_report_failure(const char* path);
+// The export status text: the warning text followed by the line that
+// reported a failure of the file ("" when none); none when both are empty.
+void ChunkOutput_status_set(const std::string& failure);

@@ -1,10 +1,14 @@
 #include "export/dxf_writer.h"
 
+#include "export/export_mesh.h"
+#include "export/export_run.h"
 #include "export/shade_walk.h"
 #include "export/text_line.h"
 #include "geometry/tree_stats.h"
 #include "report/report.h"
 #include "runtime/memory.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +60,7 @@ void corner(TextLine& t, int code, const float* p)
 struct FaceSink {
     Positions* positions;
     FILE* out;
+    long long faces = 0;
 };
 
 void face(void* data, const ShadeFace* f, const ShadeWalkState* s)
@@ -65,6 +70,7 @@ void face(void* data, const ShadeFace* f, const ShadeWalkState* s)
     for (int k = 0; k < 3; ++k)
         if (f->v[k] < 0 || f->v[k] >= p.count)
             return;
+    ++sink.faces;
     TextLine t;
     t.str("0\n3DFACE\n8\n").str(s->surface && s->surface[0] ? s->surface : "Default").str("\n");
     corner(t, 10, &p.xyz[3 * f->v[0]]);
@@ -74,12 +80,19 @@ void face(void* data, const ShadeFace* f, const ShadeWalkState* s)
     t.write(sink.out);
 }
 
-} // namespace
-
-void ExportDXF_header_write(cro_object* root, FILE* file)
+// The header; the extents hold the tree's rings and every vertex of the
+// write (imported meshes and expanded scene uses included).
+void header_write(cro_object* root, const Positions* positions, FILE* file)
 {
     float min[3], max[3];
     TreeBounds(cro_root_get(root), min, max);
+    for (int i = 0; positions && i < positions->count; ++i) {
+        const float* p = &positions->xyz[3 * i];
+        for (int k = 0; k < 3; ++k) {
+            min[k] = std::min(min[k], p[k]);
+            max[k] = std::max(max[k], p[k]);
+        }
+    }
     const float origin[3] = {0, 0, 0};
     TextLine t;
     t.str("999\nDXF created from sylvo\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1006\n9\n$INSBASE\n");
@@ -92,11 +105,17 @@ void ExportDXF_header_write(cro_object* root, FILE* file)
     t.write(file);
 }
 
+} // namespace
+
+void ExportDXF_header_write(cro_object* root, FILE* file)
+{
+    header_write(root, nullptr, file);
+}
+
 int ExportDXF_write(cro_object* root, FILE* file)
 {
-    ExportDXF_header_write(root, file);
     int points = 0, triangles = 0;
-    TreeCountTriangles(cro_root_get(root), &points, &triangles);
+    ExportTreeCounts(cro_root_get(root), &points, &triangles);
     Positions positions;
     ShadeTarget target{};
     target.data = &positions;
@@ -104,13 +123,14 @@ int ExportDXF_write(cro_object* root, FILE* file)
     target.reserve = reserve;
     target.vertex = vertex;
     int ok = Shade_vertices_traverse(root, &target, points);
-    if (ok && !positions.failed) {
+    ok = ok && !positions.failed;
+    header_write(root, ok ? &positions : nullptr, file);
+    if (ok) {
         FaceSink sink{&positions, file};
         target.data = &sink;
         target.face = face;
         Shade_triangles_traverse(root, &target);
-    } else {
-        ok = 0;
+        ExportFaceCountAdd(sink.faces);
     }
     std::fputs("0\nENDSEC\n0\nEOF\n\n", file);
     Mem_free(positions.xyz);

@@ -11,5 +11,7 @@ struct cro_object;
 
 // 1; 0 when the vertices found no room (the header is written, no face).
 int ExportDXF_write(cro_object* root, FILE* file);
-// Everything up to the ENTITIES section header, extents of the tree of root.
+// Everything up to the ENTITIES section header, extents of the rings of
+// root's tree (the write's own header extends them by every vertex it
+// writes).
 void ExportDXF_header_write(cro_object* root, FILE* file);

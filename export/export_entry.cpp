@@ -12,8 +12,59 @@
 #include "generate/export_camera.h"
 #include "generate/state.h"
 #include "geometry/tree_stats.h"
+#include "geometry/tube_geometry.h"
+#include "runtime/matrix.h"
 #include "runtime/object.h"
+#include "runtime/tube.h"
 #include "view/view_bridge.h"
+
+#include <unordered_map>
+
+void ExportNormalsRepair(cro_object* root)
+{
+    cro_object* top = root ? cro_root_get(root) : nullptr;
+    if (!top)
+        return;
+    const auto zero = [](const float* n) { return !(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 0.0f); };
+    std::unordered_map<TubePoint*, V3> sums; // the points to repair
+    cro_walk(
+        top,
+        [&](cro_object* o) {
+            PointsEachRing(o, [&](TubeRing* ring) {
+                for (int i = 0; i < ring->count; ++i) {
+                    TubePoint* p = &ring->points[i];
+                    for (int k = 0; k < p->triangle_count; ++k) {
+                        const TubeTriangle& t = p->triangles[k];
+                        TubePoint* corners[3] = {p, t.b, t.c};
+                        if (!t.b || !t.c || (!zero(p->normal) && !zero(t.b->normal) && !zero(t.c->normal)))
+                            continue;
+                        // A face without area (a ring shrunk to its tip)
+                        // has no normal of its own: its corners' stand in.
+                        V3 face;
+                        V3_copy(face, t.normal);
+                        if (zero(face)) {
+                            face[0] = face[1] = face[2] = 0;
+                            for (TubePoint* c : corners)
+                                V3_add(face, face, c->normal);
+                            V3_normalize(face);
+                        }
+                        for (TubePoint* c : corners)
+                            if (zero(c->normal)) {
+                                auto [it, fresh] = sums.try_emplace(c);
+                                if (fresh)
+                                    it->second[0] = it->second[1] = it->second[2] = 0;
+                                V3_add(it->second, it->second, face);
+                            }
+                    }
+                }
+            });
+            return true;
+        },
+        [](cro_object*) {});
+    for (auto& [point, sum] : sums)
+        if (V3_normalize(sum))
+            V3_copy(point->normal, sum);
+}
 
 namespace {
 
@@ -26,6 +77,7 @@ bool stream_ok(FILE* f)
 
 int obj(cro_object* start, FILE* stream, FILE* mtl_stream)
 {
+    ExportNormalsRepair(start);
     bool ok = ObjWriteFile(start, stream, mtl_stream) != 0;
     ok = stream_ok(stream) && ok;
     if (mtl_stream)
@@ -50,6 +102,7 @@ int scene(cro_object* start, FILE* stream, const SceneWriter& w)
 {
     if (w.correct_normals)
         CorrectNormals(start);
+    ExportNormalsRepair(start);
     w.define(start);
     cro_number(start, 1);
     w.write(start, stream);
@@ -60,6 +113,7 @@ int scene(cro_object* start, FILE* stream, const SceneWriter& w)
 
 int vrml(cro_object* start, FILE* stream)
 {
+    ExportNormalsRepair(start);
     const GLKamera* view = SD_global ? SD_global->view : nullptr;
     ExportVRML_write(start, stream, view ? static_cast<int>(GLView_display_flags_get(view) & 0x200200u) : 0);
     return stream_ok(stream) ? 1 : 0;
@@ -67,6 +121,7 @@ int vrml(cro_object* start, FILE* stream)
 
 int dxf(cro_object* start, FILE* stream)
 {
+    ExportNormalsRepair(start);
     const int written = ExportDXF_write(start, stream);
     return stream_ok(stream) && written ? 1 : 0;
 }
@@ -135,6 +190,7 @@ typedef int (*PathWriter)(cro_object* root, const char* path);
 int write_snapped(PathWriter writer, cro_object* start, const char* path)
 {
     CorrectNormals(start);
+    ExportNormalsRepair(start);
     return writer(start, path);
 }
 

@@ -10,6 +10,8 @@
 // shows.
 #include <cstdio>
 
+struct cro_object;
+
 int SD_export_obj(FILE* stream, FILE* mtl_stream, int width, int height);
 int SD_export_obj_view(FILE* stream, FILE* mtl_stream, int width, int height);
 int SD_export_rayshade(FILE* stream, int width, int height);
@@ -48,3 +50,11 @@ int SD_export_vrml(FILE* stream, int width, int height);
 int SD_export_vrml_view(FILE* stream, int width, int height);
 int SD_export_dxf(FILE* stream, int width, int height);
 int SD_export_dxf_view(FILE* stream, int width, int height);
+
+// What every entry point does to the graph before its writer runs: a ring
+// point whose normal is zero-length (the tip of a tube that ends in a
+// point) takes the unit sum of the normals of the faces it is a corner of,
+// a face without area counting with the sum of its corners' normals; so
+// no file carries a normal of nothing. A point no face with a normal uses
+// keeps its own.
+void ExportNormalsRepair(cro_object* root);

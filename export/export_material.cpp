@@ -1,5 +1,6 @@
 #include "export/export_material.h"
 
+#include "export/export_mesh.h"
 #include "generate/rebuild.h"
 #include "image/image.h"
 #include "image/texture_path.h"
@@ -196,7 +197,7 @@ struct Collector {
             }
             s.group = g->index;
         }
-        if (PointsHasTriangles(obj))
+        if (PointsHasTriangles(obj) || ExportMeshOf(obj))
             groups->items[s.group]->used = 1;
     }
 };

@@ -1,5 +1,6 @@
 #include "export/export_run.h"
 
+#include "export/export_mesh.h"
 #include "report/report.h"
 #include "runtime/gfx.h"
 #include "runtime/matrix.h"
@@ -57,16 +58,19 @@ struct Run {
     bool seam_mode = false;
     uint32_t pass = 0; // names this vertex pass in the points it indexes
     std::unordered_map<const cro_object*, SceneIndex> scenes;
+    std::unordered_map<const cro_object*, SceneIndex> meshes; // the first index of an import's vertices
+    std::vector<ExportMeshVertex> placed; // the mesh being sent
     // Vertices and texture coordinates of this vertex pass that held a
     // number out of range (written as zeros), and the triangles left out
     // for touching one.
     std::vector<uint8_t> bad_vertex;
     std::vector<uint8_t> bad_tex;
-    long long dropped = 0;
 };
 
 Run g_run;
 long long g_faces_sent = -1;
+long long g_left_out = 0;
+bool g_left_out_quiet = false;
 
 // A group callback when one is set.
 void call_group(ExportFn fn, ExportGroup* g)
@@ -85,13 +89,6 @@ bool grouped()
 // A writer never prints a number out of range (an overflowed transform, a
 // normal of nothing): such a value goes out as 0 and is marked, and every
 // triangle that uses it is left out.
-bool finite(const float* v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
-}
 
 void mark(std::vector<uint8_t>& marks, int index)
 {
@@ -110,7 +107,7 @@ bool marked(const std::vector<uint8_t>& marks, int index)
 // Zeros the values out of range, marking the vertex (or coordinate) index.
 void clean(float* v, int n, std::vector<uint8_t>& marks, int index)
 {
-    if (finite(v, n))
+    if (ExportFinite(v, n))
         return;
     for (int i = 0; i < n; ++i)
         v[i] = 0.0f;
@@ -280,6 +277,7 @@ void reset_marks(cro_object* root)
     if (++g_run.pass == 0)
         g_run.pass = 1;
     g_run.scenes.clear();
+    g_run.meshes.clear();
     // Only a grouped vertex pass reads the marks, always after clearing
     // them here; a flat run neither reads nor sets them, and saves the
     // walk over every point.
@@ -370,6 +368,29 @@ void emit_ring(TubeRing* ring, const TexState& s)
     }
 }
 
+// An imported mesh: every vertex record, placed where the object (and the
+// scene use being expanded) shows it, with its own texture coordinate.
+void emit_mesh(const cro_object* o, const Mesh* mesh, const TexState& s)
+{
+    if (grouped() && std::strcmp(s.group, g_run.current->name) != 0)
+        return;
+    M4 m;
+    ExportMeshMatrix(o, g_run.instance, m);
+    ExportMeshPlace(mesh, m, g_run.placed);
+    if (!g_run.inside)
+        g_run.meshes[o] = {g_run.vertices, g_run.texcoords};
+    for (size_t i = 1; i < g_run.placed.size(); ++i) {
+        const ExportMeshVertex& v = g_run.placed[i];
+        const float tex[2] = {v.uv[0] * s.s_scale - s.s_offset, v.uv[1] * s.t_scale + s.t};
+        send_vertex(g_run.vertices, v.position, v.normal, tex, nullptr);
+        ++g_run.vertices;
+        if (!g_run.seam_mode) {
+            send_texcoord(g_run.texcoords, tex);
+            ++g_run.texcoords;
+        }
+    }
+}
+
 void vertex_pass()
 {
     reset_marks(g_run.root);
@@ -410,6 +431,8 @@ void vertex_pass()
                         if (ring->count > 0)
                             s.t += ring->weight * s.t_scale;
                     });
+                } else if (const Mesh* mesh = ExportMeshOf(o)) {
+                    emit_mesh(o, mesh, s);
                 }
             } else if (ExportIsPrune(o)) {
                 below = false;
@@ -447,11 +470,10 @@ float distance2(const float* p, const float* q)
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool degenerate(const TubePoint* p, const TubePoint* q, const TubePoint* r)
+bool degenerate(const float* p, const float* q, const float* r)
 {
     const float e = g_run.d->epsilon;
-    return distance2(p->world, q->world) < e || distance2(q->world, r->world) < e ||
-           distance2(p->world, r->world) < e;
+    return distance2(p, q) < e || distance2(q, r) < e || distance2(p, r) < e;
 }
 
 void switch_group(const char* name)
@@ -479,7 +501,7 @@ bool out_of_range(const int* v, const int* t, bool separate)
 {
     for (int j = 0; j < 3; ++j)
         if (marked(g_run.bad_vertex, v[j]) || (separate && marked(g_run.bad_tex, t[j]))) {
-            ++g_run.dropped;
+            ExportLeftOutAdd(1);
             return true;
         }
     return false;
@@ -506,7 +528,7 @@ void emit_triangles(TubeRing* ring, const FaceState& s)
         const TubePoint* next = &pts[(i + 1) % n];
         for (int k = 0; k < p->triangle_count; ++k) {
             const TubePoint* c[3] = {p, p->triangles[k].b, p->triangles[k].c};
-            if ((g_run.d->mode & EXPORT_F_DROP_DEGENERATE) && degenerate(c[0], c[1], c[2]))
+            if ((g_run.d->mode & EXPORT_F_DROP_DEGENERATE) && degenerate(c[0]->world, c[1]->world, c[2]->world))
                 continue;
             PointIndex idx[3];
             int v[3], t[3];
@@ -547,6 +569,43 @@ void emit_triangles(TubeRing* ring, const FaceState& s)
     }
 }
 
+// An imported mesh's faces over the vertices its vertex pass sent.
+void emit_mesh_triangles(const cro_object* o, const Mesh* mesh, const FaceState& s)
+{
+    if (grouped()) {
+        if (std::strcmp(s.group, g_run.current->name) != 0)
+            return;
+    } else {
+        switch_group(s.group);
+    }
+    auto it = g_run.meshes.find(o);
+    if (it == g_run.meshes.end())
+        return;
+    const SceneIndex base = it->second;
+    const bool separate = g_run.texcoord_on;
+    const bool drop_degenerate = g_run.d->mode & EXPORT_F_DROP_DEGENERATE;
+    if (drop_degenerate) {
+        M4 m;
+        ExportMeshMatrix(o, nullptr, m);
+        ExportMeshPlace(mesh, m, g_run.placed);
+    }
+    for (int f = 0; f < ExportMeshFaceCount(mesh); ++f) {
+        const int* corner = ExportMeshFaceVertices(mesh, f);
+        if (!corner)
+            continue;
+        const auto at = [&](int c) { return g_run.placed[static_cast<size_t>(corner[c])].position; };
+        if (drop_degenerate && degenerate(at(0), at(1), at(2)))
+            continue;
+        int v[3], t[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = base.vertex + corner[c] - 1 + s.a;
+            t[c] = separate ? base.tex + corner[c] - 1 + s.b : v[c];
+        }
+        if (!out_of_range(v, t, separate))
+            send_face(v, t, 0, 0);
+    }
+}
+
 void face_pass()
 {
     std::vector<FaceState> stack;
@@ -562,8 +621,11 @@ void face_pass()
                     g_run.changed = true;
             }
             const bool below = !ExportIsPrune(o);
-            if (below && (o->kind & CRO_KIND_GFX))
+            if (below && (o->kind & CRO_KIND_GFX)) {
                 PointsEachRing(o, [&](TubeRing* ring) { emit_triangles(ring, s); });
+                if (const Mesh* mesh = ExportMeshOf(o))
+                    emit_mesh_triangles(o, mesh, s);
+            }
             stack.push_back(s);
             return below;
         },
@@ -713,7 +775,6 @@ int ExportRun(ExportDesc* desc, cro_object* node)
     g_run.root = root;
     prepare(desc);
     g_run.changed = false;
-    g_run.dropped = 0;
     g_run.report = desc->mode & EXPORT_G_REPORT;
     g_run.groups = ExportGroupListNew();
     const bool lists = g_run.materials && g_run.groups;
@@ -740,8 +801,7 @@ int ExportRun(ExportDesc* desc, cro_object* node)
         if ((desc->vertex_flags & EXPORT_V_ANY) || (desc->face_flags & EXPORT_F_ANY))
             run_passes();
     }
-    if (g_run.dropped > 0)
-        Report_err("%lld triangles with a number out of range left out of the export !!!\n", g_run.dropped);
+    ExportLeftOutReport();
     ExportGroupListFree(g_run.groups);
     g_run.groups = nullptr;
     ExportMaterialListFree(g_run.materials);
@@ -771,6 +831,37 @@ int ExportSceneFirstVertex(const cro_object* scene)
 int ExportIsPrune(const cro_object* o)
 {
     return (o->kind & CRO_KIND_IMPORT) && o->path && std::strstr(o->path, "Prune") ? 1 : 0;
+}
+
+bool ExportFinite(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+void ExportLeftOutAdd(long long triangles)
+{
+    if (!g_left_out_quiet)
+        g_left_out += triangles;
+}
+
+void ExportLeftOutQuiet(int on)
+{
+    g_left_out_quiet = on != 0;
+}
+
+void ExportLeftOutReport()
+{
+    if (g_left_out > 0)
+        Report_err("%lld triangles with a number out of range left out of the export !!!\n", g_left_out);
+    g_left_out = 0;
+}
+
+void ExportFaceCountAdd(long long faces)
+{
+    g_faces_sent = g_faces_sent < 0 ? faces : g_faces_sent + faces;
 }
 
 void ExportFaceCountReset()

@@ -8,7 +8,8 @@
 // A run collects groups and materials (export/export_material.h), then
 // walks the graph once for vertices and once for triangles (grouped: once
 // per used group), counting vertices and texture coordinates from 0 so that
-// faces refer to them by index. The run state is process-wide: one run at a
+// faces refer to them by index. Ring points and the vertex records of
+// imported meshes (export/export_mesh.h) are sent alike. The run state is process-wide: one run at a
 // time, and a callback never starts another. The export indices of points
 // and scenes, and the marks a grouped run leaves in ring points, stay valid
 // until the next run's vertex pass.
@@ -125,10 +126,34 @@ int ExportRunPass(cro_object* root, const ExportPass& pass);
 // descriptor and when the run's lists could not be allocated (then nothing
 // was sent).
 int ExportRun(ExportDesc* desc, cro_object* node);
-// Faces the runs since the last reset handed to their writers; -1 when no
-// run asked for faces since then (a writer of its own counts none).
+// Faces the runs since the last reset handed to their writers, and what
+// the writers that walk the graph themselves wrote (ExportFaceCountAdd,
+// an analytic primitive counting as one); -1 when nothing was counted
+// since then.
 void ExportFaceCountReset();
+void ExportFaceCountAdd(long long faces);
 long long ExportFaceCount();
+
+// Numbers out of range (NaN, infinite: an overflowed transform) never reach
+// a file: every writer leaves out a triangle with such a corner and counts
+// it here; the end of its write reports the count once ("%lld triangles
+// with a number out of range left out of the export !!!") and starts again
+// from 0.
+bool ExportFinite(const float* v, int n);
+void ExportLeftOutAdd(long long triangles);
+void ExportLeftOutReport();
+// While on, nothing is counted or reported: a driver's run that only counts
+// what its writing run will send tells nothing twice.
+void ExportLeftOutQuiet(int on);
+// Such a counting run: run() with the tally quiet; what run() answers.
+template <typename Fn>
+int ExportCountingRun(Fn&& run)
+{
+    ExportLeftOutQuiet(1);
+    const int result = run();
+    ExportLeftOutQuiet(0);
+    return result;
+}
 
 // A Prune import (Import kind, "Prune" in the class path): every export
 // leaves its children out.

@@ -1,5 +1,6 @@
 #include "export/koru_writer.h"
 
+#include "export/export_run.h"
 #include "export/scene_text.h"
 #include "export/text_line.h"
 #include "generate/export_camera.h"
@@ -34,6 +35,7 @@ const SceneTextPrimitives kPrimitives = {
 };
 
 FILE* g_out = nullptr;
+long long g_faces = 0; // triangles and primitive uses written
 
 // ------------------------------------------------------------ statements
 
@@ -76,6 +78,7 @@ void matrix(TextLine& t, const float* m)
 
 void write_primitive_use(const cro_object* node, const float* m)
 {
+    ++g_faces;
     TextLine t;
     t.str("usz ").str(SceneText_class_name(node).c_str()).d(cro_number_get(node)).str(" Mx\n");
     matrix(t, m);
@@ -108,9 +111,16 @@ void write_primitive_scene(const cro_object* node)
 void write_triangles(cro_object* o)
 {
     SceneText_each_triangle(o, [&](TubeRing*, int, const TubePoint* p, const TubeTriangle& tri) {
+        ++g_faces;
         SceneTextCorners c;
         SceneText_corners(&c, p, tri);
         KoruWriteTriangle(g_out, c.position, c.normal);
+    });
+    SceneText_each_mesh_face(o, [&](const ExportMeshVertex* const corner[3]) {
+        ++g_faces;
+        const float* position[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
+        const float* normal[3] = {corner[0]->normal, corner[1]->normal, corner[2]->normal};
+        KoruWriteTriangle(g_out, position, normal);
     });
 }
 
@@ -172,6 +182,7 @@ void KoruWriteNode(cro_object* node, FILE* stream, const float* m)
 void KoruWriteScene(cro_object* root, FILE* stream)
 {
     g_out = stream;
+    g_faces = 0;
     KoruWriteNode(root, stream, M4_identity);
     cro_object* top = cro_root_get(root);
     for (int r = 0; r < top->child_count; ++r) {
@@ -201,6 +212,8 @@ void KoruWriteScene(cro_object* root, FILE* stream)
             return true;
         },
         [](cro_object*) {});
+    ExportFaceCountAdd(g_faces);
+    ExportLeftOutReport();
     g_out = nullptr;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The KORU writer: the scene graph in the scene format of the KORU
 // renderer, in one pass that writes cameras, colour switches ("Fb"),
-// placements of primitive and registered scenes ("usz") and triangles as
-// it meets them; then the registered scenes and, last, one scene per
+// placements of primitive and registered scenes ("usz") and triangles
+// (imported meshes' faces too) as it meets them; then the registered scenes and, last, one scene per
 // analytic primitive ("Szene"). It neither groups by material nor leaves
 // Prune imports out.
 //

@@ -1,6 +1,7 @@
 #include "export/lwo_export.h"
 
 #include "export/chunk_output.h"
+#include "export/export_file.h"
 #include "export/export_material.h"
 #include "export/export_run.h"
 #include "export/lwo_surface.h"
@@ -121,14 +122,22 @@ int write(cro_object* root, const char* path, const Options& options, bool lc4d)
     g_run.texture_fn = texture_fn;
     // Counting in every mode, with the flags of the writing run: the lists
     // are reserved for exactly what the writing run sends.
-    if (!run(root, ExportCallback(ExportLWO_cb_count_vertex), ExportCallback(ExportLWO_cb_count_face),
-             ExportCallback(ExportLWO_cb_count_group_begin), ExportCallback(ExportLWO_cb_count_group_end),
-             ExportCallback(no_material))) {
+    if (!ExportCountingRun([root] {
+            return run(root, ExportCallback(ExportLWO_cb_count_vertex), ExportCallback(ExportLWO_cb_count_face),
+                       ExportCallback(ExportLWO_cb_count_group_begin), ExportCallback(ExportLWO_cb_count_group_end),
+                       ExportCallback(no_material));
+        })) {
         g_run = Run{};
         return 0;
     }
     g_run.group = 0;
-    g_run.writer = lc4d ? Lwo_open_lc4d(path) : Lwo_open(path);
+    ExportFile out;
+    if (!out.open(path, false)) {
+        g_run = Run{};
+        ChunkOutput_status_set(out.message());
+        return 0;
+    }
+    g_run.writer = lc4d ? Lwo_open_lc4d(out.path()) : Lwo_open(out.path());
     int ran = 0;
     if (g_run.writer) {
         ran = run(root, ExportCallback(ExportLWO_cb_vertex), ExportCallback(ExportLWO_cb_face),
@@ -144,10 +153,9 @@ int write(cro_object* root, const char* path, const Options& options, bool lc4d)
     const int written = lc4d ? Lwo_close_lc4d(g_run.writer) : Lwo_close(g_run.writer);
     Lwo_lc4d_mode = false;
     g_run = Run{};
-    ViewSetStatusText(ThreeDS_warning_get());
-    if (ran && !written)
-        ChunkOutput_report_failure(path);
-    return ran && written ? 1 : 0;
+    const bool kept = out.finish(ran && written, ran ? ChunkOutput_error() : 0) && out.replace();
+    ChunkOutput_status_set(out.message());
+    return kept ? 1 : 0;
 }
 
 } // namespace

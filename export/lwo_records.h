@@ -20,7 +20,7 @@ struct LwoSurface {
     float diffuse[3] = {0, 0, 0};
     float specular[3] = {0, 0, 0};
     float emission[3] = {0, 0, 0};
-    float alpha = 0;     // given, not written
+    float alpha = 1;     // opacity: written as the transparency 1 - alpha
     float shininess = 0; // given, not written
     std::string texturePath;
     bool singleSided = false;

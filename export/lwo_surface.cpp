@@ -179,7 +179,7 @@ void write_surface(LwoWriter* w, const std::string& name, const LwoSurface& s, i
     enveloped(surf, "DIFF", 1.0f);
     enveloped(surf, "SPEC", weighted(s.specular));
     enveloped(surf, "BUMP", 1.0f);
-    enveloped(surf, "TRAN", 0.0f);
+    enveloped(surf, "TRAN", 1.0f - s.alpha);
     short_sub(surf, "SIDE", s.singleSided ? 1 : 3);
     sub(surf, "SMAN", [](ChunkNode* c) { c->writeInt(0x404880E0); }); // 179.5 degrees
     if (s.colorClip > 0) {

@@ -2,6 +2,7 @@
 
 #include "export/creator_notice.h"
 #include "export/export_header.h"
+#include "export/export_mesh.h"
 #include "export/export_run.h"
 #include "export/text_line.h"
 #include "geometry/tree_stats.h"
@@ -139,7 +140,7 @@ void write_header(cro_object* root)
         obj_line(line);
     }
     int points = 0, triangles = 0;
-    TreeCountTriangles(root, &points, &triangles);
+    ExportTreeCounts(root, &points, &triangles);
     line.str("\n# vertices ").d(points).str("\n");
     line.str("\n# triangles ").d(triangles).str("\n\n");
     obj_line(line);
@@ -198,7 +199,9 @@ void ExportOBJ_material_props_write(FILE* file, const ExportMaterial* m)
         colour_line(line, "Ka ", m->ambient);
         colour_line(line, "Kd ", m->diffuse);
         colour_line(line, "Ks ", m->specular);
+        // Readers take Ni for the index of refraction: the opacity is d.
         line.str("Ni ").g(m->alpha).str("\n");
+        line.str("d ").g(m->alpha).str("\n");
         if (const char* texture = ExportMaterialTexture(m))
             line.str("map_Kd ").str(texture).str("\n");
         line.write(file);

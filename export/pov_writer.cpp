@@ -43,6 +43,7 @@ struct Writer {
     long items = 0;
     const char* texture = nullptr; // the current texture; none at the start
     SceneTextWritten written;      // contents of registered scenes written
+    long long faces = 0;           // triangles and primitives written
 };
 Writer g;
 
@@ -54,7 +55,10 @@ long count_items(Fn&& fn)
     const char* texture = g.texture;
     g.out = nullptr;
     g.items = 0;
-    fn();
+    ExportCountingRun([&] { // the writing walk tells what it leaves out
+        fn();
+        return 1;
+    });
     const long n = g.items;
     g.out = out;
     g.texture = texture;
@@ -147,6 +151,7 @@ void write_definition_placement(const cro_object* node)
     ++g.items;
     if (!g.out)
         return;
+    ++g.faces;
     TextLine t;
     t.str(SceneText_definition(node)).str(" ");
     texture_clause(t, g.texture, "\n");
@@ -193,9 +198,19 @@ void write_triangles(cro_object* o)
         ++g.items;
         if (!g.out)
             return;
+        ++g.faces;
         SceneTextCorners c;
         SceneText_corners(&c, p, tri);
         PovWriteTriangle(g.out, c.position, c.normal, g.texture);
+    });
+    SceneText_each_mesh_face(o, [&](const ExportMeshVertex* const corner[3]) {
+        ++g.items;
+        if (!g.out)
+            return;
+        ++g.faces;
+        const float* position[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
+        const float* normal[3] = {corner[0]->normal, corner[1]->normal, corner[2]->normal};
+        PovWriteTriangle(g.out, position, normal, g.texture);
     });
 }
 
@@ -389,6 +404,8 @@ void PovWriteModel(cro_object* root, FILE* stream)
     put(" ");
     write_references(root);
     put("}\n\n");
+    ExportFaceCountAdd(g.faces);
+    ExportLeftOutReport();
     g = Writer{};
 }
 

@@ -45,6 +45,7 @@ struct Writer {
     FILE* out = nullptr;
     const char* surface = nullptr; // the current surface; none at the start
     SceneTextWritten written;      // contents of registered scenes written
+    long long faces = 0;           // triangles and primitives written
 };
 Writer g;
 
@@ -176,8 +177,9 @@ float write_triangles(cro_object* o, float v, float u_scale, float v_scale, bool
                 const TubeTriangle& tri = p->triangles[k];
                 const TubePoint* a = tri.b;
                 const TubePoint* b = tri.c;
-                if (!a || !b)
+                if (!SceneText_triangle_writable(p, tri))
                     continue;
+                ++g.faces;
                 const float* pos[3] = {p->world, b->world, a->world};
                 const float* nrm[3] = {corner_normal(p, tri), corner_normal(b, tri), corner_normal(a, tri)};
                 if (!tex) {
@@ -203,6 +205,28 @@ float write_triangles(cro_object* o, float v, float u_scale, float v_scale, bool
             v += v_scale;
     });
     return v;
+}
+
+// The faces of an imported mesh, wound as the rings' triangles are.
+void write_mesh(const cro_object* o, float v, float u_scale, float v_scale, bool tex)
+{
+    SceneText_each_mesh_face(o, [&](const ExportMeshVertex* const corner[3]) {
+        ++g.faces;
+        const ExportMeshVertex* c[3] = {corner[0], corner[2], corner[1]};
+        const float* pos[3] = {c[0]->position, c[1]->position, c[2]->position};
+        const float* nrm[3] = {c[0]->normal, c[1]->normal, c[2]->normal};
+        if (!tex) {
+            RayShadeWriteTriangle(g.out, pos, nrm);
+            return;
+        }
+        float uv[3][2];
+        for (int i = 0; i < 3; ++i) {
+            uv[i][0] = c[i]->uv[0] * u_scale;
+            uv[i][1] = c[i]->uv[1] * v_scale + v;
+        }
+        const float* uvs[3] = {uv[0], uv[1], uv[2]};
+        RayShadeWriteTriangleUV(g.out, pos, nrm, uvs);
+    });
 }
 
 // One grid's content: node and the nodes below it of the given material.
@@ -247,6 +271,7 @@ void write_node(cro_object* node, const char* material, const float* m)
                 if (const float steps = PrimitiveTextureDivisions(o); steps != 0)
                     self.v_scale /= steps;
                 if (const char* text = SceneText_definition(o)) {
+                    ++g.faces;
                     write_definition(text, cro_is_a(o, "Primitive") != 0);
                     if (!SceneText_is_identity(self.acc))
                         write_transform(self.acc);
@@ -255,6 +280,7 @@ void write_node(cro_object* node, const char* material, const float* m)
             self.remembered = g.surface;
             if (SceneText_is_analytic(o))
                 return false;
+            write_mesh(o, self.v, self.u_scale, self.v_scale, tex);
             self.v = write_triangles(o, self.v, self.u_scale, self.v_scale, tex);
             return !ExportIsPrune(o);
         },
@@ -400,6 +426,8 @@ void RayShadeWriteModel(cro_object* root, FILE* stream)
     g.surface = nullptr; // Model places its objects from the top, as a definition does
     write_objects(root, M4_identity);
     put("end\n\n");
+    ExportFaceCountAdd(g.faces);
+    ExportLeftOutReport();
     g = Writer{};
 }
 

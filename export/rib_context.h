@@ -105,6 +105,9 @@ struct RibContext {
     // Whether the file was opened (and not yet closed).
     bool opened() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
+    // The name messages give the file: a file written under another name
+    // and renamed when done is reported by the name it will have.
+    void show_as(const char* name) { path_ = name ? name : ""; }
     int error() const { return errno_; }
     // Closes the file; false when it was not written whole.
     bool close();

@@ -1,7 +1,10 @@
 #include "export/rib_export.h"
 
 #include "export/creator_notice.h"
+#include "export/export_file.h"
 #include "export/export_material.h"
+#include "export/export_mesh.h"
+#include "export/export_run.h"
 #include "export/rib.h"
 #include "export/rib_geometry.h"
 #include "geometry/scene_walk.h"
@@ -135,7 +138,7 @@ void mark_triangles(cro_object* root)
                 return true;
             },
             [&](cro_object* o) {
-                bool has = below.back() || PointsHasTriangles(o);
+                bool has = below.back() || PointsHasTriangles(o) || ExportMeshOf(o);
                 below.pop_back();
                 if (SceneObject* s = scene_of(o); s && (s->reg_flags & REG_REFERENCE))
                     has = has || has_triangles(SceneTargetInRoot(o));
@@ -433,6 +436,8 @@ void write_nodes(cro_object* from, const Inherit& start)
                     below = take_drawing(o, f.s);
                 if (below && (o->kind & CRO_KIND_POINTS))
                     f.s.t = ExportRIB_rings_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
+                else if (below && ExportMeshOf(o))
+                    ExportRIB_mesh_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
                 if ((o->kind & CRO_KIND_IMPORT) && is_prune(o))
                     below = false;
             }
@@ -443,14 +448,6 @@ void write_nodes(cro_object* from, const Inherit& start)
             g_run.texture_file = stack.back().texture_file;
             stack.pop_back();
         });
-}
-
-// A main file that failed leaves no half-written regular file behind.
-void remove_failed(const char* path)
-{
-    std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, ec);
 }
 
 } // namespace
@@ -594,6 +591,7 @@ void ExportRIB_bounds(cro_object* root, float min[3], float max[3])
         max[a] = -1e10f;
     }
     const float* placed = nullptr; // the placement of the scene use being walked
+    std::vector<ExportMeshVertex> vertices;
     const auto extend = [&](const float* world) {
         V3 p;
         if (placed)
@@ -613,6 +611,13 @@ void ExportRIB_bounds(cro_object* root, float min[3], float max[3])
                     for (int i = 0; i < ring->count; ++i)
                         extend(ring->points[i].world);
                 });
+                if (const Mesh* mesh = ExportMeshOf(o)) {
+                    M4 m;
+                    ExportMeshMatrix(o, nullptr, m);
+                    ExportMeshPlace(mesh, m, vertices);
+                    for (size_t i = 1; i < vertices.size(); ++i)
+                        extend(vertices[i].position);
+                }
                 return true;
             },
             [](cro_object*) {},
@@ -643,13 +648,19 @@ int ExportRIB_write(cro_object* root, const char* path)
     RtInt one = 1;
     RiOption("rib", "format", &format, RI_NULL);
     RiOption("rib", "entity", &one, RI_NULL);
-    RiBegin(path);
-    if (!RiGetContext() || !RiGetContext()->good()) {
+    ExportFile out;
+    if (!out.open(path, false))
+        return 0;
+    RiBegin(out.path());
+    if (!RiGetContext() || !RiGetContext()->opened()) {
+        const int error = RiGetContext() ? RiGetContext()->error() : 0;
         RiEnd();
-        Report_err("can't open '%s'\n", path ? path : "");
+        out.fail(true, error);
         return 0;
     }
+    RiGetContext()->show_as(path);
     g_run = Run();
+    ExportFaceCountAdd(0); // a file of no triangles still counts as written
     float min[3], max[3];
     ExportRIB_bounds(root, min, max);
     mark_triangles(root);
@@ -665,12 +676,16 @@ int ExportRIB_write(cro_object* root, const char* path)
     write_bound(min, max);
     write_nodes(root, Inherit());
     RiAttributeEnd();
+    // What the file took is known before it closes: the reason of a failed
+    // write goes with the message naming the file.
+    RiGetContext()->flush();
+    int error = RiGetContext()->error();
     const bool ok = RiEnd() != 0;
     const bool archives_ok = !g_run.archive_failed;
     g_run = Run();
-    if (!ok) {
-        Report_err("can't open '%s'\n", path);
-        remove_failed(path);
-    }
-    return ok && archives_ok ? 1 : 0;
+    ExportLeftOutReport();
+    if (!ok && !error)
+        error = EIO;
+    const bool written = out.finish(ok, error) && archives_ok;
+    return written && out.replace() ? 1 : 0;
 }

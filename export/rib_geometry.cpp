@@ -1,8 +1,10 @@
 #include "export/rib_geometry.h"
 
 #include "export/rib_archive_record.h"
+#include "export/export_run.h"
 #include "export/rib_export.h"
 #include "export/rib_requests.h"
+#include "export/scene_text.h"
 #include "runtime/tube.h"
 #include "geometry/tube_geometry.h"
 
@@ -80,7 +82,7 @@ int ExportRIB_vertex_find_or_add(RibVertexList* list, const float* position, con
 namespace {
 
 // One ring's mesh: vertices and triangles as index triples.
-struct Mesh {
+struct TriangleMesh {
     RibVertexList list;
     std::vector<RtInt> triangles; // three indices per triangle
 };
@@ -90,14 +92,14 @@ struct Corner {
     float s, t;
 };
 
-int add(Mesh& m, const Corner& c)
+int add(TriangleMesh& m, const Corner& c)
 {
     const float st[2] = {c.s, c.t};
     return ExportRIB_vertex_find_or_add(&m.list, c.point->world, c.point->normal, st);
 }
 
 // The ring's triangles with their texture coordinates and seam rules.
-void gather(TubeRing* ring, float t, float s_scale, float t_advance, Mesh& m)
+void gather(TubeRing* ring, float t, float s_scale, float t_advance, TriangleMesh& m)
 {
     const float t0 = t, t1 = t + t_advance;
     const int n = ring->count;
@@ -108,6 +110,8 @@ void gather(TubeRing* ring, float t, float s_scale, float t_advance, Mesh& m)
         const bool point_seam = p->ring_flags & TUBE_POINT_CLOSING;
         Corner self{p, p->t * s_scale, t0};
         for (int k = 0; k < p->triangle_count; ++k) {
+            if (!SceneText_triangle_writable(p, p->triangles[k]))
+                continue;
             const TubePoint* b = p->triangles[k].b;
             const TubePoint* c = p->triangles[k].c;
             const bool c_next = c == next;
@@ -167,7 +171,7 @@ void points_polygons(const std::vector<RtInt>& triangles, const Arrays& a)
     RiPointsPolygonsV(count, threes.data(), triangles.data(), 3, tokens, values);
 }
 
-void write_mesh(const Mesh& m)
+void write_mesh(const TriangleMesh& m)
 {
     if (m.triangles.empty())
         return;
@@ -196,7 +200,7 @@ RtInt other(const RtInt* tri, RtInt s0, RtInt s1)
 // vertices with triangle i, or -1. Candidates come from the triangles on
 // i's edges, so the search is not quadratic; the first in order wins, as
 // a search from triangle 0 would find it.
-int partner(const Mesh& m, int i, const std::vector<bool>& paired,
+int partner(const TriangleMesh& m, int i, const std::vector<bool>& paired,
             const std::map<std::pair<RtInt, RtInt>, std::vector<int>>& edges)
 {
     const RtInt* a = &m.triangles[static_cast<size_t>(i) * 3];
@@ -217,7 +221,7 @@ int partner(const Mesh& m, int i, const std::vector<bool>& paired,
     return best;
 }
 
-void write_patch(const Mesh& m, const RtInt* a, const RtInt* b)
+void write_patch(const TriangleMesh& m, const RtInt* a, const RtInt* b)
 {
     RtInt common[3];
     shared(a, b, common);
@@ -228,7 +232,7 @@ void write_patch(const Mesh& m, const RtInt* a, const RtInt* b)
 }
 
 // The triangles nobody paired, over their own compacted vertices.
-void write_left_over(const Mesh& m, const std::vector<int>& left)
+void write_left_over(const TriangleMesh& m, const std::vector<int>& left)
 {
     if (left.empty())
         return;
@@ -250,7 +254,7 @@ void write_left_over(const Mesh& m, const std::vector<int>& left)
     RiPolygon(3, RI_P, a.p.data(), RI_N, a.n.data(), RI_ST, a.st.data(), RI_NULL);
 }
 
-void write_optimised(const Mesh& m)
+void write_optimised(const TriangleMesh& m)
 {
     const int count = static_cast<int>(m.triangles.size() / 3);
     std::map<std::pair<RtInt, RtInt>, std::vector<int>> edges;
@@ -282,16 +286,42 @@ void write_optimised(const Mesh& m)
 
 } // namespace
 
-void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial* material, float t, float s_scale, float t_advance)
+namespace {
+
+void write_gathered(const TriangleMesh& m, const RibMaterial* material)
 {
-    Mesh m;
-    gather(ring, t, s_scale, t_advance, m);
+    ExportFaceCountAdd(static_cast<long long>(m.triangles.size() / 3));
     if (!m.triangles.empty())
         ExportRIB_material_write(material);
     if (ExportRIB_optimize_get())
         write_optimised(m);
     else
         write_mesh(m);
+}
+
+} // namespace
+
+void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial* material, float t, float s_scale, float t_advance)
+{
+    TriangleMesh m;
+    gather(ring, t, s_scale, t_advance, m);
+    write_gathered(m, material);
+}
+
+void ExportRIB_mesh_write(const cro_object* obj, const RibMaterial* material, float t, float s_scale, float t_scale)
+{
+    TriangleMesh m;
+    const bool reverse = ExportRIB_reverse_orientation_get();
+    SceneText_each_mesh_face(obj, [&](const ExportMeshVertex* const corner[3]) {
+        RtInt index[3];
+        for (int c = 0; c < 3; ++c) {
+            const float st[2] = {corner[c]->uv[0] * s_scale, corner[c]->uv[1] * t_scale + t};
+            index[c] = ExportRIB_vertex_find_or_add(&m.list, corner[c]->position, corner[c]->normal, st);
+        }
+        const RtInt tri[3] = {reverse ? index[2] : index[0], index[1], reverse ? index[0] : index[2]};
+        m.triangles.insert(m.triangles.end(), tri, tri + 3);
+    });
+    write_gathered(m, material);
 }
 
 float ExportRIB_rings_write(cro_object* obj, const RibMaterial* material, float t, float s_scale, float t_scale)

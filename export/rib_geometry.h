@@ -52,3 +52,7 @@ void ExportRIB_patches_from_triangles(TubeRing* ring, const RibMaterial* materia
 // texture t advancing by the ring's length times t_scale after each ring
 // with points; returns the advanced t.
 float ExportRIB_rings_write(cro_object* obj, const RibMaterial* material, float t, float s_scale, float t_scale);
+// Writes the faces of the mesh an Import object shows (nothing for other
+// objects) as one mesh like a ring's: s is the mesh's own u times s_scale,
+// t its v times t_scale from t.
+void ExportRIB_mesh_write(const cro_object* obj, const RibMaterial* material, float t, float s_scale, float t_scale);

@@ -194,6 +194,7 @@ bool SceneText_has_geometry(cro_object* node, const char* material)
                 for (int j = 0; j < r->count && !found; ++j)
                     found = r->points[j].triangle_count > 0;
             });
+            found = found || ExportMeshOf(o);
             if (found)
                 return false;
             return !(o->kind & CRO_KIND_SCENE) && !ExportIsPrune(o);
@@ -276,6 +277,47 @@ void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTria
     }
     if (all_flat)
         out->normal[0] = out->normal[1] = out->normal[2] = nullptr;
+}
+
+bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t)
+{
+    if (!t.b || !t.c)
+        return false;
+    const TubePoint* corners[3] = {p, t.b, t.c};
+    for (const TubePoint* c : corners)
+        if (!ExportFinite(c->world, 3) || !ExportFinite(c->normal, 3)) {
+            ExportLeftOutAdd(1);
+            return false;
+        }
+    return true;
+}
+
+void SceneText_each_mesh_face(const cro_object* o,
+                              const std::function<void(const ExportMeshVertex* const corner[3])>& fn)
+{
+    const Mesh* mesh = ExportMeshOf(o);
+    if (!mesh)
+        return;
+    M4 m;
+    ExportMeshMatrix(o, nullptr, m);
+    std::vector<ExportMeshVertex> placed;
+    ExportMeshPlace(mesh, m, placed);
+    for (int f = 0; f < ExportMeshFaceCount(mesh); ++f) {
+        const int* v = ExportMeshFaceVertices(mesh, f);
+        if (!v)
+            continue;
+        const ExportMeshVertex* corner[3];
+        bool writable = true;
+        for (int c = 0; c < 3; ++c) {
+            corner[c] = &placed[static_cast<size_t>(v[c])];
+            writable = writable && ExportFinite(corner[c]->position, 3) && ExportFinite(corner[c]->normal, 3) &&
+                       ExportFinite(corner[c]->uv, 2);
+        }
+        if (writable)
+            fn(corner);
+        else
+            ExportLeftOutAdd(1);
+    }
 }
 
 void SceneText_each_camera(cro_object* root, const std::function<void(cro_object* camera)>& fn)

@@ -11,6 +11,7 @@
 // live in the GFX word export_data from SceneText_define_primitives to
 // SceneText_release_primitives; a formatted text (the Torus) is the only
 // one allocated.
+#include "export/export_mesh.h"
 #include "runtime/object.h"
 #include "runtime/tube.h"
 #include "geometry/tube_geometry.h"
@@ -88,9 +89,14 @@ void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTria
 // pre-order, that is not a dump camera.
 void SceneText_each_camera(cro_object* root, const std::function<void(cro_object* camera)>& fn);
 
+// Whether the triangle stored at p has its three corners and every number
+// of their places and normals in range; one that has a corner but a number
+// out of range is counted as left out (ExportLeftOutAdd).
+bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t);
+
 // Calls fn(ring, j, point, triangle) for every triangle stored at a ring
-// point of a Points node, ring by ring (every ring of a PointArray), where
-// both other corners exist.
+// point of a Points node, ring by ring (every ring of a PointArray), that
+// SceneText_triangle_writable lets through.
 template <typename Fn>
 void SceneText_each_triangle(cro_object* o, Fn&& fn)
 {
@@ -98,11 +104,17 @@ void SceneText_each_triangle(cro_object* o, Fn&& fn)
         for (int j = 0; j < ring->count; ++j) {
             TubePoint* p = &ring->points[j];
             for (int k = 0; k < p->triangle_count; ++k)
-                if (p->triangles[k].b && p->triangles[k].c)
+                if (SceneText_triangle_writable(p, p->triangles[k]))
                     fn(ring, j, p, p->triangles[k]);
         }
     });
 }
+
+// Calls fn(corners) for every face of the mesh an Import object shows (none
+// for other objects), the mesh placed in the world; a face with a number
+// out of range is left out and counted.
+void SceneText_each_mesh_face(const cro_object* o,
+                              const std::function<void(const ExportMeshVertex* const corner[3])>& fn);
 
 // Walks node's subtree (without recursion) carrying each node's accumulated
 // matrix (from m) and the surface in effect. visit(o, in, acc) runs at

@@ -1,5 +1,6 @@
 #include "export/shade_walk.h"
 
+#include "export/export_mesh.h"
 #include "export/export_run.h"
 #include "export/scene_text.h"
 #include "generate/embedded_age.h"
@@ -51,6 +52,9 @@ struct Walk {
     std::unordered_map<const cro_object*, size_t> uses_met; // triangle pass: copies met so far
     std::unordered_map<const TubePoint*, int> seam_counts; // first point of a closed ring: its count
     std::unordered_map<const cro_object*, int> meshes;   // vertex base of an import
+    // Vertices that held a number out of range (handed on as zeros): no
+    // triangle uses them.
+    std::vector<uint8_t> bad;
     // triangle pass
     ShadeWalkState state{};
     int face_flags = 0;
@@ -87,15 +91,6 @@ const SceneObject* scene_of(const cro_object* o)
     return (!is_gfx(o) && (o->kind & CRO_KIND_SCENE)) ? reinterpret_cast<const SceneObject*>(o) : nullptr;
 }
 
-const Mesh* mesh_of(const cro_object* o)
-{
-    if (!(o->kind & CRO_KIND_IMPORT) || !Import_has_mesh(o))
-        return nullptr;
-    const auto* io = reinterpret_cast<const ImportObject*>(o);
-    const Mesh* m = io->own_mesh ? io->own_mesh : io->mesh;
-    return m && m->vertices && m->vertices->count >= 2 ? m : nullptr;
-}
-
 cro_object* first_use_of(cro_object* use)
 {
     const SceneObject* s = scene_of(use);
@@ -104,10 +99,26 @@ cro_object* first_use_of(cro_object* use)
 
 // ------------------------------------------------------------ vertex pass
 
+// Hands on the vertex just counted; a number out of range goes as 0 and
+// marks the vertex.
 void emit(const ShadeWalkVertex& v)
 {
+    ShadeWalkVertex out = v;
+    if (!ExportFinite(v.position, 3) || !ExportFinite(v.normal, 3) || !ExportFinite(v.tex, 3) ||
+        !ExportFinite(v.second, 3)) {
+        out = ShadeWalkVertex{};
+        const size_t index = static_cast<size_t>(g.vertices - 1);
+        if (g.bad.size() <= index)
+            g.bad.resize(index + 1, 0);
+        g.bad[index] = 1;
+    }
     if (g.t->vertex)
-        g.t->vertex(g.t->data, &v);
+        g.t->vertex(g.t->data, &out);
+}
+
+bool bad_vertex(int i)
+{
+    return static_cast<size_t>(i) < g.bad.size() && g.bad[static_cast<size_t>(i)];
 }
 
 void place(ShadeWalkVertex& out, const float* position, const float* normal)
@@ -195,19 +206,16 @@ void ring_vertices(const TubeRing* ring, const VFrame& f, float v_scale, bool ar
 void mesh_vertices(const cro_object* o, const Mesh* mesh, const VFrame& f)
 {
     M4 m;
-    NodeWorldMatrix(o, m);
-    if (g.has_instance) {
-        M4 both;
-        M4_mult(both, g.instance, m); // the node's placement, then the instance's
-        M4_copy(m, both);
-    }
+    ExportMeshMatrix(o, g.has_instance ? g.instance : nullptr, m);
+    std::vector<ExportMeshVertex> placed;
+    ExportMeshPlace(mesh, m, placed);
     if (!g.expanding)
         g.meshes[o] = g.vertices;
     for (int i = 1; i < mesh->vertices->count; ++i) {
         const MeshVertex& r = mesh->vertices->items[i];
         ShadeWalkVertex out{};
-        M4_transform_point(out.position, m, r.position);
-        M4_transform_normal(out.normal, m, r.normal);
+        V3_copy(out.position, placed[static_cast<size_t>(i)].position);
+        V3_copy(out.normal, placed[static_cast<size_t>(i)].normal);
         if (f.flags & kDiscMapping) {
             out.tex[0] = f.u_scale * r.position[0] - f.u_offset;
             out.tex[1] = f.u_scale * r.position[1] - f.u_offset;
@@ -298,7 +306,7 @@ void vertex_walk(cro_object* root, const VFrame& start)
                 texture_restart(o, f);
                 if (ExportIsPrune(o))
                     return false;
-                if (const Mesh* mesh = mesh_of(o))
+                if (const Mesh* mesh = ExportMeshOf(o))
                     mesh_vertices(o, mesh, f);
                 if (o->kind & CRO_KIND_POINTS) {
                     if (const float steps = PrimitiveTextureDivisions(o); steps != 0)
@@ -373,6 +381,10 @@ void face(const ShadeFace& f)
     for (int k = 0; k < 3; ++k)
         if (f.v[k] < 0 || f.v[k] >= g.vertices)
             return; // corners the vertex pass did not record
+    if (bad_vertex(f.v[0]) || bad_vertex(f.v[1]) || bad_vertex(f.v[2])) {
+        ExportLeftOutAdd(1);
+        return;
+    }
     if (g.t->face)
         g.t->face(g.t->data, &f, &g.state);
 }
@@ -578,7 +590,7 @@ void triangle_walk(cro_object* root, int a, int b)
                 changed(what | take_names(o));
                 if (ExportIsPrune(o))
                     return false;
-                if (const Mesh* mesh = mesh_of(o))
+                if (const Mesh* mesh = ExportMeshOf(o))
                     mesh_triangles(o, mesh, a, b);
                 PointsEachRing(o, [&](TubeRing* ring) { ring_triangles(ring, a, b); });
                 return true;
@@ -643,6 +655,7 @@ int Shade_vertices_traverse(cro_object* root, const ShadeTarget* target, int cou
     g.points.clear();
     g.meshes.clear();
     g.seam_counts.clear();
+    g.bad.clear();
     Shade_instance_marks_reset(root);
     if (target->reserve && !target->reserve(target->data, count)) {
         Report_err("can't alloc vertex-list for %d vertices !!!\n", count);
@@ -668,6 +681,7 @@ int Shade_triangles_traverse(cro_object* root, const ShadeTarget* target)
     g.uses_met.clear();
     triangle_walk(root, 0, 0);
     g.t = nullptr;
+    ExportLeftOutReport();
     return 1;
 }
 

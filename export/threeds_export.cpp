@@ -1,6 +1,7 @@
 #include "export/threeds_export.h"
 
 #include "export/chunk_output.h"
+#include "export/export_file.h"
 #include "export/export_run.h"
 #include "export/threeds_writer.h"
 #include "view/view_bridge.h"
@@ -139,14 +140,22 @@ int Export3DS_write(cro_object* root, const char* path)
 {
     ThreeDS_warning_clear();
     g_run = Run{};
-    if (!run(root, ExportCallback(Export3DS_cb_count_vertex), ExportCallback(Export3DS_cb_count_face),
-             ExportCallback(Export3DS_cb_count_group_begin), ExportCallback(Export3DS_cb_count_group_end),
-             ExportCallback(no_material))) {
+    if (!ExportCountingRun([root] {
+            return run(root, ExportCallback(Export3DS_cb_count_vertex), ExportCallback(Export3DS_cb_count_face),
+                       ExportCallback(Export3DS_cb_count_group_begin), ExportCallback(Export3DS_cb_count_group_end),
+                       ExportCallback(no_material));
+        })) {
         g_run = Run{};
         return 0;
     }
     g_run.group = 0;
-    g_run.writer = ThreeDS_open(path);
+    ExportFile out;
+    if (!out.open(path, false)) {
+        g_run = Run{};
+        ChunkOutput_status_set(out.message());
+        return 0;
+    }
+    g_run.writer = ThreeDS_open(out.path());
     int ran = 0;
     if (g_run.writer) {
         ThreeDS_editor_begin(g_run.writer, 3);
@@ -159,8 +168,7 @@ int Export3DS_write(cro_object* root, const char* path)
         ChunkOutput_get()->fail(); // it holds no scene: not kept
     const int written = ThreeDS_close(g_run.writer);
     g_run = Run{};
-    ViewSetStatusText(ThreeDS_warning_get());
-    if (ran && !written)
-        ChunkOutput_report_failure(path);
-    return ran && written ? 1 : 0;
+    const bool kept = out.finish(ran && written, ran ? ChunkOutput_error() : 0) && out.replace();
+    ChunkOutput_status_set(out.message());
+    return kept ? 1 : 0;
 }

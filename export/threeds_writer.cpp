@@ -371,7 +371,7 @@ void short_chunk(ChunkNode* parent, uint16_t id, uint16_t value)
 } // namespace
 
 void ThreeDS_material_write(ThreeDSWriter* w, const char* name, const float* ambient, const float* diffuse,
-                            const float* specular, float shininess, float, int singleSided)
+                            const float* specular, float shininess, float alpha, int singleSided)
 {
     if (!w || !w->editorNode)
         return;
@@ -393,7 +393,7 @@ void ThreeDS_material_write(ThreeDSWriter* w, const char* name, const float* amb
     color_chunk(m, MAT_SPECULAR, specular ? specular : black);
     percent_chunk(m, MAT_SHININESS, shininess);
     percent_chunk(m, MAT_SHIN_STRENGTH, 0.1f);
-    percent_chunk(m, MAT_TRANSPARENCY, 0.0f);
+    percent_chunk(m, MAT_TRANSPARENCY, 1.0f - alpha);
     short_chunk(m, MAT_SHADING, 3);
     if (singleSided == 0 && m->openChild(MAT_TWO_SIDED))
         m->closeChild(MAT_TWO_SIDED);

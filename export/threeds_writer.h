@@ -32,7 +32,7 @@ int ThreeDS_close(ThreeDSWriter* w);
 void ThreeDS_editor_begin(ThreeDSWriter* w, uint32_t meshVersion);
 void ThreeDS_editor_end(ThreeDSWriter* w);
 
-// The alpha argument is not written (3DS keeps no material alpha here).
+// The alpha (opacity) goes into the transparency percentage, 1 - alpha.
 void ThreeDS_material_write(ThreeDSWriter* w, const char* name, const float* ambient, const float* diffuse,
                             const float* specular, float shininess, float alpha, int singleSided);
 // The texture map of the open material; the alpha flag is not written.

@@ -2,9 +2,10 @@
 
 #include "export/creator_notice.h"
 #include "export/export_header.h"
+#include "export/export_mesh.h"
+#include "export/export_run.h"
 #include "export/shade_walk.h"
 #include "export/text_line.h"
-#include "geometry/tree_stats.h"
 #include "runtime/display_material.h"
 
 #include <cstring>
@@ -18,6 +19,7 @@ struct Faces {
     bool pending = false;
     bool open = false;
     const MaterialEntry* material = nullptr;
+    long long written = 0;
 };
 
 void rearm(Faces& f)
@@ -67,6 +69,7 @@ void changed(void* data, unsigned what, const ShadeWalkState* s)
 void face(void* data, const ShadeFace* face, const ShadeWalkState*)
 {
     auto& f = *static_cast<Faces*>(data);
+    ++f.written;
     if (f.pending) {
         if (f.material)
             ExportVRML_material_write(f.out, f.material);
@@ -151,7 +154,7 @@ int ExportVRML_write(cro_object* root, FILE* file, int)
 {
     const time_t now = Export_now();
     int points = 0, triangles = 0;
-    TreeCountTriangles(cro_root_get(root), &points, &triangles);
+    ExportTreeCounts(cro_root_get(root), &points, &triangles);
     TextLine t;
     t.str("#VRML V1.0 ascii\n\nInfo {\n  string \"").str(ExportCreatorNotice()).str("\"\n");
     t.str("  string \"date: ").str(Export_date_text(now).c_str()).str("\"\n}\nSeparator {\n");
@@ -172,5 +175,6 @@ int ExportVRML_write(cro_object* root, FILE* file, int)
     Shade_triangles_traverse(root, &target);
     close(faces);
     std::fputs("}\n\n}\n\n\n", file);
+    ExportFaceCountAdd(faces.written);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "facade/sv_global.h"
 
 #include "export/export_entry.h"
+#include "export/export_file.h"
 #include "export/export_run.h"
 #include "export/obj_writer.h"
 #include "export/pov_writer.h"
@@ -35,7 +36,6 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -530,29 +530,6 @@ void svGlobal::polygonCounts(int* displayed, int* generated)
 
 namespace {
 
-// Opens an export file; a failed export removes it again.
-struct ExportFile {
-    FILE* file = nullptr;
-    std::string path;
-    bool open(const char* name)
-    {
-        path = name;
-        file = std::fopen(name, "w");
-        return file != nullptr;
-    }
-    void close(bool keep)
-    {
-        if (file && std::fclose(file) != 0)
-            keep = false;
-        file = nullptr;
-        // Only a file of our own goes: a device (/dev/full) or what a link
-        // points at stays.
-        struct stat st;
-        if (!keep && !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            std::remove(path.c_str());
-    }
-};
-
 // The RIB export's output name: the file name without its directory and,
 // when longer than the extension, without ".rib".
 std::string rib_base_name(const char* path)
@@ -579,36 +556,31 @@ bool svGlobal::exportFrame(int code, const char* path, const char*)
     case 5:
     case 6:
     case 7: {
+        // Written beside the target, which a failure leaves as it was.
         ExportFile out;
-        if (!out.open(path)) {
-            if (code <= 2)
-                Report_err("can't open '%s'\n", path);
+        if (!out.open(path, true))
             return false;
-        }
-        const bool ok = exportModel(code, out.file, nullptr);
-        out.close(ok);
-        return ok;
+        const bool ok = out.finish(exportModel(code, out.stream(), nullptr));
+        return ok && out.replace();
     }
     case 3: {
         ExportFile model;
         ExportFile material;
-        if (!model.open(path))
+        if (!model.open(path, true))
             return false;
         // Always a different name: the replace appends ".mtl".
         std::string mtl(path);
         mtl.resize(mtl.size() + 5);
         File_extension_replace(mtl.data(), ".obj", ".mtl");
         mtl.resize(std::strlen(mtl.c_str()));
-        const bool opened = material.open(mtl.c_str());
-        if (!opened) {
-            model.close(false);
+        if (!material.open(mtl.c_str(), true))
             return false;
-        }
         ExportOBJ_mtl_path_set(mtl.c_str());
-        const bool ok = exportModel(3, model.file, material.file);
-        model.close(ok);
-        material.close(ok);
-        return ok;
+        const bool wrote = exportModel(3, model.stream(), material.stream());
+        // Both files whole before either takes its place.
+        const bool model_ok = model.finish(wrote);
+        const bool ok = material.finish(model_ok) && model_ok;
+        return ok && model.replace() && material.replace();
     }
     case 9:
         return SD_export_lwo(path, 100, 100) != 0;

@@ -54,11 +54,16 @@ void camera_setup(cro_object* obj, int value, cro_object* parent, const char* pa
     KameraSetFlags(obj, KAMERA_EYE_WORLD | KAMERA_VIEW_WORLD | KAMERA_FOOT_WORLD);
     if (!record)
         return;
-    float eye[3], up[3], direction[3];
-    camera_eye_frame(eye, up, direction, record);
+    // The eye frame is the view's camera rotation undone on the GL axes
+    // (ahead -z, up y); the view turns its scene a quarter about x before
+    // that rotation, so it looks along the frame's y with the frame's z up:
+    // the view vector is the frame's y, the foot vector (the way down) its
+    // -z.
+    float eye[3], y_axis[3], minus_z[3];
+    camera_eye_frame(eye, y_axis, minus_z, record);
     KameraSetEyepoint(obj, eye[0], eye[1], eye[2]);
-    KameraSetFootVector(obj, -up[0], -up[1], -up[2]);
-    KameraSetViewVector(obj, direction[0], direction[1], direction[2]);
+    KameraSetFootVector(obj, minus_z[0], minus_z[1], minus_z[2]);
+    KameraSetViewVector(obj, y_axis[0], y_axis[1], y_axis[2]);
     KameraSetFocalLength(obj, record->zoom[0].value);
 }
 

@@ -1,5 +1,7 @@
 #include "render/shade_convert.h"
 
+#include "export/export_entry.h"
+#include "export/export_mesh.h"
 #include "export/scene_text.h"
 #include "export/shade_walk.h"
 #include "export/text_line.h"
@@ -303,7 +305,7 @@ int Shade_scene_convert(cro_object* root, FILE* file)
     if (!root || !Shade_scene_init())
         return 0;
     int points = 0, triangles = 0;
-    TreeCountTriangles(cro_root_get(root), &points, &triangles);
+    ExportTreeCounts(cro_root_get(root), &points, &triangles); // imported meshes' vertices included
     if (file) {
         cameras_write(root, file);
         std::fprintf(file, "\nvertices %d\n\n", points);
@@ -355,6 +357,7 @@ namespace {
 
 int shade_body(cro_object* start, FILE* stream)
 {
+    ExportNormalsRepair(start);
     return Shade_scene_convert(start, stream);
 }
 

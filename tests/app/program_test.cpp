@@ -303,8 +303,9 @@ TEST(Program, BatchConversionWithoutADisplay)
     if (!sylvo_test::in_decimal_comma_locale([&] { comma_locale = std::setlocale(LC_ALL, nullptr); }))
         GTEST_SKIP() << "no decimal-comma locale can be made here";
     const std::string comma_dir = sylvo_test::scratch_dir();
-    for (const std::string& model : models)
-        fs::copy(dir + "/" + model, comma_dir + "/" + model);
+    // The models with the files they read (the pot that import.svr imports).
+    for (const auto& e : fs::directory_iterator(sylvo_test::source_path("examples")))
+        fs::copy(e.path(), comma_dir + "/" + e.path().filename().string());
     run_sylvo({"-rib", QString::fromStdString(comma_dir + "/*.svr")}, false, {}, comma_locale.c_str());
     for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.path().extension() == ".rib") {

@@ -1,5 +1,5 @@
 // Every example (models and animations), built and exported as OBJ, opens in an independent
-// reader with the faces we count over the graph's rings and the materials
+// reader with the faces we count over the graph's rings and imported meshes and the materials
 // we wrote; every face index lies within the v, vt and vn counts. As 3DS it
 // opens with one mesh per object, the faces of the export's counting run and
 // the materials written, every chunk walking whole; as LWO and C4D with
@@ -11,6 +11,7 @@
 #include "export/obj_writer.h"
 #include "export/rib_export.h"
 #include "export/threeds_export.h"
+#include "tests/export/built_example.h"
 #include "tests/export/chunk_walk.h"
 #include "tests/export/iff_walk.h"
 #include "tests/export/export_graph.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-using export_test::ring_triangles;
+using export_test::shown_triangles;
 using export_test::slurp;
 
 
@@ -62,15 +63,8 @@ TEST(ExportExamples, EveryExampleOpensInAnIndependentReader)
     int total = 0;
     each_built_example([&] {
         const std::string obj = dir + "/example.obj", mtl = dir + "/example.mtl";
-        FILE* fo = std::fopen(obj.c_str(), "w");
-        FILE* fm = std::fopen(mtl.c_str(), "w");
-        ASSERT_TRUE(fo && fm);
-        ExportOBJ_mtl_path_set(mtl.c_str());
-        EXPECT_EQ(SD_export_obj(fo, fm, 100, 100), 1);
-        EXPECT_EQ(std::fclose(fo), 0);
-        EXPECT_EQ(std::fclose(fm), 0);
-        ExportOBJ_mtl_path_set(nullptr);
-        const int expected = ring_triangles(SD_global->start);
+        EXPECT_EQ(export_test::write_obj_through(obj, mtl), 1);
+        const int expected = shown_triangles(SD_global->start);
         total += expected;
         const export_test::ObjCounts ours = export_test::obj_counts(slurp(obj));
         EXPECT_EQ(ours.f, expected);
@@ -119,7 +113,7 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
         }
         const export_test::RibReport seen = export_test::RibChecker(main_file).run();
         EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
-        EXPECT_EQ(seen.triangles, ring_triangles(SD_global->start));
+        EXPECT_EQ(seen.triangles, shown_triangles(SD_global->start));
         triangles += seen.triangles;
     });
     EXPECT_GT(triangles, 0);

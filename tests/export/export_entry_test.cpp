@@ -11,6 +11,7 @@
 #include "tests/generate/generate_fixture.h"
 #include "tests/support/assimp_info.h"
 #include "tests/support/example_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/paths.h"
 #include "tests/support/report_capture.h"
 #include "geometry/tree_stats.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -120,12 +123,15 @@ TEST_F(ExportEntry, RibInBothFamilies)
     const export_test::RibReport seen = export_test::RibChecker(dir + "/root.rib").run();
     EXPECT_TRUE(seen.problems.empty()) << seen.problems.front();
     EXPECT_EQ(seen.triangles, triangles);
-    testing::internal::CaptureStderr();
+    sylvo_test::ReportCapture report;
     EXPECT_EQ(SD_export_rib("/dev/full", 100, 100), 0);
     EXPECT_EQ(SD_export_rib_view("/dev/full", 100, 100), 0);
     EXPECT_EQ(SD_export_rib_view(nullptr, 100, 100), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("can't open '/dev/full'"), std::string::npos) << err;
+    // The device took nothing: a write, not an open, failed; the RIB
+    // client's error handler tells it first.
+    const std::string said = "RIB Error (code: 2, severity: 3): RiEnd(): Cannot Write '/dev/full': No space left on "
+                             "device\ncan't write '/dev/full': No space left on device !!!\n";
+    EXPECT_EQ(report.err(), said + said);
     ExportRIB_name_set("Tree");
 }
 
@@ -171,9 +177,57 @@ TEST_F(ExportEntry, TheChunkFileEntriesOfBothCameraFamiliesWriteTheBuiltGraph)
         sylvo_test::ReportCapture report;
         EXPECT_EQ(c.root_camera(missing.c_str(), 100, 100), 0);
         EXPECT_EQ(c.view_camera(missing.c_str(), 100, 100), 0);
-        EXPECT_EQ(report.err(), "can't open '" + missing + "'\ncan't open '" + missing + "'\n");
+        const std::string said = "can't open '" + missing + "': No such file or directory !!!\n";
+        EXPECT_EQ(report.err(), said + said);
         EXPECT_EQ(SD_global->plug->child_count, 0);
     }
+}
+
+// A write that fails midway (a file size limit) keeps the earlier export
+// of every format that names its own file byte for byte, leaves no
+// temporary file, and says which file failed and why.
+TEST_F(ExportEntry, AFailedWriteKeepsTheEarlierFile)
+{
+    build();
+    const std::string dir = sylvo_test::scratch_dir();
+    sylvo_test::CurrentDirectory here(dir);
+    ExportRIB_name_set("plant");
+    typedef int (*Entry)(const char*, int, int);
+    const struct {
+        const char* name;
+        Entry entry;
+    } cases[] = {
+        {"plant.rib", SD_export_rib},
+        {"plant.3ds", SD_export_3ds},
+        {"plant.lwo", SD_export_lwo},
+        {"plant.c4d", SD_export_lwo2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_EQ(c.entry(path.c_str(), 100, 100), 1);
+        const std::string earlier = slurp(path);
+        ASSERT_GT(earlier.size(), 400u);
+        std::set<std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            before.insert(e.path().filename().string());
+        sylvo_test::ReportCapture report;
+        {
+            sylvo_test::FileSizeLimit limit(200);
+            ASSERT_TRUE(limit.ok());
+            EXPECT_EQ(c.entry(path.c_str(), 100, 100), 0);
+        }
+        EXPECT_EQ(slurp(path), earlier);
+        std::set<std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before) << "no temporary file is left";
+        std::string said = "can't write '" + path + "': File too large !!!\n";
+        if (c.entry == SD_export_rib) // its client's error handler names the same file
+            said = "RIB Error (code: 2, severity: 3): RiEnd(): Cannot Write '" + path + "': File too large\n" + said;
+        EXPECT_EQ(report.err(), said);
+    }
+    ExportRIB_name_set("Tree");
 }
 
 } // namespace

@@ -185,7 +185,8 @@ inline cro_object* self_scene(cro_object* root, const char* name, const std::vec
 }
 
 // Triangles of the rings an export sends: Prune subtrees left out,
-// registered scenes expanded where they are used, imported meshes not counted.
+// registered scenes expanded where they are used (imported meshes are
+// shown_triangles').
 inline int ring_triangles(cro_object* root)
 {
     int n = 0;
@@ -202,6 +203,24 @@ inline int ring_triangles(cro_object* root)
         },
         [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
     return n;
+}
+
+// Every triangle the view shows and an export sends: the rings' and the
+// faces of each imported mesh (Prune subtrees left out, scenes expanded).
+inline int shown_triangles(cro_object* root)
+{
+    int meshes = 0;
+    SceneTreeWalk(
+        root, SceneTargetInRoot,
+        [&](cro_object* o) {
+            if (ExportIsPrune(o))
+                return false;
+            if ((o->kind & CRO_KIND_IMPORT) && Import_has_mesh(o))
+                meshes += Import_face_count(reinterpret_cast<ImportObject*>(o));
+            return true;
+        },
+        [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
+    return ring_triangles(root) + meshes;
 }
 
 // Destroys a test's tree with the registry node it made.

@@ -243,15 +243,18 @@ TEST_F(LwoExport, FailuresFailLeaveNoFileAndEndLC4DMode)
     for (bool c4d : {false, true}) {
         sylvo_test::ReportCapture report;
         EXPECT_EQ(c4d ? C4dWriteFile(root, missing.c_str()) : ExportLWO_write(root, missing.c_str()), 0);
-        EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
+        const std::string said = "can't open '" + missing + "': No such file or directory !!!\n";
+        EXPECT_EQ(report.err(), said);
         ASSERT_NE(ViewGetStatusText(), nullptr);
-        EXPECT_EQ(std::string(ViewGetStatusText()), "can't open '" + missing + "'\n");
+        EXPECT_EQ(std::string(ViewGetStatusText()), said);
         EXPECT_FALSE(Lwo_lc4d_mode);
     }
     if (std::filesystem::exists("/dev/full")) {
         sylvo_test::ReportCapture report;
         EXPECT_EQ(C4dWriteFile(root, "/dev/full"), 0);
         EXPECT_EQ(ExportLWO_write(root, "/dev/full"), 0);
+        const std::string said = "can't write '/dev/full': No space left on device !!!\n";
+        EXPECT_EQ(report.err(), said + said);
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
         EXPECT_FALSE(Lwo_lc4d_mode);
     }

@@ -235,8 +235,11 @@ TEST_F(RibExport, AMainFileThatCannotBeWrittenFails)
     EXPECT_EQ(ExportRIB_write(root, (dir + "/missing/tree.rib").c_str()), 0);
     EXPECT_EQ(ExportRIB_write(root, "/dev/full"), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("can't open '" + dir + "/missing/tree.rib'\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("can't open '/dev/full'\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("can't open '" + dir + "/missing/tree.rib': No such file or directory !!!\n"), std::string::npos)
+        << err;
+    // The device opens; writing it fails.
+    EXPECT_NE(err.find("can't write '/dev/full': No space left on device !!!\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("can't open '/dev/full'"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists("/dev/full")) << "only a regular file is removed";
     EXPECT_EQ(RiGetContext(), nullptr);
 }
@@ -264,8 +267,8 @@ TEST_F(RibExport, AHalfWrittenRegularFileIsRemoved)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, 0);
     EXPECT_NE(err.find("RiEnd(): Cannot Write '" + path + "'"), std::string::npos) << err;
-    EXPECT_NE(err.find("can't open '" + path + "'"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NE(err.find("can't write '" + path + "': File too large !!!\n"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir)) << "neither the file nor a temporary one";
 }
 
 TEST_F(RibExport, OptionsAndNames)

@@ -8,7 +8,6 @@
 #include "export/old_obj_writer.h"
 #include "export/shade_walk.h"
 #include "geometry/tree_stats.h"
-#include "runtime/mesh_import.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
@@ -41,23 +40,6 @@ std::map<std::string, int> faces_per_surface(cro_object* root)
     return counts;
 }
 
-// Ring triangles (references expanded, Prune left out) and mesh faces.
-int triangles_shown(cro_object* root)
-{
-    int meshes = 0;
-    SceneTreeWalk(
-        root, SceneTargetInRoot,
-        [&](cro_object* o) {
-            if (ExportIsPrune(o))
-                return false;
-            if ((o->kind & CRO_KIND_IMPORT) && Import_has_mesh(o))
-                meshes += Import_face_count(reinterpret_cast<ImportObject*>(o));
-            return true;
-        },
-        [](cro_object*) {}, [](cro_object*, cro_object*, auto&& walk) { walk(); });
-    return export_test::ring_triangles(root) + meshes;
-}
-
 class ShadeExamples : public export_test::BuiltExample {};
 
 TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
@@ -67,7 +49,7 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
     int total = 0;
     for (const auto& [name, n] : per_surface)
         total += n;
-    EXPECT_EQ(total, triangles_shown(start));
+    EXPECT_EQ(total, export_test::shown_triangles(start));
     const std::string dir = sylvo_test::scratch_dir();
 
     const std::string dxf =
@@ -76,17 +58,24 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
     const export_test::DxfSeen seen = export_test::ezdxf_read(dir + "/example.dxf");
     ASSERT_TRUE(seen.run.ok) << seen.run.out << seen.run.err;
     EXPECT_EQ(seen.layers, per_surface);
-    float min[3], max[3];
-    TreeBounds(start, min, max);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(seen.min[k], min[k], 1e-4 * (1 + std::fabs(min[k]))) << k;
-        EXPECT_NEAR(seen.max[k], max[k], 1e-4 * (1 + std::fabs(max[k]))) << k;
-    }
 
     export_test::write_through(dir + "/example.wrl", [](FILE* f) { return SD_export_vrml(f, 100, 100); });
     const export_test::VrmlSeen coin = export_test::pivy_read(dir + "/example.wrl");
     ASSERT_TRUE(coin.run.ok) << coin.run.out << coin.run.err;
     EXPECT_EQ(coin.triangles, total);
+    // The extents hold the tree's rings and every face written, which
+    // Coin's box of the VRML file holds too.
+    float min[3], max[3];
+    TreeBounds(start, min, max);
+    for (int k = 0; k < 3; ++k) {
+        const double slack = 1e-4 * (1 + std::fabs(seen.min[k]) + std::fabs(seen.max[k]));
+        EXPECT_LE(seen.min[k], min[k] + slack) << k;
+        EXPECT_GE(seen.max[k], max[k] - slack) << k;
+        if (total > 0) {
+            EXPECT_LE(seen.min[k], coin.box[k] + slack) << k;
+            EXPECT_GE(seen.max[k], coin.box[3 + k] - slack) << k;
+        }
+    }
     EXPECT_EQ(export_test::tovrmlx3d_complaints(dir + "/example.wrl"), "");
 
     const std::string obj = dir + "/example.obj";

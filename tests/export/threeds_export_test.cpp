@@ -173,16 +173,16 @@ TEST_F(ThreeDSExport, FailuresFailAndLeaveNoFileBehind)
     {
         sylvo_test::ReportCapture report;
         EXPECT_EQ(Export3DS_write(root, missing.c_str()), 0);
-        EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
+        EXPECT_EQ(report.err(), "can't open '" + missing + "': No such file or directory !!!\n");
     }
     ASSERT_NE(ViewGetStatusText(), nullptr);
-    EXPECT_EQ(std::string(ViewGetStatusText()), "can't open '" + missing + "'\n");
+    EXPECT_EQ(std::string(ViewGetStatusText()), "can't open '" + missing + "': No such file or directory !!!\n");
 
     // A full device fails and stays.
     if (std::filesystem::exists("/dev/full")) {
         sylvo_test::ReportCapture report;
         EXPECT_EQ(Export3DS_write(root, "/dev/full"), 0);
-        EXPECT_EQ(report.err(), "can't open '/dev/full'\n");
+        EXPECT_EQ(report.err(), "can't write '/dev/full': No space left on device !!!\n") << "it opens; writing fails";
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
 

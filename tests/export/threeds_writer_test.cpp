@@ -116,7 +116,7 @@ TEST(ThreeDSWriter, MaterialsCarryTheirColoursAndSides)
     EXPECT_EQ(std::vector<int>(two.specular, two.specular + 3), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(two.shininess, 69);
     EXPECT_EQ(two.strength, 10);
-    EXPECT_EQ(two.transparency, 0);
+    EXPECT_EQ(two.transparency, 50) << "alpha 0.5: half transparent";
     EXPECT_TRUE(two.two_sided);
     EXPECT_FALSE(f.materials[1].two_sided);
     // The order of the material's chunks, and the 6-byte two-sided flag.

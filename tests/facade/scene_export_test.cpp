@@ -6,13 +6,16 @@
 #include "generate/state.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/files/animation_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/paths.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/report_capture.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 using namespace facade_test;
@@ -85,6 +88,48 @@ TEST_F(SceneExport, EachCodeWritesItsFormatAndAFullDiskFailsIt)
     EXPECT_TRUE(svGlobal::exportFrame(8, (dir + "/nothing").c_str()));
     EXPECT_FALSE(fs::exists(dir + "/nothing"));
     EXPECT_EQ(SD_global->plug->child_count, 0);
+}
+
+// An export that fails midway keeps the earlier files of its format byte
+// for byte (the OBJ's material file too) and leaves no other file.
+TEST_F(SceneExport, AFailedExportKeepsTheEarlierFiles)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = sylvo_test::scratch_dir();
+    auto files = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (!fs::is_symlink(e.path()))
+                bytes[e.path().filename().string()] = animation_test::read_file(e.path().string());
+        return bytes;
+    };
+    for (int code : {0, 1, 2, 3, 5, 6, 7}) {
+        SCOPED_TRACE(code);
+        const std::string path = dir + "/scene" + std::to_string(code) + (code == 3 ? ".obj" : "");
+        ASSERT_TRUE(svGlobal::exportFrame(code, path.c_str()));
+        const auto earlier = files();
+        sylvo_test::ReportCapture report;
+        {
+            sylvo_test::FileSizeLimit limit(100);
+            ASSERT_TRUE(limit.ok());
+            EXPECT_FALSE(svGlobal::exportFrame(code, path.c_str()));
+        }
+        EXPECT_EQ(files(), earlier);
+        std::string said = "can't write '" + path + "': File too large !!!\n";
+        if (code == 3) // its material file is too big for the limit as well
+            said += "can't write '" + dir + "/scene3.mtl': File too large !!!\n";
+        EXPECT_EQ(report.err(), said);
+    }
+    // The material file failing keeps the model file as well.
+    const std::string obj = dir + "/scene3.obj", mtl = dir + "/scene3.mtl";
+    const std::string earlier_obj = animation_test::read_file(obj);
+    fs::remove(mtl);
+    fs::create_symlink("/dev/full", mtl);
+    sylvo_test::ReportCapture report;
+    EXPECT_FALSE(svGlobal::exportFrame(3, obj.c_str()));
+    EXPECT_EQ(animation_test::read_file(obj), earlier_obj);
+    EXPECT_TRUE(fs::is_symlink(mtl));
+    EXPECT_EQ(report.err(), "can't write '" + mtl + "': No space left on device !!!\n");
 }
 
 } // namespace

@@ -328,10 +328,10 @@ TEST_F(Global, TheChunkFileExportsWriteTheFrameAndFailWhereTheyCannotWrite)
         {
             sylvo_test::ReportCapture report;
             EXPECT_FALSE(svGlobal::exportFrame(c.code, missing.c_str()));
-            EXPECT_EQ(report.err(), "can't open '" + missing + "'\n");
+            EXPECT_EQ(report.err(), "can't open '" + missing + "': No such file or directory !!!\n");
         }
         ASSERT_NE(svGlobal::exportMessage(), nullptr);
-        EXPECT_EQ(std::string(svGlobal::exportMessage()), "can't open '" + missing + "'\n");
+        EXPECT_EQ(std::string(svGlobal::exportMessage()), "can't open '" + missing + "': No such file or directory !!!\n");
         EXPECT_FALSE(std::filesystem::exists(missing));
         if (std::filesystem::exists("/dev/full")) {
             sylvo_test::ReportCapture report;

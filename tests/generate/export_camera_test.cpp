@@ -174,9 +174,10 @@ TEST_F(ExportCameraClasses, EachClassTakesTheRootCamera)
         const Kamera* b = KameraGet(obj);
         EXPECT_EQ(b->flags, 13);
         EXPECT_EQ(v3(b->eye), v3(eye));
-        EXPECT_EQ(v3(b->view), v3(direction));
-        const float foot[3] = {-up[0], -up[1], -up[2]};
-        EXPECT_EQ(v3(b->foot), v3(foot));
+        // The view looks along the eye frame's y (its "up" on the GL axes),
+        // the foot points along the frame's -z (its "direction").
+        EXPECT_EQ(v3(b->view), v3(up));
+        EXPECT_EQ(v3(b->foot), v3(direction));
         EXPECT_FLOAT_EQ(b->focal, 42);
         if (k.cls == ShadeKamera) {
             EXPECT_FLOAT_EQ(b->shift_right, 0.25f);
@@ -239,8 +240,8 @@ TEST_F(ExportCameraClasses, ViewFamilyTakesTheCameraTheViewShows)
         ASSERT_NE(made, nullptr) << k.focal;
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(seen.eye[i], eye[i], 1e-3) << i;
-            EXPECT_NEAR(seen.view[i], direction[i], 1e-5) << i;
-            EXPECT_NEAR(seen.foot[i], -up[i], 1e-5) << i;
+            EXPECT_NEAR(seen.view[i], up[i], 1e-5) << i;
+            EXPECT_NEAR(seen.foot[i], direction[i], 1e-5) << i;
         }
         EXPECT_FLOAT_EQ(seen.focal, k.focal);
         EXPECT_NEAR(seen.focal, k.cls == KORUKamera ? 42 : 70, 70 * 1e-2); // the view keeps a rounded field of view

@@ -54,12 +54,12 @@ TEST_P(ShadeTextExamples, TextReadsBackAsThePreparedLists)
                                             Shade_scene.vertices->items + Shade_scene.vertices->count);
     const std::vector<ShadeTriangle> faces(Shade_scene.triangles->items,
                                            Shade_scene.triangles->items + Shade_scene.triangles->count);
-    // The counts the text announces are the tree's ring points (imported
-    // meshes add their own vertices) and its triangles.
-    EXPECT_NE(text.find("\nvertices " + std::to_string(points) + "\n"), std::string::npos);
-    EXPECT_NE(text.find("\ntriangles " + std::to_string(triangles) + "\n"), std::string::npos);
+    // The counts the text announces are what follows: every vertex (ring
+    // points and imported meshes' vertices) and the tree's triangles.
     const int n = static_cast<int>(vertices.size());
     EXPECT_GE(n, points);
+    EXPECT_NE(text.find("\nvertices " + std::to_string(n) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\ntriangles " + std::to_string(triangles) + "\n"), std::string::npos);
     EXPECT_EQ(static_cast<int>(faces.size()) - 1, triangles);
 
     // A second preparation appends, numbering after the first.

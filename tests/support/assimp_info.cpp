@@ -1,5 +1,6 @@
 #include "tests/support/assimp_info.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -31,6 +32,7 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
         if (type == "triangle") {
             r.vertices += m.captured(1).toInt();
             r.triangles += m.captured(2).toInt();
+            r.mesh_faces.push_back(m.captured(2).toInt());
         } else if (type.contains("triangle")) {
             return r;
         }
@@ -51,6 +53,29 @@ AssimpReport assimp_info(const std::string& path, const std::vector<std::string>
     r.meshes = meshes;
     r.ok = meshes > 0;
     return r;
+}
+
+std::map<std::string, double> assimp_opacities(const std::string& path)
+{
+    std::map<std::string, double> out;
+    const QString xml = QString::fromStdString(path + ".assimp.xml");
+    QProcess p;
+    p.start("assimp", {"dump", QString::fromStdString(path), xml});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return out;
+    QFile f(xml);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QString text = QString::fromUtf8(f.readAll());
+    static const QRegularExpression name(R"re(key="\?mat\.name"[^>]*>\s*"([^"]*)")re");
+    static const QRegularExpression opacity(R"re(key="\$mat\.opacity"[^>]*>\s*([-0-9.eE+]+))re");
+    for (const QString& block : text.split("<Material>").mid(1)) {
+        const auto n = name.match(block);
+        const auto o = opacity.match(block);
+        if (n.hasMatch() && o.hasMatch())
+            out[n.captured(1).toStdString()] = o.captured(1).toDouble();
+    }
+    return out;
 }
 
 } // namespace sylvo_test
