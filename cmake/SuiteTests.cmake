@@ -9,12 +9,17 @@
 # The suites are listed after each build of the program (as
 # gtest_discover_tests does), into a file that ctest includes.
 #
+# LONG names the suites that take long (up to a minute or two): ctest starts
+# them first, so that a fresh build directory, which has no timings of
+# earlier runs yet, does not end with one core on a long suite.
+#
 #   sylvo_add_suite_tests(<target> PREFIX <prefix> [LAUNCHER <program>]
-#                         [MAX_TESTS <n>] [TIMEOUT <seconds>])
+#                         [MAX_TESTS <n>] [TIMEOUT <seconds>] [LONG <suite>...])
 set(_sylvo_suite_discover_script ${CMAKE_CURRENT_LIST_DIR}/suite_tests_discover.cmake)
 
 function(sylvo_add_suite_tests target)
-  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;MAX_TESTS;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;MAX_TESTS;TIMEOUT" "LONG" ${ARGN})
+  list(JOIN arg_LONG "," long)
   if(NOT arg_MAX_TESTS)
     set(arg_MAX_TESTS 1000000)
   endif()
@@ -30,6 +35,7 @@ function(sylvo_add_suite_tests target)
             -DLAUNCHER=${arg_LAUNCHER}
             -DMAX_TESTS=${arg_MAX_TESTS}
             -DTIMEOUT=${arg_TIMEOUT}
+            -DLONG=${long}
             -DWORKING_DIRECTORY=${PROJECT_SOURCE_DIR}
             -P ${_sylvo_suite_discover_script}
     BYPRODUCTS ${out}

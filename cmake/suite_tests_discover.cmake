@@ -1,7 +1,9 @@
 # Lists the suites of one GoogleTest program and writes the ctest entries
 # for them (see SuiteTests.cmake). Run after each build of the program.
 # In: TEST_PROGRAM, OUTPUT, PREFIX, LAUNCHER (may be empty), MAX_TESTS,
-# TIMEOUT, WORKING_DIRECTORY.
+# TIMEOUT, WORKING_DIRECTORY, LONG (suites started first, comma separated).
+cmake_minimum_required(VERSION 3.25)
+
 execute_process(COMMAND ${TEST_PROGRAM} --gtest_list_tests
                 OUTPUT_VARIABLE listing
                 ERROR_VARIABLE errors
@@ -37,10 +39,15 @@ if(LAUNCHER)
 endif()
 string(APPEND command "[==[${TEST_PROGRAM}]==]")
 
+string(REPLACE "," ";" long_suites "${LONG}")
+
 macro(add_entry name filter count)
   string(APPEND content
     "add_test([==[${name}]==] ${command} [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT}")
+  if(suite IN_LIST long_suites)
+    string(APPEND content " COST 1000")
+  endif()
   # A suite passes when its tests pass or skip; a lone test that skips is
   # shown as skipped.
   if(${count} EQUAL 1)

@@ -714,6 +714,18 @@ Reference
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
     alone.selectByName("seven77");
     alone.repaint();
+    // Where each icon stands, apart from how the labels' font draws it.
+    struct Place {
+        const char* name;
+        int column, row;
+    };
+    for (const Place& p : {Place{"Root", 0, 0}, Place{"longbranch", 0, 1}, Place{"seven77", 0, 2},
+                           Place{"bundle", 1, 2}, Place{"reused", 2, 2}, Place{"leaf", 3, 2}}) {
+        int c = -1, r = -1;
+        EXPECT_TRUE(cellOf(p.name, &c, &r)) << p.name;
+        EXPECT_EQ(c, p.column) << p.name;
+        EXPECT_EQ(r, p.row) << p.name;
+    }
     int c, r;
     EXPECT_FALSE(cellOf("inside", &c, &r));
     const QImage picture = alone.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -15,6 +15,7 @@
 #include "model/value_records.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/widget_layout.h"
 
 #include <QPushButton>
 
@@ -415,10 +416,9 @@ TEST_F(KindPagesTest, EveryPageMatchesItsPicture)
         ASSERT_NE(page, nullptr);
         QApplication::processEvents();
         const std::string name = page->objectName().toStdString();
-        sylvo_test::expect_matches_reference(editor->grab().toImage(),
-                                             std::string(SYLVO_SOURCE_DIR) + "/tests/editors/reference/" + name +
-                                                 ".png",
-                                             name);
+        const std::string reference = std::string(SYLVO_SOURCE_DIR) + "/tests/editors/reference/" + name;
+        sylvo_test::expect_matches_reference(editor->grab().toImage(), reference + ".png", name);
+        sylvo_test::expect_texts_match_reference(page, reference + ".txt", name);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/widget_layout.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +78,9 @@ TEST(PopupPictures, EachKindMatchesItsReviewedPicture)
         const QImage picture = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
         sylvo_test::expect_matches_reference(
             picture, sylvo_test::source_path(std::string("tests/editors/reference/popup_") + r.name + ".png"),
+            std::string("popup_") + r.name);
+        sylvo_test::expect_texts_match_reference(
+            popup, sylvo_test::source_path(std::string("tests/editors/reference/popup_") + r.name + ".txt"),
             std::string("popup_") + r.name);
     }
 }

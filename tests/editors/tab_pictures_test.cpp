@@ -6,6 +6,7 @@
 #include "model/primitive.h"
 #include "tests/support/paths.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/widget_layout.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,13 +16,18 @@ namespace {
 
 using TabPictures = ComponentPageTest;
 
-QImage tabPicture(SVComponentEditor* page, int tab)
+// The tab's picture against the reviewed one, and the texts it shows
+// against the reviewed list.
+void expectTabAsReviewed(SVComponentEditor* page, int tab, const std::string& name)
 {
     showTab(page, tab);
     QScrollArea* view = page->scrollView(tab);
     view->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
-    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string reference = sylvo_test::source_path("tests/editors/reference/" + name);
+    sylvo_test::expect_matches_reference(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                         reference + ".png", name);
+    sylvo_test::expect_texts_match_reference(view->widget(), reference + ".txt", name);
 }
 
 TEST_F(TabPictures, TheSharedTabsLookAsReviewed)
@@ -31,20 +37,15 @@ TEST_F(TabPictures, TheSharedTabsLookAsReviewed)
     QCoreApplication::processEvents();
 
     bind(page, "box");
-    sylvo_test::expect_matches_reference(tabPicture(page, BASIC_TAB),
-                                         sylvo_test::source_path("tests/editors/reference/basic_tab.png"), "basic_tab");
+    expectTabAsReviewed(page, BASIC_TAB, "basic_tab");
 
     findComponent("tube")->primitive->profile_flags = SD_PROFILE_APPLY_3D;
     bind(page, "tube");
-    sylvo_test::expect_matches_reference(tabPicture(page, PRIMITIVE_TAB),
-                                         sylvo_test::source_path("tests/editors/reference/primitive_tab.png"),
-                                         "primitive_tab");
+    expectTabAsReviewed(page, PRIMITIVE_TAB, "primitive_tab");
 
     findComponent("torus")->primitive->texture_handler = 1;
     bind(page, "torus");
-    sylvo_test::expect_matches_reference(tabPicture(page, MATERIAL_TAB),
-                                         sylvo_test::source_path("tests/editors/reference/material_tab.png"),
-                                         "material_tab");
+    expectTabAsReviewed(page, MATERIAL_TAB, "material_tab");
 }
 
 } // namespace

@@ -12,7 +12,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/reference_image.h"
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,28 @@ inline void expect_widgets_whole(QWidget* pane, const std::string& where)
             EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << name << " is cut";
         }
     }
+}
+
+// The texts pane shows, one a line in reading order, against a reviewed
+// list (reference, beside the pane's reviewed picture): what the picture
+// holds, told apart from how the fonts draw it. SYLVO_UPDATE_REFERENCE=1
+// writes a list that is missing or differs (review it before committing).
+inline void expect_texts_match_reference(QWidget* pane, const std::string& reference, const std::string& name)
+{
+    std::string shown;
+    for (const std::string& text : shown_texts(pane))
+        shown += text + "\n";
+    std::ifstream in(reference, std::ios::binary);
+    std::stringstream reviewed;
+    reviewed << in.rdbuf();
+    if (updating_references() && reviewed.str() != shown) {
+        std::ofstream(reference, std::ios::binary) << shown;
+        std::printf("wrote %s: review it\n", reference.c_str());
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(reference))
+        << reference << " is missing: write it with SYLVO_UPDATE_REFERENCE=1 and review it";
+    EXPECT_EQ(shown, reviewed.str()) << name << ": the shown texts differ from " << reference;
 }
 
 } // namespace sylvo_test
