@@ -1,7 +1,7 @@
 // The interface a host application drives the core through, without a
 // window: the examples loaded, updated and exported through a handle that
 // collects triangles, parameter writes by name, and the handles' misuse.
-// ctest runs every test in its own process, as a host program would be.
+// The tests share one process, as the calls of one host program do.
 #include "installation/host_interface.h"
 
 #include "devices/mapping.h"

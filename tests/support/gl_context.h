@@ -2,7 +2,7 @@
 // A current OpenGL context for tests that call OpenGL: compatibility
 // profile 2.1 with a 24-bit depth buffer on an offscreen surface, and on
 // request a framebuffer object of size x size pixels (colour plus depth and
-// stencil) bound as the target. Needs a display (tests run under xvfb-run).
+// stencil) bound as the target. Needs a display (the programs that draw get their own X server).
 // The Qt application object is made on first use and lives until the
 // process ends; the context is released when the object goes.
 #include <memory>
