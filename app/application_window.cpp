@@ -327,6 +327,24 @@ void ApplicationWindow::resetWidgets()
     updateUndoMenuWidgets();
     for (DragWindow* w : windows_)
         w->update();
+    // Hiding the dock area drops a paint the OpenGL view had asked for (a
+    // load or New draws just before this), and the parent's repaint does not
+    // reach into the view: it would go on showing the model it drew last.
+    model_view_->resetWidgets();
+}
+
+void ApplicationWindow::controlsFollowModel()
+{
+    // The key buttons and the timeline's menu by the new key count, the
+    // frame fields by the new sequence.
+    timeline_->resetWidgets();
+    animation_control_->resetWidgets();
+    // The component and link controls by the hierarchy's selection, which
+    // the replacement emptied or found again.
+    hierarchy_->resetWidgets();
+    updateComponentMenuWidgets(nullptr);
+    updateLinkMenuWidgets(nullptr, -1);
+    updateUndoMenuWidgets();
 }
 
 int ApplicationWindow::dockedCount(int column) const
@@ -565,7 +583,7 @@ void ApplicationWindow::editUndo()
     svGlobal::doWork();
     notify(false);
     hierarchyViewer()->reselect();
-    updateUndoMenuWidgets();
+    controlsFollowModel();
     statusMessage(QStringLiteral("Change undone."));
 }
 
@@ -584,7 +602,7 @@ void ApplicationWindow::editRedo()
     svGlobal::doWork();
     hierarchyViewer()->reselect();
     notify(true);
-    updateUndoMenuWidgets();
+    controlsFollowModel();
     statusMessage(QStringLiteral("Change redone."));
 }
 

@@ -315,6 +315,9 @@ protected:
 
 private:
     void confirmQuit(QCloseEvent* e);
+    // After the model was replaced (New, Open, Undo, Redo): every control
+    // enabled as the model that is open now allows.
+    void controlsFollowModel();
     void workStep();
     void refreshStep();
     void connectWindows();
@@ -387,7 +390,6 @@ private:
     QAction* reuse_link_entry_ = nullptr;
     QAction* link_simple_entry_ = nullptr;
     QAction* link_multiple_entry_ = nullptr;
-    QObject* shortcut_guard_ = nullptr;
     QSpinBox* scale_box_ = nullptr;
 
     int refresh_timer_ = 0;
