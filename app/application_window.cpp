@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -397,6 +399,35 @@ void ApplicationWindow::enableHierarchy()
 void ApplicationWindow::disableHierarchy()
 {
     hierarchyViewer()->setEnabled(false);
+}
+
+void ApplicationWindow::placeDialog(QWidget* dialog) const
+{
+    // The frame draws the caption in the desktop's font, beside its icon and
+    // buttons.
+    constexpr int kFrameButtons = 100;
+    dialog->adjustSize();
+    const int caption = QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle());
+    if (!dialog->windowTitle().isEmpty() && dialog->width() < caption + kFrameButtons)
+        dialog->resize(caption + kFrameButtons, dialog->height());
+    QRect place(QPoint(0, 0), dialog->size());
+    place.moveCenter(frameGeometry().center());
+    if (QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveBottom(std::min(place.bottom(), room.bottom()));
+        place.moveLeft(std::max(place.left(), room.left()));
+        place.moveTop(std::max(place.top(), room.top()));
+    }
+    dialog->move(place.topLeft());
+}
+
+void ApplicationWindow::placeAtStart()
+{
+    setFont(QFont(QStringLiteral("helvetica"), 7, QFont::Normal, false));
+    move(100, 100);
+    const QSize desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1224, 968);
+    resize(desktop.width() - 200, desktop.height() - 200);
 }
 
 void ApplicationWindow::startTimers()

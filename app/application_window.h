@@ -105,6 +105,9 @@ public:
     explicit ApplicationWindow(bool batch = false);
     ~ApplicationWindow() override;
 
+    // The program's font, place and size at start (the screen less a margin
+    // of 100 pixels all round), before the window is first shown.
+    void placeAtStart();
     void startTimers();
     void statusMessage(const QString& text);
     QString statusText() const;
@@ -315,6 +318,9 @@ protected:
 
 private:
     void confirmQuit(QCloseEvent* e);
+    // Puts a dialog of the window over its middle (inside the screen),
+    // wide enough for its caption, before it is shown.
+    void placeDialog(QWidget* dialog) const;
     // After the model was replaced (New, Open, Undo, Redo): every control
     // enabled as the model that is open now allows.
     void controlsFollowModel();
