@@ -2,6 +2,7 @@
 // view option it names, the axis locks exclude each other, the background
 // colour is stored and saved, Ctrl+F fits.
 #include "app/application_window.h"
+#include "app/hierarchy_viewer.h"
 #include "app/model_view_window.h"
 #include "facade/sv_global.h"
 #include "generate/state.h"
@@ -39,13 +40,18 @@ protected:
     // Keys reach a window's shortcuts while it is the active one. Tests share
     // one X server without a window manager, where another test's window
     // may hold the X focus, so the window is made active for Qt directly.
+    // Then the user clicks into the view and types, to whatever has the
+    // focus now.
     void typeIntoView(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
         QApplication::setActiveWindow(window);
         ASSERT_EQ(QApplication::activeWindow(), window);
+        window->hierarchyViewer()->setFocus();
         sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
-        gl->setFocus();
-        QTest::keyClick(gl, key, modifiers);
+        QTest::mouseClick(gl, Qt::LeftButton, Qt::NoModifier, gl->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), gl) << "a click in the view gives it the keys";
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, key, modifiers);
     }
 
     QAction* entry(const char* slot) const
@@ -116,10 +122,19 @@ TEST_F(ModelView, ALockReleasesTheOtherAxes)
     y->trigger();
     EXPECT_FALSE(y->isChecked());
     EXPECT_EQ(svGlobal::viewWidget().lockAxis(), 0);
-    // Alt+3 locks Z from the keyboard.
-    typeIntoView(Qt::Key_3, Qt::AltModifier);
-    EXPECT_TRUE(z->isChecked());
-    EXPECT_EQ(svGlobal::viewWidget().lockAxis(), VIEW_LOCK_Z);
+    // Alt+1, Alt+2 and Alt+3 lock from the keyboard.
+    const struct {
+        Qt::Key key;
+        QAction* entry;
+        int lock;
+    } keys[] = {{Qt::Key_1, x, VIEW_LOCK_X}, {Qt::Key_2, y, VIEW_LOCK_Y}, {Qt::Key_3, z, VIEW_LOCK_Z}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.entry->text().toStdString());
+        typeIntoView(k.key, Qt::AltModifier);
+        for (QAction* a : {x, y, z})
+            EXPECT_EQ(a->isChecked(), a == k.entry);
+        EXPECT_EQ(svGlobal::viewWidget().lockAxis(), k.lock);
+    }
 }
 
 TEST_F(ModelView, TheBackgroundColourIsStoredAndSaved)
