@@ -315,9 +315,13 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void confirmQuit(QCloseEvent* e);
+    // The columns' widths and the lower windows' heights at the size the
+    // window has when it is first shown.
+    void placeColumns();
     // Puts a dialog of the window over its middle (inside the screen),
     // wide enough for its caption, before it is shown.
     void placeDialog(QWidget* dialog) const;
@@ -412,6 +416,10 @@ private:
     bool undo_allowed_ = true;
     int no_widgets_before_ = 0;
     int busy_depth_ = 0;
+    bool columns_placed_ = false;
+    // Shrunk to the menu and status rows while no tool window is docked.
+    bool shrunk_ = false;
+    int height_before_shrinking_ = 0;
 
     ReportSink previous_sink_ = nullptr;
     void* previous_user_ = nullptr;
