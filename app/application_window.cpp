@@ -168,6 +168,11 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
         connect(order[i], &DragWindow::toggled, this, &ApplicationWindow::resetWidgets);
     }
     connectWindows();
+    // The menu's keys work in a tool window pulled out of the main window
+    // too (docked, the main window around it carries them).
+    for (QAction* keyed : actions())
+        for (DragWindow* w : windows_)
+            w->addAction(keyed);
 
     status_row_ = new QWidget(this);
     auto* row = new QHBoxLayout(status_row_);

@@ -186,3 +186,27 @@ TEST_F(ModelView, ControlFFitsTheModel)
     for (size_t i = 0; i < now.size(); ++i)
         EXPECT_NEAR(now[i], fitted[i], 1e-4f) << i;
 }
+
+// Pulled out of the main window, the view still takes its own keys and the
+// menu's after a click into it.
+TEST_F(ModelView, KeysWorkInTheFloatingView)
+{
+    ModelViewWindow* floating = window->modelView();
+    floating->toggleAt(40, 40);
+    ASSERT_EQ(floating->dockState(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(floating));
+    QApplication::setActiveWindow(floating);
+    ASSERT_EQ(QApplication::activeWindow(), floating);
+    sylvWindow* gl = floating->viewHolder()->findChild<sylvWindow*>();
+    QTest::mouseClick(gl, Qt::LeftButton, Qt::NoModifier, gl->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), gl);
+
+    QTest::keyClick(gl, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(svGlobal::viewWidget().lockAxis(), VIEW_LOCK_Y) << "Alt+2, the view's own";
+    window->markModified();
+    QTest::keyClick(gl, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->statusText(), "File saved.") << "Ctrl+S, the main window's";
+    EXPECT_FALSE(window->modified());
+    floating->toggleAt(0, 0);
+    EXPECT_EQ(floating->dockState(), 0);
+}
