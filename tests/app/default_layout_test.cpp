@@ -160,12 +160,15 @@ TEST_F(DefaultLayout, ANewComponentIsSelectedAndInView)
     openComponent("horn.svr", "spine");
     HierarchyViewer* viewer = window->hierarchyViewer();
     QScrollArea* scroll = window->hierarchyWindow()->scrollArea();
-    QAction* horn = nullptr;
+    // Simple components: each lands under the one made before it, and a
+    // chain of them stays cheap to build (Horns would multiply along their
+    // parents' segments).
+    QAction* simple = nullptr;
     for (QAction* a : window->editMenu()->actions())
         if (a->menu() && a->text() == "&New Component")
-            horn = a->menu()->actions().value(1);
-    ASSERT_NE(horn, nullptr);
-    ASSERT_EQ(horn->text(), "&Horn");
+            simple = a->menu()->actions().value(0);
+    ASSERT_NE(simple, nullptr);
+    ASSERT_EQ(simple->text(), "&Simple");
     // Made from the Edit menu under the selected component, or dropped from
     // the palette onto the selected component's icon.
     auto drop = [&] {
@@ -173,7 +176,7 @@ TEST_F(DefaultLayout, ANewComponentIsSelectedAndInView)
         ASSERT_TRUE(sylvo_test::hierarchy_cell_of(viewer, viewer->currentComponent()->name, &column, &row));
         const QPoint at = HierarchyViewer::cellTopLeft(column, row) + QPoint(11, 11);
         QMimeData mime;
-        mime.setText(QStringLiteral("type:component;id:1;"));
+        mime.setText(QStringLiteral("type:component;id:0;"));
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewer, &enter);
         QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -185,7 +188,7 @@ TEST_F(DefaultLayout, ANewComponentIsSelectedAndInView)
         if (n % 2)
             drop();
         else
-            horn->trigger();
+            simple->trigger();
         QCoreApplication::processEvents();
         const SD_Struct* made = viewer->currentComponent();
         ASSERT_NE(made, nullptr);
