@@ -2,7 +2,6 @@
 // Insert Item): the view on screen shows the new model without any further
 // input, and no control of the window still acts on the old one.
 #include "app/animation_control_window.h"
-#include "app/animation_editor_window.h"
 #include "app/hierarchy_viewer.h"
 #include "app/hierarchy_window.h"
 #include "app/model_view_window.h"
@@ -14,7 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -75,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModelReplacement, OpenNewAndInsertRedrawTheViewAtOnce)
+TEST_F(ModelReplacement, OpenNewInsertAndUndoRedrawTheViewAtOnce)
 {
     const std::string tree = copyExamples({"tree6.svr", "horn.svr", "simple.svr", "checker.ppm"});
     ASSERT_TRUE(window->openFile(tree.c_str()));
@@ -100,6 +98,24 @@ TEST_F(ModelReplacement, OpenNewAndInsertRedrawTheViewAtOnce)
     window->fileInsert();
     EXPECT_EQ(window->statusText(), "Elements inserted.");
     expectRedrawnFrom(emptyOnScreen);
+    const QImage insertedOnScreen = onScreen();
+
+    // Undo and Redo put another model in place too: the horn's spine,
+    // deleted, comes back and goes again.
+    ASSERT_TRUE(window->openFile(scratchFile("horn.svr").c_str()));
+    expectRedrawnFrom(insertedOnScreen);
+    window->hierarchyViewer()->selectByName("spine");
+    window->hierarchyViewer()->removeSelectedComponent();
+    ASSERT_TRUE(wait_for([&] { return onScreen() != hornOnScreen && onScreen() == drawnNow(); }));
+    const QImage deletedOnScreen = onScreen();
+    window->editUndo();
+    EXPECT_EQ(window->statusText(), "Change undone.");
+    expectRedrawnFrom(deletedOnScreen);
+    EXPECT_EQ(onScreen(), hornOnScreen) << "the spine is back";
+    window->editRedo();
+    EXPECT_EQ(window->statusText(), "Change redone.");
+    expectRedrawnFrom(hornOnScreen);
+    EXPECT_EQ(onScreen(), deletedOnScreen) << "the spine is gone again";
 }
 
 namespace {

@@ -68,6 +68,12 @@ protected:
 
 TEST_F(ModelView, EachEntrySwitchesItsOption)
 {
+    // Textures are a setting of the whole program, which outlives the
+    // window: the tests after this one find it as it was.
+    struct TexturesKept {
+        int was = SD_global->showTextures;
+        ~TexturesKept() { SD_global->showTextures = was; }
+    } textures_kept;
     struct Case {
         const char* slot;
         bool initially;
