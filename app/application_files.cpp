@@ -97,6 +97,7 @@ bool ApplicationWindow::readFile(const char* name, bool insert)
     }
     busy_on_next_work_ = true;
     resetWidgets();
+    controlsFollowModel();
     return true;
 }
 
@@ -149,6 +150,7 @@ void ApplicationWindow::fileNew()
     setFileName("");
     updateCaption();
     resetWidgets();
+    controlsFollowModel();
     statusMessage(QStringLiteral("New file."));
 }
 

@@ -12,56 +12,11 @@
 #include "facade/animation_handles.h"
 #include "facade/sv_global.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-
-namespace {
-
-// A text field of the window claims Ctrl+Z, Ctrl+Y and Ctrl+A for its own
-// line: saving, Save As, undo and redo of the model must reach the menu from
-// anywhere in the main window, so the field is refused those keys and the
-// window's shortcut takes them. The other shortcuts leave a field its
-// usual keys (Ctrl+C copies its text).
-class ShortcutGuard : public QObject {
-public:
-    ShortcutGuard(QWidget* window, std::initializer_list<QKeySequence> keys) : QObject(window), window_(window)
-    {
-        for (const QKeySequence& k : keys)
-            keys_.push_back(k);
-        qApp->installEventFilter(this);
-    }
-    ~ShortcutGuard() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::ShortcutOverride)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != window_)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(e);
-        const QKeySequence pressed(key->keyCombination());
-        for (const QKeySequence& k : keys_)
-            if (k == pressed) {
-                // Left unaccepted, the key goes to the window's shortcuts.
-                e->ignore();
-                return true;
-            }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-    std::vector<QKeySequence> keys_;
-};
-
-} // namespace
 
 QAction* ApplicationWindow::addEntry(QMenu* menu, const QString& text, void (ApplicationWindow::*slot)(),
                                      const QKeySequence& keys)
@@ -72,7 +27,9 @@ QAction* ApplicationWindow::addEntry(QMenu* menu, const QString& text, void (App
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         // The window itself carries the shortcut, so it works wherever the
-        // focus is in the window, also with the menu never opened.
+        // focus is in the window, also with the menu never opened. A text
+        // field keeps the keys it edits with (Ctrl+A selects its text,
+        // Ctrl+Z undoes its typing): there they are the field's.
         addAction(action);
     }
     return action;
@@ -91,8 +48,6 @@ void ApplicationWindow::buildMenus()
     buildEditMenu();
     buildOtherMenus();
     menu_spacer_->setFixedHeight(menu_bar_->sizeHint().height());
-    shortcut_guard_ = new ShortcutGuard(this, {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_A),
-                                               QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 }
 
 void ApplicationWindow::buildFileMenu()
@@ -463,8 +418,12 @@ void ApplicationWindow::openWebEntry(int entry)
         errorBox(message.c_str());
         return;
     }
-    statusMessage(QStringLiteral("Website is loading .. please wait."));
-    QDesktopServices::openUrl(url);
+    // Without a browser the desktop opens nothing: the user learns it here,
+    // with the address to open by hand, not only on the terminal.
+    if (QDesktopServices::openUrl(url))
+        statusMessage(QStringLiteral("Website is loading .. please wait."));
+    else
+        statusMessage(QStringLiteral("The website could not be opened: %1").arg(url.toString()));
 }
 
 void ApplicationWindow::helpWebsite() { openWebEntry(HELP_WEBSITE); }

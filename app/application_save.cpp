@@ -232,6 +232,7 @@ SaveOutcome ApplicationWindow::saveSequence(const std::string& path, int code)
     frameRange(low, high);
     progress_->setMaximum(high - low + 1);
     progress_->reset();
+    placeDialog(progress_);
     progress_->show();
 
     bool written = true;
@@ -257,6 +258,9 @@ SaveOutcome ApplicationWindow::saveSequence(const std::string& path, int code)
         if (animation_control_->getFrame() <= frame)
             break;
     }
+    // The dialog's own timer, started by the first value, would show it
+    // again seconds later, at the last value: reset stops it.
+    progress_->reset();
     progress_->hide();
     if (images)
         model_view_->restoreViewSize();
@@ -300,6 +304,7 @@ void ApplicationWindow::showExportMessage(int code, const char* message)
     log.setWindowTitle(QStringLiteral("Export Error Log"));
     log.okButton()->setText(QStringLiteral("Close"));
     log.addWidget(new QLabel(QString::fromLocal8Bit(message)));
+    placeDialog(&log);
     log.exec();
 }
 

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -28,12 +29,14 @@
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -165,6 +168,11 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
         connect(order[i], &DragWindow::toggled, this, &ApplicationWindow::resetWidgets);
     }
     connectWindows();
+    // The menu's keys work in a tool window pulled out of the main window
+    // too (docked, the main window around it carries them).
+    for (QAction* keyed : actions())
+        for (DragWindow* w : windows_)
+            w->addAction(keyed);
 
     status_row_ = new QWidget(this);
     auto* row = new QHBoxLayout(status_row_);
@@ -200,16 +208,15 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     layout->activate();
 
     resetWidgets();
-    // The second window of each column starts at the height it was given.
+    // A larger window goes to the upper window of each column, and to the
+    // model view's column.
     for (int c = 0; c < 3; ++c) {
-        DragWindow* lower = windows_[2 * c + 1];
         column_splitters_[c]->setStretchFactor(0, 1);
         column_splitters_[c]->setStretchFactor(1, 0);
-        column_splitters_[c]->setSizes({1000, lower->height()});
     }
-    int first = hierarchy_->minimumWidth();
-    int desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1024;
-    top_split_->setSizes({first, desktop - first - 300, 300});
+    top_split_->setStretchFactor(0, 0);
+    top_split_->setStretchFactor(1, 1);
+    top_split_->setStretchFactor(2, 0);
 
     previous_sink_ = Report_sink_get(&previous_user_);
     Report_sink_set(reportSink, this);
@@ -299,17 +306,17 @@ ApplicationWindow::~ApplicationWindow()
 
 void ApplicationWindow::resetWidgets()
 {
+    // All windows gone: the window shrinks to its rows (below); the first
+    // one back gives it the height it had.
+    const bool all_gone = dockedTotal() == 0;
+    if (all_gone && !shrunk_)
+        height_before_shrinking_ = height();
     central_->hide();
     for (int c = 0; c < 3; ++c) {
         QSplitter* split = column_splitters_[c];
-        if (dockedCount(c) > 0) {
-            if (split->parent() != top_split_)
-                top_split_->insertWidget(c, split);
-            split->show();
-        } else {
-            split->setParent(nullptr);
-            split->hide();
-        }
+        // A column without docked windows is hidden in its place: shown
+        // again it gets back its width, which the splitter keeps.
+        split->setVisible(dockedCount(c) > 0);
         for (int r = 0; r < columns_[c].count(); ++r) {
             DragWindow* w = static_cast<DragWindow*>(columns_[c].get(r));
             if (w->dockState() != 0)
@@ -322,11 +329,60 @@ void ApplicationWindow::resetWidgets()
         }
     }
     central_->show();
-    if (dockedTotal() == 0)
+    if (all_gone) {
         resize(width(), status_row_->sizeHint().height() + menu_spacer_->height());
+        shrunk_ = true;
+    } else if (shrunk_) {
+        shrunk_ = false;
+        resize(width(), height_before_shrinking_);
+    }
     updateUndoMenuWidgets();
     for (DragWindow* w : windows_)
         w->update();
+    // Hiding the dock area drops a paint the OpenGL view had asked for (a
+    // load or New draws just before this), and the parent's repaint does not
+    // reach into the view: it would go on showing the model it drew last.
+    model_view_->resetWidgets();
+}
+
+void ApplicationWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Sizes given before the window has its own would be scaled to it.
+    if (!columns_placed_) {
+        columns_placed_ = true;
+        placeColumns();
+    }
+}
+
+void ApplicationWindow::placeColumns()
+{
+    // The hierarchy at its least width, the parameter editor at 300 or what
+    // its pages need, the model view the rest.
+    const int first = hierarchy_->minimumWidth();
+    const int third = std::max(300, parameter_editor_->minimumSizeHint().width());
+    const int handles = 2 * top_split_->handleWidth();
+    top_split_->setSizes({first, std::max(0, top_split_->width() - first - third - handles), third});
+    // Every icon of the libraries, and the animation windows at 125.
+    const int lower[3] = {std::max(200, libraries_->wholeHeight()), 125, 125};
+    for (int c = 0; c < 3; ++c) {
+        QSplitter* split = column_splitters_[c];
+        split->setSizes({std::max(0, split->height() - lower[c] - split->handleWidth()), lower[c]});
+    }
+}
+
+void ApplicationWindow::controlsFollowModel()
+{
+    // The key buttons and the timeline's menu by the new key count, the
+    // frame fields by the new sequence.
+    timeline_->resetWidgets();
+    animation_control_->resetWidgets();
+    // The component and link controls by the hierarchy's selection, which
+    // the replacement emptied or found again.
+    hierarchy_->resetWidgets();
+    updateComponentMenuWidgets(nullptr);
+    updateLinkMenuWidgets(nullptr, -1);
+    updateUndoMenuWidgets();
 }
 
 int ApplicationWindow::dockedCount(int column) const
@@ -379,6 +435,35 @@ void ApplicationWindow::enableHierarchy()
 void ApplicationWindow::disableHierarchy()
 {
     hierarchyViewer()->setEnabled(false);
+}
+
+void ApplicationWindow::placeDialog(QWidget* dialog) const
+{
+    // The frame draws the caption in the desktop's font, beside its icon and
+    // buttons.
+    constexpr int kFrameButtons = 100;
+    dialog->adjustSize();
+    const int caption = QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle());
+    if (!dialog->windowTitle().isEmpty() && dialog->width() < caption + kFrameButtons)
+        dialog->resize(caption + kFrameButtons, dialog->height());
+    QRect place(QPoint(0, 0), dialog->size());
+    place.moveCenter(frameGeometry().center());
+    if (QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveBottom(std::min(place.bottom(), room.bottom()));
+        place.moveLeft(std::max(place.left(), room.left()));
+        place.moveTop(std::max(place.top(), room.top()));
+    }
+    dialog->move(place.topLeft());
+}
+
+void ApplicationWindow::placeAtStart()
+{
+    setFont(QFont(QStringLiteral("helvetica"), 7, QFont::Normal, false));
+    move(100, 100);
+    const QSize desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1224, 968);
+    resize(desktop.width() - 200, desktop.height() - 200);
 }
 
 void ApplicationWindow::startTimers()
@@ -565,7 +650,7 @@ void ApplicationWindow::editUndo()
     svGlobal::doWork();
     notify(false);
     hierarchyViewer()->reselect();
-    updateUndoMenuWidgets();
+    controlsFollowModel();
     statusMessage(QStringLiteral("Change undone."));
 }
 
@@ -584,7 +669,7 @@ void ApplicationWindow::editRedo()
     svGlobal::doWork();
     hierarchyViewer()->reselect();
     notify(true);
-    updateUndoMenuWidgets();
+    controlsFollowModel();
     statusMessage(QStringLiteral("Change redone."));
 }
 

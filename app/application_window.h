@@ -105,6 +105,9 @@ public:
     explicit ApplicationWindow(bool batch = false);
     ~ApplicationWindow() override;
 
+    // The program's font, place and size at start (the screen less a margin
+    // of 100 pixels all round), before the window is first shown.
+    void placeAtStart();
     void startTimers();
     void statusMessage(const QString& text);
     QString statusText() const;
@@ -312,9 +315,19 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void confirmQuit(QCloseEvent* e);
+    // The columns' widths and the lower windows' heights at the size the
+    // window has when it is first shown.
+    void placeColumns();
+    // Puts a dialog of the window over its middle (inside the screen),
+    // wide enough for its caption, before it is shown.
+    void placeDialog(QWidget* dialog) const;
+    // After the model was replaced (New, Open, Undo, Redo): every control
+    // enabled as the model that is open now allows.
+    void controlsFollowModel();
     void workStep();
     void refreshStep();
     void connectWindows();
@@ -387,7 +400,6 @@ private:
     QAction* reuse_link_entry_ = nullptr;
     QAction* link_simple_entry_ = nullptr;
     QAction* link_multiple_entry_ = nullptr;
-    QObject* shortcut_guard_ = nullptr;
     QSpinBox* scale_box_ = nullptr;
 
     int refresh_timer_ = 0;
@@ -404,6 +416,10 @@ private:
     bool undo_allowed_ = true;
     int no_widgets_before_ = 0;
     int busy_depth_ = 0;
+    bool columns_placed_ = false;
+    // Shrunk to the menu and status rows while no tool window is docked.
+    bool shrunk_ = false;
+    int height_before_shrinking_ = 0;
 
     ReportSink previous_sink_ = nullptr;
     void* previous_user_ = nullptr;

@@ -36,7 +36,7 @@ QCheckBox* option_box(qtSimpleDialog* dialog, const char* text, int value, Appli
 
 bool ApplicationWindow::runOptionsDialog(const char* name, const char* caption, bool smallFont, int format)
 {
-    qtSimpleDialog dialog(nullptr, name, DIALOG_OK | DIALOG_CANCEL, true);
+    qtSimpleDialog dialog(this, name, DIALOG_OK | DIALOG_CANCEL, true);
     dialog.setWindowTitle(QString::fromLatin1(caption));
     if (smallFont)
         dialog.setFont(QFont(QStringLiteral("helvetica"), 7));
@@ -88,6 +88,7 @@ bool ApplicationWindow::runOptionsDialog(const char* name, const char* caption, 
         break;
     }
     }
+    placeDialog(&dialog);
     const bool exported = dialog.exec() == QDialog::Accepted;
     // The box dies with the dialog.
     scale_box_ = nullptr;

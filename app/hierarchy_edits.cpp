@@ -92,10 +92,12 @@ void HierarchyViewer::addUnderSelectedComponent(int kind)
     }
     notifyEdit();
     relayout();
-    if (!made.empty())
+    if (!made.empty()) {
         selectByName(made.c_str());
-    else
+        showSelected();
+    } else {
         refresh();
+    }
 }
 
 void HierarchyViewer::removeSelectedComponent()
@@ -306,6 +308,12 @@ void HierarchyViewer::dropComponent(int kind)
         svGlobal::keySequence().addLink(parent.c_str(), made, link_kind_);
     notifyEdit();
     relayout();
+    // As from the menu: the new component is the one the user works on next.
+    if (made) {
+        const std::string name = made;
+        selectByName(name.c_str());
+        showSelected();
+    }
 }
 
 void HierarchyViewer::dropPrimitive(int type)

@@ -430,6 +430,21 @@ void HierarchyViewer::takeTarget()
         selected_name_ = selection_.component->name;
 }
 
+void HierarchyViewer::showSelected()
+{
+    if (!named(selection_.component))
+        return;
+    // The first cell that shows it, in the order the tree is read.
+    for (int r = 0; r < kGridSize; ++r)
+        for (int c = 0; c < kGridSize; ++c)
+            if (const PTree* n = cell(c, r).node)
+                if (std::strcmp(n->name(), selection_.component->name) == 0) {
+                    // The icon with its label below it.
+                    Q_EMIT showRequest(QRect(cellTopLeft(c, r), QSize(kPitch - kOffset, kPitch - kOffset)));
+                    return;
+                }
+}
+
 void HierarchyViewer::targetByName(const char* name)
 {
     if (!name)

@@ -109,6 +109,8 @@ Q_SIGNALS:
     void selectedLink(SD_Struct_ptr child, int kind);
     void openedComponent(SD_Struct_ptr component);
     void scrollRequest(int dx, int dy);
+    // An area of the viewer the user is to see (a component just made).
+    void showRequest(const QRect& area);
     void aComponentChanged();
     void aLinkChanged();
     void rightClick(const QPoint& global);
@@ -165,6 +167,8 @@ private:
     bool linkSelected() const;
     SD_Struct* selectedLinkParent() const;
     bool insideGrid(int column, int row) const;
+    // Asks the window to scroll the selected component's cell into view.
+    void showSelected();
     static bool named(const SD_Struct* s);
     static bool isCamera(const SD_Struct* s);
     // The main window's undo bracket (absent where a test shows the viewer

@@ -68,6 +68,10 @@ HierarchyWindow::HierarchyWindow(QWidget* parent, const char* name, Qt::WindowFl
     connect(viewer_, &HierarchyViewer::aLinkChanged, this, &HierarchyWindow::resetWidgets);
     connect(show_, &QButtonGroup::idClicked, viewer_, &HierarchyViewer::setShowMode);
     connect(viewer_, &HierarchyViewer::scrollRequest, this, &HierarchyWindow::scrollBy);
+    connect(viewer_, &HierarchyViewer::showRequest, this, [this](const QRect& area) {
+        scroll_->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + HierarchyViewer::kOffset,
+                               area.height() / 2 + HierarchyViewer::kOffset);
+    });
 
     auto* link_row = new QWidget(area);
     link_row->setObjectName(QStringLiteral("qOtherButtonsHB"));

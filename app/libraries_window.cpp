@@ -235,3 +235,16 @@ LibrariesWindow::LibrariesWindow(QWidget* parent, const char* name, Qt::WindowFl
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
 }
+
+int LibrariesWindow::wholeHeight() const
+{
+    // The palettes re-flow to the width: the taller one's rows at the width
+    // the shown palette has without a scroll bar (the tab that is not shown
+    // takes the same place when it is), and what the window holds around
+    // the palette's visible area.
+    const QScrollArea* shown = static_cast<const QScrollArea*>(tabs_->currentWidget());
+    const int inner = shown->width() - 2 * shown->frameWidth();
+    const int needed = std::max(components_->heightForWidth(inner), primitives_->heightForWidth(inner));
+    const int around = height() - (shown->height() - 2 * shown->frameWidth());
+    return around + needed;
+}

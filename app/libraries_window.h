@@ -116,6 +116,9 @@ public:
     LibrariesWindow(QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = {});
 
     void resetWidgets() override {}
+    // The window's height at which both palettes show every icon, at the
+    // width it has now.
+    int wholeHeight() const;
     ComponentLibrary* componentLibrary() const { return components_; }
     PrimitiveLibrary* primitiveLibrary() const { return primitives_; }
     QTabWidget* tabs() const { return tabs_; }

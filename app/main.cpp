@@ -9,8 +9,6 @@
 #include "report/report.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QScreen>
 
 #include <clocale>
 #include <cstdio>
@@ -73,10 +71,7 @@ int main(int argc, char** argv)
 
     auto* window = new ApplicationWindow();
     mainWindow = window;
-    window->setFont(QFont("helvetica", 7, QFont::Normal, false));
-    window->move(100, 100);
-    QSize desktop = app.primaryScreen() ? app.primaryScreen()->size() : QSize(1224, 968);
-    window->resize(desktop.width() - 200, desktop.height() - 200);
+    window->placeAtStart();
     window->show();
     window->raise();
     window->startTimers();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -80,6 +81,9 @@ void SVComponentEditor::createTab(const QStringList& names)
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         view->viewport()->setBackgroundRole(backgroundRole());
         view->viewport()->setAutoFillBackground(true);
+        // Never narrower than the widgets and a scroll bar beside them: the
+        // right ends of the editors (slider, maximum) always show.
+        view->setMinimumWidth(kContentWidth + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth());
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("qWInScrollView"));
         view->setWidget(content);
@@ -243,7 +247,7 @@ void SVComponentEditor::updateWidgets()
             }
         }
         content->show();
-        content->resize(kWidgetWidth, y);
+        content->resize(kContentWidth, y);
     }
 }
 

@@ -55,8 +55,10 @@ class SVComponentEditor : public QWidget {
 public:
     static constexpr int kMaxTabs = 4;
     static constexpr int kMaxItems = 64;
-    // Every widget of every tab has this width.
+    // Every widget of every tab has this width; a tab's content is one
+    // pixel wider on either side.
     static constexpr int kWidgetWidth = 250;
+    static constexpr int kContentWidth = kWidgetWidth + 2;
 
     explicit SVComponentEditor(QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = {});
     ~SVComponentEditor() override;

@@ -27,8 +27,7 @@ void SVHornComponentEditor::createWidgets()
     insertSeparator();
     length = addNumber("Length");
     insertSeparator();
-    // The label's spelling is the one users know from their files' era.
-    insertLabel(QStringLiteral("Curavture:"));
+    insertLabel(QStringLiteral("Curvature:"));
     curvature = addFlag("Curvature",
                         {QStringLiteral("implicit range=00000000"), QStringLiteral("fixed range=00000001"),
                          QStringLiteral("spline=00000010")},

@@ -76,6 +76,9 @@ sylvWindow::sylvWindow(QWidget* parent, GLKamera* view, const char* name) : QOpe
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(QString::fromLatin1(name));
     qApp->installEventFilter(this);
+    // A click in the view gives it the keyboard, so that the shortcuts of
+    // the window around it (fit, axis locks) reach it.
+    setFocusPolicy(Qt::ClickFocus);
     // Shown at the view's size from the start: a top-level window mapped at
     // the default size may keep it.
     if (view && view->width > 0 && view->height > 0)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -112,6 +113,36 @@ TEST_F(ExportOptions, CheckBoxesChangeTheSettingsAtOnceAndKeepThemAfterCancel)
         EXPECT_EQ(boxes->pending(), 0u);
         for (size_t i = 0; i < row.getters.size(); ++i)
             EXPECT_EQ(row.getters[i](), before[i] ? 0 : 1) << row.labels[i] << " after Cancel";
+    }
+}
+
+// Each dialog opens over the middle of the main window, wherever that
+// stands, and wide enough for its caption and the frame's buttons.
+TEST_F(ExportOptions, EachDialogOpensCentredOnTheWindowWithItsWholeCaption)
+{
+    window->move(160, 120);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::function<void()> dialogs[] = {
+        [&] { window->fileExportOBJOptions(); },  [&] { window->fileExportOBJSequenceOptions(); },
+        [&] { window->fileExportRIBOptions(); },  [&] { window->fileExportRIBSequenceOptions(); },
+        [&] { window->fileExportLWOOptions(); },  [&] { window->fileExportLWOSequenceOptions(); },
+        [&] { window->fileExport3DSOptions(); },  [&] { window->fileExport3DSSequenceOptions(); },
+    };
+    for (const std::function<void()>& open : dialogs) {
+        QString caption;
+        boxes->handle([&](QWidget* dialog) {
+            caption = dialog->windowTitle();
+            SCOPED_TRACE(caption.toStdString());
+            const QPoint off = dialog->frameGeometry().center() - window->frameGeometry().center();
+            EXPECT_LE(off.manhattanLength(), 2) << "off the middle by " << off.x() << ", " << off.y();
+            // The frame's icon and buttons take about three title heights.
+            const int needed = QFontMetrics(QApplication::font()).horizontalAdvance(caption) + 60;
+            EXPECT_GE(dialog->width(), needed);
+            click_button(dialog, "Cancel");
+        });
+        open();
+        EXPECT_EQ(boxes->pending(), 0u) << caption.toStdString();
     }
 }
 

@@ -4,11 +4,15 @@
 // hierarchy, the Window entries and the Help menu's web entries.
 #include "app/drag_window.h"
 #include "app/help_addresses.h"
+#include "app/parameter_editor_window.h"
 #include "editors/gui_helpers.h"
+#include "editors/line_edit.h"
+#include "editors/string_editor.h"
 #include "tests/app/hierarchy_fixture.h"
 #include "tests/support/file_text.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
@@ -76,17 +80,11 @@ TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
     EXPECT_EQ(componentCount(), start + 4) << "Ctrl+K copies branch, twig and shared";
     endBurst();
 
-    // Undo and redo also from a text field, which would otherwise keep the
-    // keys for its own line.
-    QLineEdit* field = window->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    field->setFocus();
     type(Qt::Key_Z);
     EXPECT_EQ(componentCount(), start + 1) << "Ctrl+Z undoes the last copy";
     EXPECT_EQ(window->statusText(), "Change undone.");
     type(Qt::Key_Y);
     EXPECT_EQ(componentCount(), start + 4) << "Ctrl+Y redoes it";
-    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys were typed into the field";
     endBurst();
 
     viewer->setFocus();
@@ -107,9 +105,8 @@ TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
     ASSERT_TRUE(window->loadFile(family.c_str()));
     EXPECT_EQ(componentCount(), start + 4) << "the copies are in the file";
 
-    // Ctrl+A is Save As, also in a text field, where it would select all.
+    // Ctrl+A is Save As.
     const std::string saved = scratchFile("saved as.svr");
-    field->setFocus();
     boxes->chooseFile(QString::fromStdString(saved));
     type(Qt::Key_A);
     EXPECT_EQ(boxes->pending(), 0u);
@@ -138,6 +135,43 @@ TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
     ASSERT_TRUE(restartFlag());
     type(Qt::Key_Q);
     EXPECT_FALSE(restartFlag()) << "Ctrl+Q quits a model without unsaved work";
+}
+
+// Inside a text field the field's own editing keys win over the menu's
+// shortcuts: Ctrl+A selects the field's text, Ctrl+Z undoes its typing,
+// Ctrl+C copies it. No dialog opens and the model stays as it was.
+TEST_F(Menus, ATextFieldKeepsItsEditingKeys)
+{
+    activate();
+    click(icon("branch"));
+    QLineEdit* name = nullptr;
+    for (SVStringEditor* e : window->parameterEditor()->findChildren<SVStringEditor*>())
+        if (e->isVisible() && e->field()->text() == "branch")
+            name = e->field();
+    ASSERT_NE(name, nullptr) << "the Name field of the opened component";
+    const int components = componentCount();
+    const int undo_steps = svGlobal::undoCount();
+    window->statusMessage(QStringLiteral("before"));
+    name->setFocus();
+
+    type(Qt::Key_A);
+    EXPECT_EQ(name->selectedText(), "branch") << "Ctrl+A selected the text";
+    EXPECT_EQ(window->fileName(), family) << "no Save As";
+    QTest::keyClicks(name, QStringLiteral("limb"));
+    ASSERT_EQ(name->text(), "limb");
+    type(Qt::Key_Z);
+    EXPECT_EQ(name->text(), "branch") << "Ctrl+Z undid the typing";
+    const QString clipboard = QApplication::clipboard()->text();
+    type(Qt::Key_A);
+    type(Qt::Key_C);
+    EXPECT_EQ(QApplication::clipboard()->text(), "branch") << "Ctrl+C copied the text";
+    QApplication::clipboard()->setText(clipboard);
+
+    EXPECT_EQ(QApplication::focusWidget(), name) << "the keys were typed into the field";
+    EXPECT_EQ(componentCount(), components) << "no component copied";
+    EXPECT_EQ(svGlobal::undoCount(), undo_steps);
+    EXPECT_EQ(window->statusText(), "before");
+    EXPECT_NE(findComponent("branch"), nullptr);
 }
 
 TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
@@ -462,6 +496,68 @@ TEST_F(Menus, WebEntriesOpenOnlyWebPagesAfterTheQuestion)
     // The installation's defaults are web pages.
     for (int e = 0; e < HELP_WEB_ENTRIES; ++e)
         EXPECT_TRUE(webAddressUrl(helpWebAddress(e)).isValid()) << helpWebAddress(e);
+}
+
+namespace {
+
+// Environment variables as they were before, whatever the test set.
+class EnvironmentKept {
+public:
+    explicit EnvironmentKept(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names)
+            kept_.push_back({n, qgetenv(n), qEnvironmentVariableIsSet(n)});
+    }
+    ~EnvironmentKept()
+    {
+        for (const Variable& v : kept_)
+            if (v.set)
+                qputenv(v.name, v.value);
+            else
+                qunsetenv(v.name);
+    }
+
+private:
+    struct Variable {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Variable> kept_;
+};
+
+} // namespace
+
+// Without a web browser the desktop opens nothing: the status line says so
+// and shows the address, for every web entry.
+TEST_F(Menus, AWebEntryWithoutABrowserSaysSoInTheStatusLine)
+{
+    // No opener on the search path and none named in the environment.
+    const EnvironmentKept kept({"PATH", "BROWSER", "DEFAULT_BROWSER"});
+    qputenv("PATH", QByteArray::fromStdString(scratch.string()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+
+    const struct {
+        const char* text;
+        int entry;
+    } entries[] = {
+        {"Visit Website", HELP_WEBSITE},
+        {"Visit Online Store", HELP_ONLINE_STORE},
+        {"Visit User Group", HELP_USER_GROUP},
+        {"Download Reference Manual", HELP_REFERENCE},
+        {"Download Tutorial", HELP_TUTORIAL},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        QAction* action = entry(window, {"Help", e.text});
+        ASSERT_NE(action, nullptr);
+        boxes->press("OK");
+        action->trigger();
+        EXPECT_EQ(boxes->pending(), 0u);
+        EXPECT_EQ(window->statusText().toStdString(),
+                  "The website could not be opened: " + helpWebAddress(e.entry));
+    }
 }
 
 #include "menus_test.moc"

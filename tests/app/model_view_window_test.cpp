@@ -2,6 +2,7 @@
 // view option it names, the axis locks exclude each other, the background
 // colour is stored and saved, Ctrl+F fits.
 #include "app/application_window.h"
+#include "app/hierarchy_viewer.h"
 #include "app/model_view_window.h"
 #include "facade/sv_global.h"
 #include "generate/state.h"
@@ -39,13 +40,18 @@ protected:
     // Keys reach a window's shortcuts while it is the active one. Tests share
     // one X server without a window manager, where another test's window
     // may hold the X focus, so the window is made active for Qt directly.
+    // Then the user clicks into the view and types, to whatever has the
+    // focus now.
     void typeIntoView(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
         QApplication::setActiveWindow(window);
         ASSERT_EQ(QApplication::activeWindow(), window);
+        window->hierarchyViewer()->setFocus();
         sylvWindow* gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
-        gl->setFocus();
-        QTest::keyClick(gl, key, modifiers);
+        QTest::mouseClick(gl, Qt::LeftButton, Qt::NoModifier, gl->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), gl) << "a click in the view gives it the keys";
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, key, modifiers);
     }
 
     QAction* entry(const char* slot) const
@@ -62,6 +68,12 @@ protected:
 
 TEST_F(ModelView, EachEntrySwitchesItsOption)
 {
+    // Textures are a setting of the whole program, which outlives the
+    // window: the tests after this one find it as it was.
+    struct TexturesKept {
+        int was = SD_global->showTextures;
+        ~TexturesKept() { SD_global->showTextures = was; }
+    } textures_kept;
     struct Case {
         const char* slot;
         bool initially;
@@ -116,10 +128,19 @@ TEST_F(ModelView, ALockReleasesTheOtherAxes)
     y->trigger();
     EXPECT_FALSE(y->isChecked());
     EXPECT_EQ(svGlobal::viewWidget().lockAxis(), 0);
-    // Alt+3 locks Z from the keyboard.
-    typeIntoView(Qt::Key_3, Qt::AltModifier);
-    EXPECT_TRUE(z->isChecked());
-    EXPECT_EQ(svGlobal::viewWidget().lockAxis(), VIEW_LOCK_Z);
+    // Alt+1, Alt+2 and Alt+3 lock from the keyboard.
+    const struct {
+        Qt::Key key;
+        QAction* entry;
+        int lock;
+    } keys[] = {{Qt::Key_1, x, VIEW_LOCK_X}, {Qt::Key_2, y, VIEW_LOCK_Y}, {Qt::Key_3, z, VIEW_LOCK_Z}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.entry->text().toStdString());
+        typeIntoView(k.key, Qt::AltModifier);
+        for (QAction* a : {x, y, z})
+            EXPECT_EQ(a->isChecked(), a == k.entry);
+        EXPECT_EQ(svGlobal::viewWidget().lockAxis(), k.lock);
+    }
 }
 
 TEST_F(ModelView, TheBackgroundColourIsStoredAndSaved)
@@ -170,4 +191,28 @@ TEST_F(ModelView, ControlFFitsTheModel)
     ASSERT_EQ(now.size(), fitted.size());
     for (size_t i = 0; i < now.size(); ++i)
         EXPECT_NEAR(now[i], fitted[i], 1e-4f) << i;
+}
+
+// Pulled out of the main window, the view still takes its own keys and the
+// menu's after a click into it.
+TEST_F(ModelView, KeysWorkInTheFloatingView)
+{
+    ModelViewWindow* floating = window->modelView();
+    floating->toggleAt(40, 40);
+    ASSERT_EQ(floating->dockState(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(floating));
+    QApplication::setActiveWindow(floating);
+    ASSERT_EQ(QApplication::activeWindow(), floating);
+    sylvWindow* gl = floating->viewHolder()->findChild<sylvWindow*>();
+    QTest::mouseClick(gl, Qt::LeftButton, Qt::NoModifier, gl->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), gl);
+
+    QTest::keyClick(gl, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(svGlobal::viewWidget().lockAxis(), VIEW_LOCK_Y) << "Alt+2, the view's own";
+    window->markModified();
+    QTest::keyClick(gl, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->statusText(), "File saved.") << "Ctrl+S, the main window's";
+    EXPECT_FALSE(window->modified());
+    floating->toggleAt(0, 0);
+    EXPECT_EQ(floating->dockState(), 0);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "view/view_bridge.h"
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -139,6 +140,27 @@ TEST_F(Saving, StopKeepsTheFramesWritten)
         const std::string name = scratchFile(QString::asprintf("run_%05d.png", frame).toLatin1().constData());
         EXPECT_EQ(std::filesystem::exists(name), frame < 3) << name;
     }
+}
+
+// The progress window goes with its sequence: once the files are written it
+// does not come back (it had a timer of its own to show itself later). The
+// event loop runs for a fixed while here because nothing is to happen in it.
+TEST_F(Saving, NoProgressWindowAppearsAfterASequence)
+{
+    setTimelineRange(0, 2);
+    boxes->press("Yes").chooseFile(QString::fromStdString(scratchFile("seq.dxf")));
+    window->fileExportDXFSequence();
+    EXPECT_EQ(window->statusText(), "File exported.");
+    EXPECT_TRUE(std::filesystem::exists(scratchFile("seq_00002.dxf")));
+    QProgressDialog* progress = window->progressDialog();
+    bool appeared = false;
+    QElapsedTimer loop;
+    loop.start();
+    while (loop.elapsed() < 6000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        appeared = appeared || progress->isVisible();
+    }
+    EXPECT_FALSE(appeared) << "at " << progress->value() << " of " << progress->maximum();
 }
 
 TEST_F(Saving, EveryObjOfASequenceReadsInAssimp)

@@ -69,7 +69,8 @@ TEST_F(ComponentEditor, TheLayoutPassPlacesGroupsWithTheirLabelsAndSeparators)
             EXPECT_EQ(widgets[i]->width(), SVComponentEditor::kWidgetWidth);
             y += widgets[i]->height();
         }
-        EXPECT_EQ(content->size(), QSize(SVComponentEditor::kWidgetWidth, y));
+        // The widgets stand one pixel in: the content holds them whole.
+        EXPECT_EQ(content->size(), QSize(SVComponentEditor::kWidgetWidth + 2, y));
         delete page;
     }
 }

@@ -80,7 +80,7 @@ const std::vector<KindCase>& kindCases()
          "qHornComponentEditor",
          withShared("Ho&rn"),
          {"Name",          "-",          "[Stem:]",    "Segments",      "-",        "Length",   "-",
-          "[Curavture:]",  "Curvature",  "Rotation X", "Rotation Y",    "Rotation Z", "Translation X",
+          "[Curvature:]",  "Curvature",  "Rotation X", "Rotation Y",    "Rotation Z", "Translation X",
           "Translation Y", "Translation Z", "Spline",  "-",             "Shape",    "Range",    "Points",
           "-",             "Top",        "-",          "Scale",         "-",        "Steps",    "-",
           "Screw",         "-",          "Flap",       "-"},

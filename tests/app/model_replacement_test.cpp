@@ -1,0 +1,213 @@
+// What the user sees right after the model is replaced (File > Open, New,
+// Insert Item): the view on screen shows the new model without any further
+// input, and no control of the window still acts on the old one.
+#include "app/animation_control_window.h"
+#include "app/hierarchy_viewer.h"
+#include "app/hierarchy_window.h"
+#include "app/model_view_window.h"
+#include "facade/animation_handles.h"
+#include "tests/app/hierarchy_fixture.h"
+#include "tests/support/qt_widget_app.h"
+#include "view/sylv_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include <functional>
+
+using sylvo_test::MainWindowTest;
+using sylvo_test::wait_for;
+
+namespace {
+
+class ModelReplacement : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The timers run as in the program; the splash would cover the view.
+        window->startTimers();
+        window->splash()->hide();
+        gl = window->modelView()->viewHolder()->findChild<sylvWindow*>();
+        ASSERT_NE(gl, nullptr);
+    }
+
+    // The view's pixels as the X server shows them: no paint is forced, so
+    // a view that was never asked to draw again still shows its last frame.
+    QImage onScreen() const
+    {
+        const QPoint at = gl->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), gl->width(), gl->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // What the view draws for the model that is open now.
+    QImage drawnNow() const { return gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+
+    // Waits until the screen shows the open model; false when it does not
+    // within the wait's bound.
+    bool screenShowsTheOpenModel()
+    {
+        return wait_for([&] { return onScreen() == drawnNow(); });
+    }
+
+    // The screen changes away from `before` by itself, and then shows what
+    // the view draws for the open model.
+    void expectRedrawnFrom(const QImage& before)
+    {
+        EXPECT_TRUE(wait_for([&] { return onScreen() != before; })) << "the screen still shows the old model";
+        // Everything that follows from the replacement has run.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), drawnNow()) << "the screen shows the open model";
+    }
+
+    sylvWindow* gl = nullptr;
+};
+
+} // namespace
+
+TEST_F(ModelReplacement, OpenNewInsertAndUndoRedrawTheViewAtOnce)
+{
+    const std::string tree = copyExamples({"tree6.svr", "horn.svr", "simple.svr", "checker.ppm"});
+    ASSERT_TRUE(window->openFile(tree.c_str()));
+    ASSERT_TRUE(screenShowsTheOpenModel());
+    const QImage treeOnScreen = onScreen();
+
+    // File > Open over it.
+    boxes->chooseFile(QString::fromStdString(scratchFile("horn.svr")));
+    window->fileOpen();
+    EXPECT_EQ(window->statusText(), "File opened.");
+    expectRedrawnFrom(treeOnScreen);
+    const QImage hornOnScreen = onScreen();
+
+    // File > New: an empty scene, only the axes.
+    window->fileNew();
+    EXPECT_EQ(window->statusText(), "New file.");
+    expectRedrawnFrom(hornOnScreen);
+    const QImage emptyOnScreen = onScreen();
+
+    // Insert Item: what the file brings in shows (here its background).
+    boxes->chooseFile(QString::fromStdString(scratchFile("simple.svr")));
+    window->fileInsert();
+    EXPECT_EQ(window->statusText(), "Elements inserted.");
+    expectRedrawnFrom(emptyOnScreen);
+    const QImage insertedOnScreen = onScreen();
+
+    // Undo and Redo put another model in place too: the horn's spine,
+    // deleted, comes back and goes again.
+    ASSERT_TRUE(window->openFile(scratchFile("horn.svr").c_str()));
+    expectRedrawnFrom(insertedOnScreen);
+    window->hierarchyViewer()->selectByName("spine");
+    window->hierarchyViewer()->removeSelectedComponent();
+    ASSERT_TRUE(wait_for([&] { return onScreen() != hornOnScreen && onScreen() == drawnNow(); }));
+    const QImage deletedOnScreen = onScreen();
+    window->editUndo();
+    EXPECT_EQ(window->statusText(), "Change undone.");
+    expectRedrawnFrom(deletedOnScreen);
+    EXPECT_EQ(onScreen(), hornOnScreen) << "the spine is back";
+    window->editRedo();
+    EXPECT_EQ(window->statusText(), "Change redone.");
+    expectRedrawnFrom(hornOnScreen);
+    EXPECT_EQ(onScreen(), deletedOnScreen) << "the spine is gone again";
+}
+
+namespace {
+
+// The family model of the hierarchy tests, with a component selected.
+class ControlsAfterReplacement : public sylvo_test::HierarchyTest {
+protected:
+    QPushButton* keyButton(const char* name) const
+    {
+        return window->animationControl()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // The Edit menu's entry of this text (the entries of a selection).
+    QAction* editEntry(const char* text) const
+    {
+        for (QAction* a : window->editMenu()->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+        return nullptr;
+    }
+
+    // Every control that acts on the selected component or the current
+    // key, with whether it is enabled.
+    std::vector<std::pair<std::string, bool>> controls() const
+    {
+        HierarchyWindow* h = window->hierarchyWindow();
+        std::vector<std::pair<std::string, bool>> all = {
+            {"Del", keyButton("qPBDeleteKey")->isEnabled()},
+            {"Copy", h->copyButton()->isEnabled()},
+            {"CopyAll", h->copyAllButton()->isEnabled()},
+            {"Group", h->groupButton()->isEnabled()},
+            {"Hide", h->hideButton()->isEnabled()},
+            {"Delete", h->deleteButton()->isEnabled()},
+            {"ReUse", h->reuseBox()->isEnabled()},
+        };
+        for (const char* text : {"&Copy Component", "Copy Component &And Children", "Hide Component",
+                                 "Group Component", "&Delete Component"}) {
+            QAction* a = editEntry(text);
+            all.push_back({text, a && a->isEnabled()});
+        }
+        return all;
+    }
+
+    // A third key, and a component selected: every control is enabled.
+    void useEveryControl()
+    {
+        QTest::mouseClick(keyButton("qPBNewKey"), Qt::LeftButton);
+        ASSERT_EQ(svGlobal::keySequence().keyCount(), 3);
+        click(icon("branch"));
+        for (const auto& [name, enabled] : controls())
+            if (name != "ReUse") {
+                ASSERT_TRUE(enabled) << name;
+            }
+    }
+
+    void expectAllDisabled()
+    {
+        for (const auto& [name, enabled] : controls())
+            EXPECT_FALSE(enabled) << name << " still acts on the old model";
+    }
+};
+
+} // namespace
+
+TEST_F(ControlsAfterReplacement, NewAndOpenLeaveNothingEnabledThatActsOnTheOldModel)
+{
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        const char* status;
+    };
+    const Command commands[] = {
+        {"New", [&] { window->fileNew(); }, "New file."},
+        {"Open",
+         [&] {
+             boxes->chooseFile(QString::fromStdString(family));
+             window->fileOpen();
+         },
+         "File opened."},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->openFile(family.c_str()));
+        settle();
+        useEveryControl();
+        boxes->press("No");
+        c.run();
+        ASSERT_EQ(window->statusText(), c.status);
+        ASSERT_EQ(svGlobal::keySequence().keyCount(), 2);
+        expectAllDisabled();
+        // "Del" would have taken the key at time 0.
+        QTest::mouseClick(keyButton("qPBDeleteKey"), Qt::LeftButton);
+        EXPECT_EQ(svGlobal::keySequence().keyCount(), 2);
+    }
+}
