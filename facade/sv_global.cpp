@@ -629,11 +629,7 @@ const char* svGlobal::exportMessage() { return ViewGetStatusText(); }
 
 long long svGlobal::exportFaceCount() { return ExportFaceCount(); }
 
-void svGlobal::flushTextures()
-{
-    if (Texture_entry_count() > 0)
-        Texture_flush();
-}
+void svGlobal::flushTextures() { Texture_flush(); }
 
 void svGlobal::setShowTextures(bool on)
 {

@@ -332,8 +332,13 @@ void Texture_rebind()
 
 void Texture_flush()
 {
-    if (!g_table)
+    // Images that failed to load are cached too, before any table exists:
+    // they go whether or not there is a table, so a file put in place
+    // since is read again.
+    if (!g_table) {
+        Texture_cache_reset();
         return;
+    }
     for (int i = 0; i < g_table_count; ++i)
         GLTextureRelease(&g_table[i]);
     Mem_free(g_table);

@@ -91,6 +91,27 @@ TEST_F(TextureCache, FlushEmptiesTheTableAndTheImages)
     EXPECT_EQ(Texture_entry_at(Texture_entry_find("a"))->gl_name, 1);
 }
 
+// A load that failed before any texture was entered (a model opened from
+// the wrong folder) is forgotten by the flush of the next Open too: the
+// file put in place since is read.
+TEST_F(TextureCache, FlushWithoutATableForgetsFailedImages)
+{
+    const std::string ppm = sylvo_test::scratch_dir() + "/late.ppm";
+    std::remove(ppm.c_str());
+    Stdout failed;
+    ASSERT_NE(Texture_load(ppm.c_str()), nullptr);
+    EXPECT_NE(failed.text(), "");
+    ASSERT_EQ(Texture_entry_count(), 0);
+    Texture_flush();
+    EXPECT_EQ(Texture_image_count(), 0);
+    image_test::write_bytes(ppm, std::string("P6\n1 1\n255\n") + std::string("\xff\x00\x00", 3));
+    Stdout read;
+    Image* late = Texture_load(ppm.c_str());
+    EXPECT_EQ(read.text(), "");
+    ASSERT_NE(late, nullptr);
+    EXPECT_NE(late->pixels, nullptr);
+}
+
 TEST_F(TextureCache, ImagesLoadOncePerNameAndFailuresStayCached)
 {
     Stdout quiet;

@@ -36,7 +36,11 @@ protected:
         ASSERT_TRUE(svGlobal::initialize());
         // Textures are cached by name for the process: an earlier test's
         // scratch directory must not decide what this test's model shows.
+        // The window starts, as the program does, with a new scene, not
+        // with the model an earlier test left (whose textures, looked up
+        // from this test's directory, would be cached as missing).
         svGlobal::flushTextures();
+        svGlobal::newScene();
         window = new ApplicationWindow();
         testing::internal::GetCapturedStdout();
         mainWindow = window;
