@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -53,4 +55,47 @@ double decimal_value(const char* start, const char* end)
     if (error == std::errc() && stop == end)
         return value;
     return strtod_span(start, end);
+}
+
+namespace {
+bool reads_back(const char* text, float f)
+{
+    const char* start = text;
+    bool negative = false;
+    if (*start == '-' || *start == '+')
+        negative = *start++ == '-';
+    const char* end = decimal_span_end(start);
+    if (*end)
+        return false;
+    const double v = decimal_value(start, end);
+    const float back = static_cast<float>(negative ? -v : v);
+    return std::memcmp(&back, &f, sizeof f) == 0;
+}
+} // namespace
+
+DecimalText decimal_float_text(double value)
+{
+    DecimalText t;
+    const float f = static_cast<float>(value);
+    // What the writers have always printed stays wherever it reads back.
+    std::snprintf(t.text, sizeof t.text, "%g", value);
+    if (!std::isfinite(f) || reads_back(t.text, f))
+        return t;
+    // The fewest digits that single out the float, in the form "%g" gives.
+    char digits[32];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, f, std::chars_format::scientific);
+    if (error == std::errc()) {
+        int precision = 0;
+        for (const char* c = digits; c < end && *c != 'e'; ++c)
+            precision += *c >= '0' && *c <= '9';
+        std::snprintf(t.text, sizeof t.text, "%.*g", precision, static_cast<double>(f));
+        if (reads_back(t.text, f))
+            return t;
+    }
+    // The reader goes through a double: for the rare text that lands on a
+    // float's midpoint there, nine digits, then the exact double.
+    std::snprintf(t.text, sizeof t.text, "%.9g", static_cast<double>(f));
+    if (!reads_back(t.text, f))
+        std::snprintf(t.text, sizeof t.text, "%.17g", static_cast<double>(f));
+    return t;
 }

@@ -8,3 +8,15 @@ const char* decimal_span_end(const char* p);
 
 // Value of exactly the text [start, end) in the "C" locale; 0 for an empty span.
 double decimal_value(const char* start, const char* end);
+
+// The text a writer gives a float field: the shortest that the readers
+// (decimal_value, then float) turn back into the same float. "%g" when its
+// six digits do, so that a value read from a text of six digits or fewer
+// keeps its text; else the shortest digits that do. A value that is no
+// float (a double field) is judged by the float the readers would give.
+// Infinities and NaN keep their "%g" text. Valid for the full expression
+// it is made in: pass decimal_float_text(v).text straight to the printf.
+struct DecimalText {
+    char text[32];
+};
+DecimalText decimal_float_text(double value);
