@@ -2,6 +2,7 @@
 
 #include "model/keyword_block.h"
 #include "model/material.h"
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 #include "runtime/light_model.h"
@@ -260,9 +261,12 @@ int SD_light_write(const SD_Light* light, FILE* file)
     const float* l = light->entry.list;
     std::fprintf(file, "Light {\n");
     std::fprintf(file, "Name \"%s\"\n", light->entry.name);
-    std::fprintf(file, "AMBIENT  %g, %g, %g\n", l[LIGHT_AMBIENT], l[LIGHT_AMBIENT + 1], l[LIGHT_AMBIENT + 2]);
-    std::fprintf(file, "LCOLOR  %g, %g, %g\n", l[LIGHT_COLOR], l[LIGHT_COLOR + 1], l[LIGHT_COLOR + 2]);
-    std::fprintf(file, "POSITION  %g, %g, %g\n", l[LIGHT_POSITION], l[LIGHT_POSITION + 1], l[LIGHT_POSITION + 2]);
+    std::fprintf(file, "AMBIENT  %s, %s, %s\n", decimal_float_text(l[LIGHT_AMBIENT]).text,
+                 decimal_float_text(l[LIGHT_AMBIENT + 1]).text, decimal_float_text(l[LIGHT_AMBIENT + 2]).text);
+    std::fprintf(file, "LCOLOR  %s, %s, %s\n", decimal_float_text(l[LIGHT_COLOR]).text,
+                 decimal_float_text(l[LIGHT_COLOR + 1]).text, decimal_float_text(l[LIGHT_COLOR + 2]).text);
+    std::fprintf(file, "POSITION  %s, %s, %s\n", decimal_float_text(l[LIGHT_POSITION]).text,
+                 decimal_float_text(l[LIGHT_POSITION + 1]).text, decimal_float_text(l[LIGHT_POSITION + 2]).text);
     if (light->local)
         std::fprintf(file, "Local");
     std::fprintf(file, "}\n\n");
