@@ -384,3 +384,16 @@ TEST_F(Handles, PointSetCopiesRefuseAnotherNodesSet)
                   0.625f);
     }
 }
+
+// A subtree copy that one key cannot take is made in no key and reported.
+TEST_F(Handles, SubtreeCopyThatFailsInOneKeyChangesNoKey)
+{
+    svKeySequence seq(fresh_animation({0.5f}));
+    seq.addStruct("Simple");
+    SD_scene_remove_node(SD_keyseq_key_at(seq.pointer(), 2)->scene, "Simple");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.copyStructTree("Simple"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("'Simple': its subtree cannot be copied"), std::string::npos);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(node_in_key(seq.pointer(), k, "Simple_copy"), nullptr) << k;
+}
