@@ -109,7 +109,10 @@ void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...) __attribu
 // far. SD_triangles_plan adds the estimate of a node's shape before it is
 // built; past the budget the shape is refused (false, one message naming
 // the node and the limit) and nothing is added to the plan.
-constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 50000000;
+// A scene at the default converts in well under 4 GB: a triangle costs
+// about 75 bytes built and exported to OBJ, about 100 to DXF (1.5 and 2 GB
+// at the default, bench/budget_convert.cpp measures it).
+constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 20000000;
 void SD_triangle_budget_set(long long triangles);
 long long SD_triangle_budget();
 bool SD_triangles_plan(const SD_Struct* node, double triangles);

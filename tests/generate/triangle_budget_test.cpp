@@ -8,8 +8,12 @@
 #include "geometry/tree_stats.h"
 #include "geometry/tube_geometry.h"
 #include "tests/support/paths.h"
+#include "tests/support/program_run.h"
 #include "tests/support/report_capture.h"
 
+#include <QProcess>
+
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -172,4 +176,44 @@ TEST_F(TriangleBudgetTest, ReferencesCountTheirTrianglesAgain)
     EXPECT_LE(built, all / 3);
     EXPECT_GT(built, 0);
     EXPECT_EQ(refused_names(report.err()), std::set<std::string>{"leaf"}) << report.err();
+}
+
+// The budget fits a desktop's memory: the examples with the finest
+// resolution asked of every primitive convert with the program in 4 GB of
+// address space. The sanitizers reserve terabytes of address space for
+// their shadow memory, so no sanitized program starts under that limit:
+// this runs where the program is built without them (SYLVO_SANITIZE=OFF).
+TEST(TriangleBudgetProgram, FinestExamplesConvertInFourGigabytesOfAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized program cannot start in 4 GB of address space; run it in a build without the "
+                    "sanitizers";
+#endif
+    struct Case {
+        const char* example;
+        std::set<std::string> refused;
+    };
+    const Case cases[] = {
+        {"horn", {"rib"}}, {"revo", {}}, {"tree6", {"leaf"}}, {"wreath", {"band", "ring"}},
+    };
+    const std::string dir = scratch_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.example);
+        const std::string model = dir + "/" + c.example + ".svr";
+        std::ofstream(model) << with_resolution(text_of(source_path(std::string("examples/") + c.example + ".svr")),
+                                                "{ 1000000, 0, 1000000 }");
+        QProcess p;
+        p.start(QStringLiteral("prlimit"), {QStringLiteral("--as=4000000000"), QStringLiteral("--"),
+                                            QString::fromLatin1(SYLVO_BINARY_DIR "/sylvo"), QStringLiteral("-obj"),
+                                            QString::fromStdString(model)});
+        ASSERT_TRUE(p.waitForFinished(240000)) << "the conversion ends";
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(p.exitCode(), 0) << err;
+        EXPECT_EQ(err.find("unsufficient free memory"), std::string::npos) << err;
+        EXPECT_EQ(refused_names(err), c.refused) << err;
+        EXPECT_GT(face_lines(model + ".obj"), 0) << "the rest is exported";
+        for (const char* tail : {".obj", ".mtl"})
+            std::filesystem::remove(model + tail);
+    }
 }
