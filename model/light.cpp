@@ -261,12 +261,9 @@ int SD_light_write(const SD_Light* light, FILE* file)
     const float* l = light->entry.list;
     std::fprintf(file, "Light {\n");
     std::fprintf(file, "Name \"%s\"\n", light->entry.name);
-    std::fprintf(file, "AMBIENT  %s, %s, %s\n", decimal_float_text(l[LIGHT_AMBIENT]).text,
-                 decimal_float_text(l[LIGHT_AMBIENT + 1]).text, decimal_float_text(l[LIGHT_AMBIENT + 2]).text);
-    std::fprintf(file, "LCOLOR  %s, %s, %s\n", decimal_float_text(l[LIGHT_COLOR]).text,
-                 decimal_float_text(l[LIGHT_COLOR + 1]).text, decimal_float_text(l[LIGHT_COLOR + 2]).text);
-    std::fprintf(file, "POSITION  %s, %s, %s\n", decimal_float_text(l[LIGHT_POSITION]).text,
-                 decimal_float_text(l[LIGHT_POSITION + 1]).text, decimal_float_text(l[LIGHT_POSITION + 2]).text);
+    decimal_floats_write(file, "AMBIENT  ", &l[LIGHT_AMBIENT], 3);
+    decimal_floats_write(file, "LCOLOR  ", &l[LIGHT_COLOR], 3);
+    decimal_floats_write(file, "POSITION  ", &l[LIGHT_POSITION], 3);
     if (light->local)
         std::fprintf(file, "Local");
     std::fprintf(file, "}\n\n");

@@ -232,15 +232,11 @@ int SD_material_write(const SD_Material* material, FILE* file, const char* block
         return 0;
     const float* l = material->entry.list;
     std::fprintf(file, "%s {\n", block_name);
-    std::fprintf(file, "AMBIENT  %s, %s, %s\n", decimal_float_text(l[MAT_AMBIENT]).text,
-                 decimal_float_text(l[MAT_AMBIENT + 1]).text, decimal_float_text(l[MAT_AMBIENT + 2]).text);
-    std::fprintf(file, "DIFFUSE  %s, %s, %s\n", decimal_float_text(l[MAT_DIFFUSE]).text,
-                 decimal_float_text(l[MAT_DIFFUSE + 1]).text, decimal_float_text(l[MAT_DIFFUSE + 2]).text);
-    std::fprintf(file, "SPECULAR %s, %s, %s\n", decimal_float_text(l[MAT_SPECULAR]).text,
-                 decimal_float_text(l[MAT_SPECULAR + 1]).text, decimal_float_text(l[MAT_SPECULAR + 2]).text);
-    std::fprintf(file, "EMISSION %s, %s, %s\n", decimal_float_text(l[MAT_EMISSION]).text,
-                 decimal_float_text(l[MAT_EMISSION + 1]).text, decimal_float_text(l[MAT_EMISSION + 2]).text);
-    std::fprintf(file, "ALPHA %s\n", decimal_float_text(l[MAT_ALPHA]).text);
+    decimal_floats_write(file, "AMBIENT  ", &l[MAT_AMBIENT], 3);
+    decimal_floats_write(file, "DIFFUSE  ", &l[MAT_DIFFUSE], 3);
+    decimal_floats_write(file, "SPECULAR ", &l[MAT_SPECULAR], 3);
+    decimal_floats_write(file, "EMISSION ", &l[MAT_EMISSION], 3);
+    decimal_floats_write(file, "ALPHA ", &l[MAT_ALPHA], 1);
     std::fprintf(file, "}\n\n");
     return 1;
 }

@@ -99,3 +99,14 @@ DecimalText decimal_float_text(double value)
         std::snprintf(t.text, sizeof t.text, "%.17g", static_cast<double>(f));
     return t;
 }
+
+void decimal_floats_write(FILE* f, const char* written, const float* v, int n)
+{
+    std::fputs(written, f);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            std::fputs(", ", f);
+        std::fputs(decimal_float_text(v[i]).text, f);
+    }
+    std::fputc('\n', f);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Decimal numbers as every text format of the core writes them: digits, an
 // optional fraction and exponent, always with a '.' whatever the locale.
+#include <cstdio>
 
 // End of the unsigned decimal that starts at p: digits, '.', digits, then an
 // exponent "e"/"E" with an optional sign and digits.
@@ -20,3 +21,6 @@ struct DecimalText {
     char text[32];
 };
 DecimalText decimal_float_text(double value);
+// A line of floats: `written`, then the n values in that text, each after
+// the first following ", ", then a line break.
+void decimal_floats_write(FILE* f, const char* written, const float* v, int n);

@@ -471,8 +471,7 @@ int Points_write(const PointList* list, const char* name, FILE* file)
     std::fprintf(file, "%s {\n", name);
     std::fprintf(file, "Size  %d\n", n);
     for (int i = 0; i < n; ++i)
-        std::fprintf(file, "%s, %s, %s\n", decimal_float_text(list->points[i][0]).text,
-                     decimal_float_text(list->points[i][1]).text, decimal_float_text(list->points[i][2]).text);
+        decimal_floats_write(file, "", list->points[i], 3);
     std::fprintf(file, "}\n");
     return 1;
 }
