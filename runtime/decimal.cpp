@@ -71,6 +71,14 @@ bool reads_back(const char* text, float f)
     const float back = static_cast<float>(negative ? -v : v);
     return std::memcmp(&back, &f, sizeof f) == 0;
 }
+
+// "%.<precision>g" as the "C" locale prints it, whatever the locale.
+void print_g(DecimalText* t, double v, int precision)
+{
+    auto [end, error] =
+        std::to_chars(t->text, t->text + sizeof t->text - 1, v, std::chars_format::general, precision);
+    *(error == std::errc() ? end : t->text) = '\0';
+}
 } // namespace
 
 DecimalText decimal_float_text(double value)
@@ -78,7 +86,7 @@ DecimalText decimal_float_text(double value)
     DecimalText t;
     const float f = static_cast<float>(value);
     // What the writers have always printed stays wherever it reads back.
-    std::snprintf(t.text, sizeof t.text, "%g", value);
+    print_g(&t, value, 6);
     if (!std::isfinite(f) || reads_back(t.text, f))
         return t;
     // The fewest digits that single out the float, in the form "%g" gives.
@@ -88,15 +96,15 @@ DecimalText decimal_float_text(double value)
         int precision = 0;
         for (const char* c = digits; c < end && *c != 'e'; ++c)
             precision += *c >= '0' && *c <= '9';
-        std::snprintf(t.text, sizeof t.text, "%.*g", precision, static_cast<double>(f));
+        print_g(&t, f, precision);
         if (reads_back(t.text, f))
             return t;
     }
     // The reader goes through a double: for the rare text that lands on a
     // float's midpoint there, nine digits, then the exact double.
-    std::snprintf(t.text, sizeof t.text, "%.9g", static_cast<double>(f));
+    print_g(&t, f, 9);
     if (!reads_back(t.text, f))
-        std::snprintf(t.text, sizeof t.text, "%.17g", static_cast<double>(f));
+        print_g(&t, f, 17);
     return t;
 }
 

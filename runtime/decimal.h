@@ -15,8 +15,9 @@ double decimal_value(const char* start, const char* end);
 // six digits do, so that a value read from a text of six digits or fewer
 // keeps its text; else the shortest digits that do. A value that is no
 // float (a double field) is judged by the float the readers would give.
-// Infinities and NaN keep their "%g" text. Valid for the full expression
-// it is made in: pass decimal_float_text(v).text straight to the printf.
+// Infinities and NaN keep their "%g" text. Always with a '.', whatever the
+// locale. Valid for the full expression it is made in: pass
+// decimal_float_text(v).text straight to the printf.
 struct DecimalText {
     char text[32];
 };

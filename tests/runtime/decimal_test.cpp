@@ -3,6 +3,7 @@
 #include "runtime/decimal.h"
 #include "runtime/text_reader.h"
 
+#include "tests/support/decimal_comma.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/paths.h"
 
@@ -221,6 +222,19 @@ TEST(Decimal, FloatTextOfSixDigitsIsThePrintfText)
             break;
         }
     }
+}
+
+// A user's locale with a decimal comma changes no text a writer gives.
+TEST(Decimal, FloatTextKeepsItsPointInAnyLocale)
+{
+    std::string six, more;
+    if (!sylvo_test::in_decimal_comma_locale([&] {
+            six = decimal_float_text(1.5f).text;
+            more = decimal_float_text(0.1234567f).text;
+        }))
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(six, "1.5");
+    EXPECT_EQ(more, "0.1234567");
 }
 
 } // namespace
