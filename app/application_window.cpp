@@ -232,6 +232,7 @@ ApplicationWindow::ApplicationWindow(bool batch) : QWidget(nullptr), batch_(batc
     hooks.remember = [this] { remember(); };
     hooks.notify = [this] { notify(); };
     hooks.repaintHierarchy = [this] { hierarchyViewer()->repaint(); };
+    hooks.statusMessage = [this](const std::string& text) { statusMessage(QString::fromLocal8Bit(text.c_str())); };
     hooks.prepareChange = [this] { prepareModelChange(true); };
     hooks.lock = [this](SD_Struct* c) {
         if (HierarchyViewer* viewer = hierarchyViewer())

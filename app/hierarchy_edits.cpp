@@ -166,10 +166,10 @@ void HierarchyViewer::copySelected(bool withSubtree)
     }
     const std::string name = s->name;
     rememberEdit();
-    if (withSubtree)
-        svGlobal::keySequence().copyStructTree(name.c_str());
-    else
-        svGlobal::keySequence().copyStruct(name.c_str(), false);
+    const bool copied = withSubtree ? svGlobal::keySequence().copyStructTree(name.c_str())
+                                    : svGlobal::keySequence().copyStruct(name.c_str(), false);
+    if (!copied)
+        errorBox(("The component '" + name + "' could not be copied in every key.").c_str());
     notifyEdit();
     Q_EMIT aComponentChanged();
     modelEdited();

@@ -388,7 +388,14 @@ void SVComponentEditor::updateNames(const QString& text)
                                  .arg(text, QString::fromLocal8Bit(unique.c_str())));
         editorRepaintHierarchy();
     }
+    // The Name editors leave the edit to the page: one undo step for a
+    // rename, none for a name refused above.
+    const bool bracket = SVDataEditor_notifyEnabled();
+    if (bracket)
+        editorRemember();
     if (!svGlobal::keySequence().renameStruct(old.c_str(), unique.c_str()))
         errorBox(("The component '" + old + "' could not be renamed to '" + unique + "'.").c_str());
+    if (bracket)
+        editorNotify();
     showStoredName();
 }

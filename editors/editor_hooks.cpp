@@ -69,3 +69,9 @@ void editorRepaintHierarchy()
     if (hooks().repaintHierarchy)
         hooks().repaintHierarchy();
 }
+
+void editorStatusMessage(const std::string& text)
+{
+    if (hooks().statusMessage)
+        hooks().statusMessage(text);
+}

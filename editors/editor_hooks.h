@@ -24,13 +24,16 @@
 //                     while a pop-up with its own undo is shown.
 // The component pages also use
 //   repaintHierarchy() draw the hierarchy again at once, after a rename
-//                     that had to change the typed name.
+//                     that had to change the typed name;
+//   statusMessage(t)  show a line in the window's status bar (an entry
+//                     refused before it reached the model).
 //
 // Adding a hook: give EditorHooks one more member (a plain callable), a
 // free function that calls it when set, and set it where the window
 // installs the others (ApplicationWindow's constructor). Every hook keeps
 // the rule "unset does nothing".
 #include <functional>
+#include <string>
 
 struct SD_Struct;
 
@@ -43,6 +46,7 @@ struct EditorHooks {
     std::function<void()> disableUndo;
     std::function<void()> enableUndo;
     std::function<void()> repaintHierarchy;
+    std::function<void(const std::string&)> statusMessage;
 };
 
 // The hooks in force; all unset at start.
@@ -59,3 +63,4 @@ void editorUnlock(SD_Struct* component);
 void editorDisableUndo();
 void editorEnableUndo();
 void editorRepaintHierarchy();
+void editorStatusMessage(const std::string& text);

@@ -150,6 +150,10 @@ bool SVNumberEditor::storePart(Part part, double v)
 void SVNumberEditor::setVal(double v)
 {
     v = boundNumber(v);
+    if (check_ && isBound() && v != value() && !check_(v)) {
+        showPart(VALUE, value());
+        return;
+    }
     showPart(VALUE, v);
     if (storePart(VALUE, v))
         Q_EMIT valChanged(v);

@@ -17,6 +17,9 @@
 #include "editors/data_editor.h"
 #include "facade/value_handles.h"
 
+#include <functional>
+#include <utility>
+
 class LineEdit;
 class SlideBar;
 class SliderLabel;
@@ -39,6 +42,12 @@ public:
     double value() const;
     double min() const;
     double max() const;
+
+    // A check of each new value of a bound editor before it is stored (a
+    // count that would pass what the scene may hold): a value it refuses is
+    // not stored or signalled, and the editor shows the stored one again.
+    // Empty: none.
+    void setValueCheck(std::function<bool(double)> check) { check_ = std::move(check); }
 
     SVDataEditorLabel* label() const { return label_; }
     LineEdit* textField() const { return text_; }
@@ -75,6 +84,7 @@ private:
 
     svFloatValue float_;
     svIntValue int_;
+    std::function<bool(double)> check_;
     double value_ = 0.0;
     double min_ = 0.0;
     double max_ = 0.0;

@@ -12,10 +12,13 @@
 #include "editors/points_editor.h"
 #include "editors/range_editor.h"
 #include "editors/string_editor.h"
+#include "facade/primitive_handle.h"
 #include "facade/value_handles.h"
 #include "model/primitive.h"
 
 #include <QSignalBlocker>
+
+#include <string>
 
 namespace {
 
@@ -155,6 +158,16 @@ void SVComponentEditor::bindPrimitiveTab()
     QObject::disconnect(w.resolution, nullptr, nullptr, nullptr);
     connect(w.resolution, qOverload<double>(&SVNumberEditor::valChanged), this,
             &SVComponentEditor::setPrimitiveResolution);
+    // A count is checked before the editor stores it: its profile arrays
+    // are made at once, and a count past the scene's budget would end the
+    // program for want of memory.
+    w.pointCount->setValueCheck([this](double n) {
+        std::string why;
+        if (svPrimitive::pointCountFits(n, node_ ? node_->name : nullptr, &why))
+            return true;
+        editorStatusMessage(why);
+        return false;
+    });
     QObject::disconnect(w.pointCount, nullptr, nullptr, nullptr);
     connect(w.pointCount, qOverload<double>(&SVNumberEditor::valChanged), w.profileCurve,
             &SVPointsEditor::setPointNum);

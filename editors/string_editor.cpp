@@ -62,10 +62,13 @@ void SVStringEditor::setText(const QString& s)
         field_->setText(s);
     if (!force && stored == s)
         return;
-    writeBracketed([&] {
-        std::memcpy(text_, bytes.constData(), static_cast<size_t>(bytes.size()));
-        text_[bytes.size()] = '\0';
-    });
+    // Without write-back the receiver of textReady makes the edit and its
+    // undo step: a text it refuses leaves none.
+    if (writeBack())
+        writeBracketed([&] {
+            std::memcpy(text_, bytes.constData(), static_cast<size_t>(bytes.size()));
+            text_[bytes.size()] = '\0';
+        });
     Q_EMIT textReady(s);
 }
 

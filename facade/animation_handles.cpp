@@ -48,6 +48,47 @@ SD_Struct* first_key_node(SD_KeySequence* seq, const char* name)
 
 SD_Unit* current_unit() { return SD_global ? SD_global->unit : nullptr; }
 
+// The node's type record when the node is of that kind, by code and name.
+template <class Record>
+Record* record_of(SD_Struct* node, int code, const char* name)
+{
+    if (!node || !node->type_record || node->type_code != code || std::strcmp(node->type_name, name) != 0)
+        return nullptr;
+    return static_cast<Record*>(node->type_record);
+}
+
+// The count value that goes with one of node's control-point sets for a
+// copy of kind 10 (the primitive's profile), 12 (Horn knots), 14 (Tree
+// knots) or 17 (a Horn, Leaf or Revo shape); null for a set of another
+// record or kind.
+IValue* point_set_count(SD_Struct* node, const SD_ControlPoints* points, int kind)
+{
+    if (!node || !points)
+        return nullptr;
+    SD_Horn* horn = record_of<SD_Horn>(node, TYPE_HORN, "Horn");
+    switch (kind) {
+    case 10:
+        return node->primitive ? &node->primitive->points[0] : nullptr;
+    case 12:
+        return horn && points == &horn->knots ? &horn->knot_count[0] : nullptr;
+    case 14: {
+        SD_Tree* tree = record_of<SD_Tree>(node, TYPE_TREE, "Tree");
+        return tree && points == &tree->knots ? &tree->knot_count[0] : nullptr;
+    }
+    case 17: {
+        if (horn)
+            return points == &horn->shape_knots ? &horn->shape_knot_count[0] : nullptr;
+        if (SD_Leaf* leaf = record_of<SD_Leaf>(node, TYPE_LEAF, "Leaf"))
+            return points == &leaf->shape_knots ? &leaf->shape_knot_count[0] : nullptr;
+        if (SD_Revo* revo = record_of<SD_Revo>(node, TYPE_REVO, "Revo"))
+            return points == &revo->shape_knots ? &revo->points[0] : nullptr;
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 // 512 takes the parent's own list.
 int resolve_kind(const SD_Struct* parent, int kind)
 {
@@ -391,17 +432,17 @@ bool svKeySequence::insertFile(const char* path) const { return p_ && keyseq_ins
 
 // svKeySequence: carrying edits to other keys
 
-void svKeySequence::copyParameterToKeys(SD_Struct* node, void* parameter, int kind, svKey key, int mode) const
+bool svKeySequence::copyParameterToKeys(SD_Struct* node, void* parameter, int kind, svKey key, int mode) const
 {
     if (!p_ || !node)
-        return;
+        return false;
     if (!key || mode == 2) {
         key = keyAt(0);
         mode = 0;
     }
     if (mode != 1)
         mode = 0;
-    SD_keyseq_propagate_param(p_, node, parameter, kind, key.pointer(), mode);
+    return SD_keyseq_propagate_param(p_, node, parameter, kind, key.pointer(), mode) != 0;
 }
 
 void svKeySequence::copyNumberToKeys(SD_Struct* node, void* value, svKey key, int mode) const
@@ -414,23 +455,21 @@ void svKeySequence::copyCurveToKeys(SD_Struct* node, void* number, svKey key, in
     if (!node)
         return;
     int kind = 3;
-    void* record = node->type_record;
     if (node->primitive && number == &node->primitive->points[0]) {
         kind = 11;
-    } else if (record && node->type_code == TYPE_HORN && std::strcmp(node->type_name, "Horn") == 0) {
-        auto* horn = static_cast<SD_Horn*>(record);
+    } else if (SD_Horn* horn = record_of<SD_Horn>(node, TYPE_HORN, "Horn")) {
         if (number == &horn->knot_count[0])
             kind = 13;
         else if (number == &horn->shape_knot_count[0])
             kind = 16;
-    } else if (record && node->type_code == TYPE_TREE && std::strcmp(node->type_name, "Tree") == 0) {
-        if (number == &static_cast<SD_Tree*>(record)->knot_count[0])
+    } else if (SD_Tree* tree = record_of<SD_Tree>(node, TYPE_TREE, "Tree")) {
+        if (number == &tree->knot_count[0])
             kind = 15;
-    } else if (record && node->type_code == TYPE_LEAF && std::strcmp(node->type_name, "Leaf") == 0) {
-        if (number == &static_cast<SD_Leaf*>(record)->shape_knot_count[0])
+    } else if (SD_Leaf* leaf = record_of<SD_Leaf>(node, TYPE_LEAF, "Leaf")) {
+        if (number == &leaf->shape_knot_count[0])
             kind = 16;
-    } else if (record && node->type_code == TYPE_REVO && std::strcmp(node->type_name, "Revo") == 0) {
-        if (number == &static_cast<SD_Revo*>(record)->points[0])
+    } else if (SD_Revo* revo = record_of<SD_Revo>(node, TYPE_REVO, "Revo")) {
+        if (number == &revo->points[0])
             kind = 16;
     }
     copyParameterToKeys(node, number, kind, key, mode);
@@ -451,36 +490,50 @@ void svKeySequence::copyPointsToKeys(SD_Struct* node, PointList** points, svKey 
     copyParameterToKeys(node, points, 9, key, mode);
 }
 
-void svKeySequence::copyProfileToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
+bool svKeySequence::copyControlPointsToKeys(SD_Struct* node, SD_ControlPoints* points, int kind, svKey key,
+                                            int mode) const
 {
-    copyParameterToKeys(node, points, 10, key, mode);
+    // The core carries the count value and then copies the set from the
+    // node's record: it has to be handed the count, never the set.
+    IValue* count = point_set_count(node, points, kind);
+    if (!count) {
+        Report_err("'%s': the points are none of the component's, not copied to the other keys !!!\n",
+                   node ? node->name : "");
+        return false;
+    }
+    return copyParameterToKeys(node, count, kind, key, mode);
 }
 
-void svKeySequence::copyHornKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
+bool svKeySequence::copyProfileToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
 {
-    copyParameterToKeys(node, points, 12, key, mode);
+    return copyControlPointsToKeys(node, points, 10, key, mode);
 }
 
-void svKeySequence::copyTreeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
+bool svKeySequence::copyHornKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
 {
-    copyParameterToKeys(node, points, 14, key, mode);
+    return copyControlPointsToKeys(node, points, 12, key, mode);
 }
 
-void svKeySequence::copyPointSetToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
+bool svKeySequence::copyTreeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
 {
-    copyParameterToKeys(node, points, 17, key, mode);
+    return copyControlPointsToKeys(node, points, 14, key, mode);
 }
 
-void svKeySequence::copyLeafShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key,
+bool svKeySequence::copyPointSetToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const
+{
+    return copyControlPointsToKeys(node, points, 17, key, mode);
+}
+
+bool svKeySequence::copyLeafShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key,
                                              int mode) const
 {
-    copyPointSetToKeys(node, points, key, mode);
+    return copyPointSetToKeys(node, points, key, mode);
 }
 
-void svKeySequence::copyRevoShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key,
+bool svKeySequence::copyRevoShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key,
                                              int mode) const
 {
-    copyPointSetToKeys(node, points, key, mode);
+    return copyPointSetToKeys(node, points, key, mode);
 }
 
 // svUnit, svQueue

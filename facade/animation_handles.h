@@ -111,20 +111,25 @@ public:
     // Carrying one edited parameter of node to other keys: mode 0 the keys
     // from key on, 1 the keys before key; a null key or mode 2 means the
     // first key with mode 0.
-    void copyParameterToKeys(SD_Struct* node, void* parameter, int kind, svKey key, int mode) const;
+    // The point-set forms take one of node's control-point sets and carry
+    // it with its count (the profile: the primitive's point count); a set
+    // that is none of node's changes nothing, says so on the error stream
+    // and gives false.
+    bool copyParameterToKeys(SD_Struct* node, void* parameter, int kind, svKey key, int mode) const;
     void copyNumberToKeys(SD_Struct* node, void* value, svKey key, int mode) const;
     void copyCurveToKeys(SD_Struct* node, void* number, svKey key, int mode) const;
     void copyRangeToKeys(SD_Struct* node, Range* range, svKey key, int mode) const;
     void copyCurveValueToKeys(SD_Struct* node, SD_FlatCurve* curve, svKey key, int mode) const;
     void copyPointsToKeys(SD_Struct* node, PointList** points, svKey key, int mode) const;
-    void copyProfileToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
-    void copyHornKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
-    void copyTreeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
-    void copyPointSetToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
-    void copyLeafShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
-    void copyRevoShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyProfileToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyHornKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyTreeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyPointSetToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyLeafShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
+    bool copyRevoShapeKnotsToKeys(SD_Struct* node, SD_ControlPoints* points, svKey key, int mode) const;
 
 private:
+    bool copyControlPointsToKeys(SD_Struct* node, SD_ControlPoints* points, int kind, svKey key, int mode) const;
     bool setFlag(const char* name, int which, bool on) const;
     bool flag(const char* name, int which) const;
 };

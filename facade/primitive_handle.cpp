@@ -1,11 +1,14 @@
 #include "facade/primitive_handle.h"
 
 #include "facade/material_color_ref.h"
+#include "generate/rebuild.h"
 #include "generate/state.h"
 #include "model/horn_record.h"
 #include "model/key.h"
 #include "model/keyseq_edit.h"
 #include "model/primitive.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +29,20 @@ int svPrimitive::setType(int index) const
 }
 
 int svPrimitive::setTypeByName(const char* name) const { return SD_primitive_set_type(p_, name); }
+
+bool svPrimitive::pointCountFits(double n, const char* component, std::string* why)
+{
+    if (SD_triangle_budget_holds(n, 2))
+        return true;
+    if (why) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "'%s': %.0f points would pass the scene's limit of %lld triangles, not set !!!",
+                      component ? component : "", n, SD_triangle_budget());
+        *why = line;
+    }
+    return false;
+}
 
 float* svPrimitive::ambient() const { return colors(p_).ambient(); }
 float* svPrimitive::diffuse() const { return colors(p_).diffuse(); }

@@ -5,6 +5,7 @@
 #include "facade/handle.h"
 
 #include <cstdint>
+#include <string>
 
 struct SD_Primitive;
 struct SD_Horn;
@@ -16,6 +17,12 @@ public:
     // Kind by its palette index (no change when equal) or by name.
     int setType(int index) const;
     int setTypeByName(const char* name) const;
+
+    // Whether n points per ring may be set for the named component: each
+    // point of a ring makes at least two triangles, and the count must keep
+    // them within the scene's triangle budget before its arrays are made.
+    // When not, *why holds the line to show.
+    static bool pointCountFits(double n, const char* component, std::string* why);
 
     float* ambient() const;
     float* diffuse() const;

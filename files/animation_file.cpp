@@ -13,6 +13,7 @@
 #include "model/primitive.h"
 #include "model/unit.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
@@ -469,7 +470,7 @@ int keyseq_write_keyframe(SD_Key* key, FILE* f)
     std::fprintf(f, "KeyFrame {\n");
     if (key->name[0])
         std::fprintf(f, "Name  \"%s\"\n", key->name);
-    std::fprintf(f, "Time  %g\n", key->time);
+    std::fprintf(f, "Time  %s\n", decimal_float_text(key->time).text);
     if (!model_write(key->scene, f))
         return 0;
     std::fprintf(f, "}\n\n");
@@ -506,7 +507,7 @@ int unit_write(SD_Unit* unit, FILE* f)
         return 0;
     std::fprintf(f, "\nUnit  \"%s\" {\n\n", unit->name);
     std::fprintf(f, "Frames %d\n", unit->frames.value);
-    std::fprintf(f, "Time   %g, %g\n", unit->start, unit->end);
+    std::fprintf(f, "Time   %s, %s\n", decimal_float_text(unit->start).text, decimal_float_text(unit->end).text);
     std::fprintf(f, "Animate_Camera %s\n", truth(unit->flags & SD_UNIT_ANIMATE_CAMERA));
     std::fprintf(f, "Active %s\n", truth(unit->flags & SD_UNIT_ACTIVE));
     if (unit->fader && unit->fader->hold)

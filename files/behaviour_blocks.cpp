@@ -11,6 +11,7 @@
 #include "model/param_follow.h"
 #include "model/value_line.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/point_list.h"
 #include "runtime/text_reader.h"
 
@@ -173,7 +174,7 @@ void write_filter(const SD_Filter* fi, FILE* f)
     };
     for (const auto& v : floats)
         if (v.value != v.rest)
-            std::fprintf(f, "%s %g\n", v.keyword, v.value);
+            std::fprintf(f, "%s %s\n", v.keyword, decimal_float_text(v.value).text);
     if (fi->Display)
         std::fprintf(f, "Display %d\n", fi->Display);
     if (fi->Trigger == 1)
@@ -190,7 +191,7 @@ void write_filter(const SD_Filter* fi, FILE* f)
     };
     for (const auto& v : placement)
         if (v.value != v.rest)
-            std::fprintf(f, "%s %g\n", v.keyword, v.value);
+            std::fprintf(f, "%s %s\n", v.keyword, decimal_float_text(v.value).text);
     std::fprintf(f, "}\n\n");
 }
 
@@ -379,7 +380,8 @@ void write_goal_line(const P* p, void* user, const SD_Access* entry, bool range)
     std::fprintf(w->f, "\"%s\"  ", entry->name);
     model_write_mutation(&g->follower, w->f);
     if (range)
-        std::fprintf(w->f, ", %g, %g", g->end_follower.home, g->end_follower.stored_offset);
+        std::fprintf(w->f, ", %s, %s", decimal_float_text(g->end_follower.home).text,
+                     decimal_float_text(g->end_follower.stored_offset).text);
     std::fputc('\n', w->f);
 }
 
@@ -444,7 +446,7 @@ int model_write_mutinfo(const SD_MutInfo* m, FILE* f)
     std::fprintf(f, "Struct_Mut_Info {\n");
     std::fprintf(f, "Trigger 0x%x\n", static_cast<unsigned>(static_cast<int32_t>(m->trigger_mask)));
     std::fprintf(f, "Trigger_Method 0x%x\n", static_cast<unsigned>(m->trigger_type & 0x3fffe));
-    std::fprintf(f, "Acceleration %g\n", m->step);
+    std::fprintf(f, "Acceleration %s\n", decimal_float_text(m->step).text);
     std::fprintf(f, "}\n");
     return 1;
 }
@@ -630,14 +632,16 @@ int model_write_dynamics(const SD_Scene* scene, FILE* f)
         return 1;
     std::fprintf(f, "Dynamics {\n");
     if (gravity)
-        std::fprintf(f, "Gravity %g, %g, %g\n", scene->gravity[0].value, scene->gravity[1].value,
-                     scene->gravity[2].value);
+        std::fprintf(f, "Gravity %s, %s, %s\n", decimal_float_text(scene->gravity[0].value).text,
+                     decimal_float_text(scene->gravity[1].value).text,
+                     decimal_float_text(scene->gravity[2].value).text);
     if (param)
-        std::fprintf(f, "Param %g, %g, %g\n", scene->param[0].value, scene->param[1].value, scene->param[2].value);
+        std::fprintf(f, "Param %s, %s, %s\n", decimal_float_text(scene->param[0].value).text,
+                     decimal_float_text(scene->param[1].value).text, decimal_float_text(scene->param[2].value).text);
     if (time_diff)
-        std::fprintf(f, "TimeDiff %g\n", scene->time_diff.value);
+        std::fprintf(f, "TimeDiff %s\n", decimal_float_text(scene->time_diff.value).text);
     if (daempfung)
-        std::fprintf(f, "Daempfung %g\n", scene->daempfung.value);
+        std::fprintf(f, "Daempfung %s\n", decimal_float_text(scene->daempfung.value).text);
     if (passes)
         std::fprintf(f, "Passes %d\n", scene->passes.value);
     std::fprintf(f, "}\n");

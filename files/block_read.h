@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 template <class Record>
@@ -46,3 +47,10 @@ const Entry* model_keyword_entry(NameIndex* index, const Entry (&entries)[N], co
 inline const char* model_truth(int on) { return on ? "TRUE" : "FALSE"; }
 // The string at the position (a word or a quoted text), kept past the next getter.
 std::string model_read_string();
+// Colour and texture names hold whatever was typed for them. Written
+// quoted, a '"' and a backslash that would end the text or escape the next
+// character go out with a backslash before them, and the reader takes those
+// two escapes back. Every other backslash stays as typed ("C:\\tex\\a.ppm"
+// keeps its text), and so does a name without those characters.
+std::string model_read_name();
+void model_write_name(FILE* f, const char* name);

@@ -13,6 +13,7 @@
 #include "model/script_record.h"
 #include "model/tree_record.h"
 #include "model/value_line.h"
+#include "runtime/decimal.h"
 #include "runtime/name_index.h"
 #include "model/value_records.h"
 #include "report/report.h"
@@ -172,7 +173,7 @@ void read_text_field(char* field, size_t size)
 
 void write_number(const char* written, float value, FILE* f)
 {
-    std::fprintf(f, "%s%g\n", written, value);
+    std::fprintf(f, "%s%s\n", written, decimal_float_text(value).text);
 }
 
 void write_numbers(const void* record, const ValueLine* lines, int count, FILE* f)

@@ -8,6 +8,7 @@
 #include "model/script_record.h"
 #include "model/script_value.h"
 #include "model/value_line.h"
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 
 #include <cstdlib>
@@ -44,7 +45,8 @@ int write_parameters(const SD_Script* r, FILE* f)
 // The Camera's lines written as plain numbers, three or one.
 void write_vector(const char* written, const SD_FVec3& v, FILE* f)
 {
-    std::fprintf(f, "%s%g, %g, %g\n", written, v.x.value, v.y.value, v.z.value);
+    std::fprintf(f, "%s%s, %s, %s\n", written, decimal_float_text(v.x.value).text, decimal_float_text(v.y.value).text,
+                 decimal_float_text(v.z.value).text);
 }
 
 void read_vector(SD_FVec3& v)

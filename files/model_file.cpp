@@ -19,6 +19,7 @@
 #include "model/type_record.h"
 #include "model/value_line.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/text_reader.h"
 
 #include <algorithm>
@@ -653,11 +654,11 @@ int model_write_header(const SD_Scene* scene, FILE* f)
     if (m->shade_env_select[0])
         std::fprintf(f, "ShadeEnvSelect \"%s\"\n", m->shade_env_select);
     if (m->transition_time != 0 && m->transition_time != 4)
-        std::fprintf(f, "TransitionTime %g\n", m->transition_time);
+        std::fprintf(f, "TransitionTime %s\n", decimal_float_text(m->transition_time).text);
     if (m->mutation_speed != 1)
-        std::fprintf(f, "MutationSpeed %g\n", m->mutation_speed);
+        std::fprintf(f, "MutationSpeed %s\n", decimal_float_text(m->mutation_speed).text);
     if (m->mutation_abs_speed != 0)
-        std::fprintf(f, "MutationAbsSpeed %g\n", m->mutation_abs_speed);
+        std::fprintf(f, "MutationAbsSpeed %s\n", decimal_float_text(m->mutation_abs_speed).text);
     write_flag(f, "MutationAbs", m->mutation_abs);
     write_flag(f, "PuppetVisible", m->puppet_visible);
     write_flag(f, "PuppetShadowVisible", m->puppet_shadow_visible);
@@ -692,13 +693,13 @@ int model_write_struct(SD_Struct* node, FILE* f)
     model_write_fvalue("CullRadius", &node->cull_radius[0], f);
     model_write_fvec3("CullPos", &node->cull_pos[0], f);
     if (node->mr_resolution != -1)
-        std::fprintf(f, "MR_Resolution %g\n", node->mr_resolution);
+        std::fprintf(f, "MR_Resolution %s\n", decimal_float_text(node->mr_resolution).text);
     if (node->key_time >= 0)
-        std::fprintf(f, "KeyTime %g\n", node->key_time);
+        std::fprintf(f, "KeyTime %s\n", decimal_float_text(node->key_time).text);
     if (node->quant.value != -1)
         std::fprintf(f, "Quant %d\n", node->quant.value);
     if (node->quantisation != -1)
-        std::fprintf(f, "Quantisation %g\n", node->quantisation);
+        std::fprintf(f, "Quantisation %s\n", decimal_float_text(node->quantisation).text);
     if (node->photo_dir <= 3)
         std::fprintf(f, "Photo_Dir %s\n", kPhotoDir[node->photo_dir]);
     if (node->photo_mode <= 1)
@@ -724,7 +725,7 @@ int model_write_struct(SD_Struct* node, FILE* f)
     if (!model_write_bitset(node->switches, f, "Switch") || !model_write_mutinfo(node->mutation, f))
         return 0;
     if (node->mutation && (node->mutation->state & 4))
-        std::fprintf(f, "Disappear %g\n", node->mutation->level);
+        std::fprintf(f, "Disappear %s\n", decimal_float_text(node->mutation->level).text);
     if (node->age)
         std::fprintf(f, "Age %d\n", node->age);
     if (node->gene_id)

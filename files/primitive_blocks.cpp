@@ -9,6 +9,7 @@
 #include "model/start_tables.h"
 #include "model/value_line.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/point_list.h"
 #include "runtime/primitive.h"
 #include "runtime/text_reader.h"
@@ -273,7 +274,7 @@ void read_radius(SD_Primitive* p)
 
 int read_texture(SD_Primitive* p)
 {
-    const std::string text = model_read_string();
+    const std::string text = model_read_name();
     // Both or neither: a name too long for its field changes nothing.
     if (text.size() < SD_PRIMITIVE_FILE_SIZE) {
         SD_primitive_set_texture_name(p, text.c_str());
@@ -331,14 +332,14 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         {"Use_Color_Spline",
          [](SD_Primitive* q) { return q->use_color_spline = static_cast<int16_t>(Text_bool_get()), 1; }},
         {"Displace", [](SD_Primitive* q) { return model_read_parameter(&q->displace); }},
-        {"Color", [](SD_Primitive* q) { return SD_primitive_set_color(q, model_read_string().c_str()), 1; }},
+        {"Color", [](SD_Primitive* q) { return SD_primitive_set_color(q, model_read_name().c_str()), 1; }},
         {"AssocColor", [](SD_Primitive* q) { return SD_primitive_assoc_color(q, model_read_string().c_str()), 1; }},
         {"Texture_Frames", [](SD_Primitive* q) { return SD_primitive_set_texture_frames(q, Text_int_get()), 1; }},
         {"Texture_FrameOffset",
          [](SD_Primitive* q) { return SD_primitive_set_texture_frame_offset(q, Text_int_get()), 1; }},
         {"Texture", read_texture},
         {"Texture_File",
-         [](SD_Primitive* q) { return SD_primitive_set_texture_file(q, model_read_string().c_str()), 1; }},
+         [](SD_Primitive* q) { return SD_primitive_set_texture_file(q, model_read_name().c_str()), 1; }},
         {"Texture_Mode", read_texture_mode},
         {"Texture_Handler", [](SD_Primitive* q) { return q->texture_handler = static_cast<int16_t>(Text_int_get()), 1; }},
         {"Attractor_Mode", [](SD_Primitive* q) { return q->attractor_mode = static_cast<int16_t>(Text_int_get()), 1; }},
@@ -355,6 +356,13 @@ int primitive_keyword(SD_Primitive* p, const char* keyword)
         return 0;
     Text_word_get();
     return e->read(p);
+}
+
+void write_name_line(FILE* f, const char* written, const char* name)
+{
+    std::fputs(written, f);
+    model_write_name(f, name);
+    std::fputc('\n', f);
 }
 
 bool hot_spot_set(const SD_FVec3& v) { return v.x.value != 0 || v.y.value != 0 || v.z.value != 0; }
@@ -431,10 +439,10 @@ int model_write_primitive(const SD_Primitive* p, FILE* f, const char* keyword)
     std::fprintf(f, "Separator  %s\n", model_truth(p->separator));
     std::fprintf(f, "Deformable %s\n", model_truth(p->deformable));
     model_write_fvalue("TorusMinor ", &p->torus_minor[0], f);
-    std::fprintf(f, "Resolution %g\n", p->resolution[0].value);
+    std::fprintf(f, "Resolution %s\n", decimal_float_text(p->resolution[0].value).text);
     model_write_parameter("Displace ", &p->displace, f);
     if (p->color_name[0])
-        std::fprintf(f, "Color   \"%s\"\n", p->color_name);
+        write_name_line(f, "Color   ", p->color_name);
     const std::string entry = color_entry_name(p);
     if (!entry.empty())
         std::fprintf(f, "AssocColor \"%s\"\n", entry.c_str());
@@ -444,8 +452,8 @@ int model_write_primitive(const SD_Primitive* p, FILE* f, const char* keyword)
         std::fprintf(f, "Texture_FrameOffset %d\n", p->texture_frame_offset);
     }
     if (p->texture_name[0])
-        std::fprintf(f, "Texture \"%s\"\n", p->texture_name);
-    std::fprintf(f, "Texture_File \"%s\"\n", p->texture_file[0] ? p->texture_file : "Default");
+        write_name_line(f, "Texture ", p->texture_name);
+    write_name_line(f, "Texture_File ", p->texture_file[0] ? p->texture_file : "Default");
     std::fprintf(f, "Texture_Mode %s\n", texture_mode_word(p->texture_mode));
     write_flag(f, "Texture_Alpha", p->texture_mode & SD_TEX_ALPHA);
     if (p->texture_handler)
@@ -461,7 +469,7 @@ int model_write_primitive(const SD_Primitive* p, FILE* f, const char* keyword)
     model_write_fvalue("Texture_Speed  ", &p->texture_speed[0], f);
     model_write_fvalue("Alpha        ", &p->alpha[0], f);
     model_write_fvalue("Color_Select ", &p->color_select[0], f);
-    std::fprintf(f, "Attractor_Center   %g\n", p->attractor_center[0].value);
+    std::fprintf(f, "Attractor_Center   %s\n", decimal_float_text(p->attractor_center[0].value).text);
     model_write_fvalue("Attractor_Strength", &p->attractor_strength[0], f);
     std::fprintf(f, "Attractor_Mode     %d\n", p->attractor_mode);
     if (hot_spot_set(p->attractor_hot_spot[0]))

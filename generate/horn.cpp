@@ -321,6 +321,11 @@ int horn_dispatch(cro_object* obj, SD_Struct* node, int instance, int frame)
     case SD_PRIMITIVE_AREA: cls = HornBaseA; break;
     default: break;
     }
+    // A tube or line is planned whole before its first ring: the base, a
+    // ring a segment and the tip.
+    if (cls != HornBaseC && node->primitive &&
+        !SD_rings_plan(obj, node, std::floor(horn_segments(node)) + 2, primitive_resolution(node->primitive)))
+        return 0;
     SD_child_add(obj, cls, ClassParamCopy(HornBlock{node, instance, frame}));
     return 0;
 }

@@ -263,6 +263,10 @@ int LeafNormBase(cro_object* obj, int value, cro_object* parent, void* param)
     // Any point off zero in a tropism curve asks for the bending pass.
     if (SD_global && !SD_global->treePass && (last_nonzero(r->phototropism) >= 0 || last_nonzero(r->gravitropism) >= 0))
         SD_global->treePass = 1;
+    // The blade is planned whole before its first line: the base, a line a
+    // step and the tip.
+    if (!SD_rings_plan(obj, node, std::floor(leaf_steps(node)) + 2, resolution(node)))
+        return 0;
     leaf_motion_setup(obj, node);
     PointsInitLine(obj, resolution(node));
     if (node->primitive && node->primitive->separator)
@@ -349,7 +353,8 @@ int LeafHeart(cro_object* obj, int value, cro_object* parent, void* param)
     const int resolution_value = node->primitive ? node->primitive->points[0].value : 0;
     const int n = std::clamp(2 * resolution_value, 0, TUBE_RING_MAX - 1);
     const int half = n / 2;
-    if (n > 0) {
+    // Refused, the outline is left out; the children still build.
+    if (n > 0 && SD_rings_plan(obj, node, 1, n)) {
         PointsInitRing(obj, n);
         TubeRing* ring = PointsRing(obj);
         const Range& ry = h->shape_y[0];

@@ -261,6 +261,7 @@ struct SceneNodeObject {
     SceneObject scene;
     SD_Struct* node;
     int16_t refs;
+    double planned; // of a registration: the triangles its build planned
 };
 
 struct SettingObject {
@@ -358,6 +359,32 @@ bool SD_triangles_plan(const SD_Struct* node, double triangles)
     return false;
 }
 
+bool SD_rings_plan(cro_object* obj, const SD_Struct* node, double rings, double points)
+{
+    const double per_ring = std::clamp(points, 0.0, static_cast<double>(TUBE_RING_MAX));
+    // The first ring's join holds the points of the ring above as well.
+    double above = 0;
+    for (cro_object* a = obj ? obj->parent : nullptr; a; a = a->parent)
+        if (a->kind & CRO_KIND_POINTS) {
+            if (a->kind & CRO_KIND_POINTARRAY) {
+                const TubeRingArray* array = PointArrayRings(a);
+                above = array->count > 0 ? array->rings[array->count - 1].count : 0;
+            } else if (a->kind & (CRO_KIND_TUBE | CRO_KIND_AREA)) {
+                above = PointsRing(a)->count;
+            }
+            break;
+        }
+    // A join of rings of a and b points makes a + b triangles.
+    if (!(rings >= 1) || per_ring == 0)
+        return SD_triangles_plan(node, 0);
+    return SD_triangles_plan(node, (above > 0 ? above + per_ring : 0) + 2 * per_ring * (rings - 1));
+}
+
+bool SD_triangle_budget_holds(double count, double triangles_each)
+{
+    return count * triangles_each <= static_cast<double>(g_triangle_budget);
+}
+
 bool SD_children_fit(cro_object* obj, const SD_Struct* node, const char* kind, double n)
 {
     const int room = CRO_MAX_CHILDREN - obj->child_count;
@@ -415,6 +442,9 @@ int SD::Rebuild(cro_object* parent, SD_Struct* node, int flags, int value, int f
     if (flags & (SD_REBUILD_REFERENCE | SD_REBUILD_DYNREF)) {
         if (cro_object* found = SceneFindByName(s->registryRoot, node->name)) {
             auto* registered = reinterpret_cast<SceneNodeObject*>(found);
+            // A reference shows the registered node's triangles once more.
+            if (!SD_triangles_plan(node, registered->planned))
+                return 1;
             auto* block = ClassParamNew<SD_RefParams>();
             block->node = node;
             block->count = ++registered->refs;
@@ -737,17 +767,20 @@ int simple_points(cro_object* obj, int level, cro_object* parent, void* param, c
     if (!node || !node->primitive)
         return 0;
     const int n = primitive_resolution(node->primitive);
-    if (ring)
-        PointsInitRing(obj, n);
-    else
-        PointsInitLine(obj, n);
-    if (node->primitive->separator)
-        PointsSetFlagA(obj);
-    if (ring)
-        primitive_apply_ring_options(obj, node);
-    else
-        primitive_apply_line_options(obj, node);
-    primitive_apply_displace(obj, node);
+    // Refused, the ring is left empty; the children still build.
+    if (SD_rings_plan(obj, node, 1, n)) {
+        if (ring)
+            PointsInitRing(obj, n);
+        else
+            PointsInitLine(obj, n);
+        if (node->primitive->separator)
+            PointsSetFlagA(obj);
+        if (ring)
+            primitive_apply_ring_options(obj, node);
+        else
+            primitive_apply_line_options(obj, node);
+        primitive_apply_displace(obj, node);
+    }
     SD_rebuild_children(obj, node, r->p.value, r->p.frame);
     return 0;
 }
@@ -808,7 +841,9 @@ int SceneRegist(cro_object* obj, int level, cro_object* parent, void* param)
         r->scene.reg_flags |= REG_ANIMATED;
         SD_registration_active = 1;
     }
+    const double before = g_triangles_planned;
     SD::Rebuild(obj, p.node, 0, p.value, p.frame);
+    r->planned = g_triangles_planned - before;
     return 0;
 }
 

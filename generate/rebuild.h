@@ -34,6 +34,10 @@
 // object holds children, the scene's triangle budget spent) is not built,
 // with one message per node and rebuild (SD_rebuild_refuse); the rest of
 // the model builds, and nothing in generation ends the program over it.
+// The budget is planned before anything is made: each shape, each tube or
+// line of rings (Simple, Horn, Revo, Tree and Leaf), and each reference to
+// a registered node again with what that node's build planned, so that the
+// copies rings, segments and references place are all counted.
 #include "runtime/cull_sphere.h"
 #include "runtime/object.h"
 
@@ -105,10 +109,23 @@ void SD_rebuild_refuse(const SD_Struct* node, const char* format, ...) __attribu
 // far. SD_triangles_plan adds the estimate of a node's shape before it is
 // built; past the budget the shape is refused (false, one message naming
 // the node and the limit) and nothing is added to the plan.
-constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 50000000;
+// A scene at the default converts in well under 4 GB: a triangle costs
+// about 75 bytes built and exported to OBJ, about 100 to DXF (1.5 and 2 GB
+// at the default, bench/budget_convert.cpp measures it).
+constexpr long long SD_TRIANGLE_BUDGET_DEFAULT = 20000000;
 void SD_triangle_budget_set(long long triangles);
 long long SD_triangle_budget();
 bool SD_triangles_plan(const SD_Struct* node, double triangles);
+// The plan of a node's tube or line before its rings are made below or in
+// obj: `rings` rings of `points` points each (no more than a ring holds),
+// each ring joined to the one before (a join of rings of a and b points
+// makes a + b triangles), the first to the ring of the nearest object above
+// obj that has one.
+bool SD_rings_plan(cro_object* obj, const SD_Struct* node, double rings, double points);
+// Whether a count typed into an editor (points of a ring, copies) may be
+// stored before anything is made for it: its items, each at least
+// triangles_each triangles, stay within the budget. NaN does not fit.
+bool SD_triangle_budget_holds(double count, double triangles_each);
 // Whether n more children fit below obj; refuses node with a message that
 // names it and the limit when they do not. n is a double so that a count
 // read as a float is checked before it is converted (NaN does not fit).

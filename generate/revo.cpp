@@ -119,6 +119,12 @@ int RevoBase(cro_object* obj, int value, cro_object* parent, void* param)
     o->knots = knot_count(o->p.node);
     if (o->knots < 1)
         return 0;
+    // Refused, no ring is made; the children still build.
+    const SD_Primitive* p = o->p.node->primitive;
+    if (!SD_rings_plan(obj, o->p.node, o->knots, p ? p->points[0].value : 0)) {
+        o->knots = 0;
+        return 0;
+    }
     NodeMoveAlongZ(obj, knots_of(o->p.node)->points[0][2]);
     knot_ring(obj, o->p.node, 0, true);
     return 0;

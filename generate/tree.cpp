@@ -313,6 +313,12 @@ int base_class(cro_object* obj, int value, cro_object* parent, void* param)
             ++g;
         b->grown = static_cast<int16_t>(g > SD_HORN_SEGMENT_LIMIT ? SD_HORN_SEGMENT_LIMIT : g);
     }
+    // The stem is planned whole before its first ring: the base, a ring a
+    // segment and the tip. Refused, nothing of it is built.
+    if (!SD_rings_plan(obj, b->node, (V2 ? b->grown : b->segment_count) + 2, full_resolution(b->node))) {
+        b->expanded = 1;
+        return 0;
+    }
     if (b->knots)
         tree_follow_spline(obj, s, r, b, 0, V2 ? b->grown : b->segment_count);
     v1_ring(obj, b->node, s->radius, full_resolution(b->node), true);

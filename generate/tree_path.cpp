@@ -591,6 +591,11 @@ int TreeBaseV3(cro_object* obj, int value, cro_object* parent, void* param)
     tree3_step(s, b->tree, b, 0, false);
     tree3_place(obj, b, s, 0);
     use_area_mixin(obj, b->node);
+    // The base ring joins the ring it stands on; refused, no stem grows.
+    if (!SD_rings_plan(obj, b->node, 1, resolution(b->node))) {
+        b->expanded = 1;
+        return 0;
+    }
     stem_points(obj, b->node, s->radius, resolution(b->node), true);
     tree3_orient_ring(obj, b, 1);
     if (b->version >= 6)
@@ -646,6 +651,12 @@ int TreeSeg3(cro_object* obj, int value, cro_object* parent, void* param)
     }
     use_area_mixin(obj, node);
     const int n = resolution(node);
+    // Forks make the count of segments known only as they grow: each ring
+    // is planned, and the first one past the budget ends the stem there.
+    if (!SD_rings_plan(obj, node, 1, level == 1 && r->top ? 1 : n)) {
+        obj->value = 0;
+        return 0;
+    }
     if (level == 1) {
         stem_points(obj, node, s->radius, r->top ? 1 : n, false);
         SD_obj_set_flags(obj, TREE_MARK_TIP);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +66,29 @@ std::vector<SD_Key*> chosen_keys(const SD_KeySequence* seq, const SD_Key* key, i
             out.push_back(k);
     }
     return out;
+}
+
+// The names of a scene's nodes.
+std::unordered_set<std::string> node_names(const SD_Scene* scene)
+{
+    std::unordered_set<std::string> names;
+    const SD_StructTable* t = scene->model;
+    for (int32_t i = 0; t && i < t->count; ++i)
+        if (t->nodes[i])
+            names.insert(t->nodes[i]->name);
+    return names;
+}
+
+// Deletes the nodes that a merge added: those named outside before. No
+// node that was there links them.
+void remove_nodes_not_in(SD_Scene* scene, const std::unordered_set<std::string>& before)
+{
+    std::vector<std::string> added;
+    for (const std::string& n : node_names(scene))
+        if (!before.count(n))
+            added.push_back(n);
+    for (const std::string& n : added)
+        SD_scene_remove_node(scene, n.c_str());
 }
 
 void* type_record_of(const SD_Struct* node, int code)
@@ -239,12 +264,25 @@ int SD_keyseq_delete_subtree(SD_KeySequence* seq, const char* name)
 
 int SD_keyseq_copy_subtree(SD_KeySequence* seq, const char* name, int rename_instances)
 {
-    return all_keys(seq, [&](SD_Scene* s) {
+    if (!seq || !name)
+        return 0;
+    // Every key or none: the keys must keep the same nodes. A key that
+    // fails takes the copies out of the keys done before it (and its own).
+    std::vector<std::pair<SD_Scene*, std::unordered_set<std::string>>> done;
+    for (SD_Key* key : keys_with_scene(seq)) {
+        SD_Scene* s = key->scene;
+        done.emplace_back(s, node_names(s));
         SD_Scene* subtree = SD_scene_extract_subtree(s, name);
-        const int ok = subtree && SD_scene_merge(s, subtree, "_copy", rename_instances);
+        const bool ok = subtree && SD_scene_merge(s, subtree, "_copy", rename_instances);
         SD_scene_free(subtree);
-        return ok;
-    });
+        if (!ok) {
+            for (const auto& [scene, before] : done)
+                remove_nodes_not_in(scene, before);
+            Report_err("'%s': its subtree cannot be copied in every key, not copied !!!\n", name);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int SD_keyseq_remove_name_refs(SD_KeySequence* seq, const char* name)

@@ -2,6 +2,7 @@
 
 #include "model/keyword_block.h"
 #include "model/material.h"
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 #include "runtime/light_model.h"
@@ -260,9 +261,9 @@ int SD_light_write(const SD_Light* light, FILE* file)
     const float* l = light->entry.list;
     std::fprintf(file, "Light {\n");
     std::fprintf(file, "Name \"%s\"\n", light->entry.name);
-    std::fprintf(file, "AMBIENT  %g, %g, %g\n", l[LIGHT_AMBIENT], l[LIGHT_AMBIENT + 1], l[LIGHT_AMBIENT + 2]);
-    std::fprintf(file, "LCOLOR  %g, %g, %g\n", l[LIGHT_COLOR], l[LIGHT_COLOR + 1], l[LIGHT_COLOR + 2]);
-    std::fprintf(file, "POSITION  %g, %g, %g\n", l[LIGHT_POSITION], l[LIGHT_POSITION + 1], l[LIGHT_POSITION + 2]);
+    decimal_floats_write(file, "AMBIENT  ", &l[LIGHT_AMBIENT], 3);
+    decimal_floats_write(file, "LCOLOR  ", &l[LIGHT_COLOR], 3);
+    decimal_floats_write(file, "POSITION  ", &l[LIGHT_POSITION], 3);
     if (light->local)
         std::fprintf(file, "Local");
     std::fprintf(file, "}\n\n");

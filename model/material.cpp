@@ -2,6 +2,7 @@
 
 #include "model/key_sampling.h"
 #include "model/keyword_block.h"
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -231,11 +232,11 @@ int SD_material_write(const SD_Material* material, FILE* file, const char* block
         return 0;
     const float* l = material->entry.list;
     std::fprintf(file, "%s {\n", block_name);
-    std::fprintf(file, "AMBIENT  %g, %g, %g\n", l[MAT_AMBIENT], l[MAT_AMBIENT + 1], l[MAT_AMBIENT + 2]);
-    std::fprintf(file, "DIFFUSE  %g, %g, %g\n", l[MAT_DIFFUSE], l[MAT_DIFFUSE + 1], l[MAT_DIFFUSE + 2]);
-    std::fprintf(file, "SPECULAR %g, %g, %g\n", l[MAT_SPECULAR], l[MAT_SPECULAR + 1], l[MAT_SPECULAR + 2]);
-    std::fprintf(file, "EMISSION %g, %g, %g\n", l[MAT_EMISSION], l[MAT_EMISSION + 1], l[MAT_EMISSION + 2]);
-    std::fprintf(file, "ALPHA %g\n", l[MAT_ALPHA]);
+    decimal_floats_write(file, "AMBIENT  ", &l[MAT_AMBIENT], 3);
+    decimal_floats_write(file, "DIFFUSE  ", &l[MAT_DIFFUSE], 3);
+    decimal_floats_write(file, "SPECULAR ", &l[MAT_SPECULAR], 3);
+    decimal_floats_write(file, "EMISSION ", &l[MAT_EMISSION], 3);
+    decimal_floats_write(file, "ALPHA ", &l[MAT_ALPHA], 1);
     std::fprintf(file, "}\n\n");
     return 1;
 }

@@ -527,6 +527,7 @@ int SD_unit_copy_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
     SD_StructTable* t = sub->model;
     if (SD_scene_find_node(key->scene, "Root"))
         SD_nodes_delete_named(t, "Root");
+    std::vector<std::string> added;
     for (int32_t i = 0; i < t->count; ++i) {
         SD_Struct* n = t->nodes[i];
         char fresh[SD_NODE_NAME_SIZE];
@@ -536,6 +537,8 @@ int SD_unit_copy_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
             SD_Entity* e = SD_entity_copy(SD_unit_find_entity(unit, n->name));
             if (e && (!SD_entity_set_name(e, fresh) || !SD_unit_add_entity(unit, e)))
                 SD_entity_free(e);
+            else if (e)
+                added.emplace_back(fresh);
         }
         if (std::strcmp(fresh, n->name) != 0) {
             const std::string old_name = n->name;
@@ -544,7 +547,12 @@ int SD_unit_copy_subtree(SD_Unit* unit, SD_KeySequence* seq, const char* name)
     }
     SD_scene_free(sub);
     SD_key_free(key);
-    return SD_keyseq_copy_subtree(seq, name, 1);
+    if (SD_keyseq_copy_subtree(seq, name, 1))
+        return 1;
+    // No copied node plays them: the copy is not made at all.
+    for (const std::string& e : added)
+        SD_unit_remove_entity(unit, e.c_str());
+    return 0;
 }
 
 int SD_unit_make_instance(SD_Unit* unit, SD_Entity* entity, const char* name)

@@ -8,6 +8,7 @@
 #include "model/name_list.h"
 #include "model/name_table.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/formula.h"
 #include "runtime/text_reader.h"
 
@@ -159,8 +160,8 @@ FuncRef read_function(P* p)
 
 void write_extended(const SD_Follower* fo, FILE* f)
 {
-    std::fprintf(f, ", %g, %g, %g, %g, %d ", fo->offset, fo->length, fo->progress, fo->spare,
-                 fo->direction);
+    std::fprintf(f, ", %s, %s, %s, %s, %d ", decimal_float_text(fo->offset).text, decimal_float_text(fo->length).text,
+                 decimal_float_text(fo->progress).text, decimal_float_text(fo->spare).text, fo->direction);
 }
 
 void read_extended(SD_Follower* fo)
@@ -227,8 +228,10 @@ int model_write_mutation(const SD_Follower* fo, FILE* f)
 {
     if (!fo || !f)
         return 0;
-    std::fprintf(f, " Mutation %g, %g, %g, %g, %g, %g ", fo->nominal_speed, fo->random, fo->accel,
-                 fo->home, fo->stored_offset, fo->goal_speed);
+    std::fprintf(f, " Mutation %s, %s, %s, %s, %s, %s ", decimal_float_text(fo->nominal_speed).text,
+                 decimal_float_text(fo->random).text, decimal_float_text(fo->accel).text,
+                 decimal_float_text(fo->home).text, decimal_float_text(fo->stored_offset).text,
+                 decimal_float_text(fo->goal_speed).text);
     if (model_extended_mutation)
         write_extended(fo, f);
     return 1;
@@ -271,7 +274,7 @@ int model_write_parameter(const char* keyword, const Range* r, FILE* f)
     if (!keyword || !r || !f)
         return 0;
     std::fprintf(f, "%s ", keyword);
-    std::fprintf(f, " %g, %g", r->begin, r->end);
+    std::fprintf(f, " %s, %s", decimal_float_text(r->begin).text, decimal_float_text(r->end).text);
     const char* name = function_name(r->func);
     if (std::strcmp(name, "undefined") != 0)
         std::fprintf(f, ",\"%s\"", name);
@@ -279,15 +282,15 @@ int model_write_parameter(const char* keyword, const Range* r, FILE* f)
         std::fprintf(f, ", \"%s\"", r->formula->text);
     else
         std::fputs(", NULL", f);
-    std::fprintf(f, ", %g, %g", r->begin_min, r->begin_max);
+    std::fprintf(f, ", %s, %s", decimal_float_text(r->begin_min).text, decimal_float_text(r->begin_max).text);
     if (!weights_default(r->default_weights))
-        std::fprintf(f, ", %g", r->default_weights[0]);
+        std::fprintf(f, ", %s", decimal_float_text(r->default_weights[0]).text);
     // The settings follower holds every Mutation value a read gives the
     // range (the begin follower lacks acceleration and goal speed).
     if (r->begin_follower.nominal_speed != 0 || r->settings_follower.nominal_speed != 0) {
         model_write_mutation(&r->settings_follower, f);
-        std::fprintf(f, ", %g", r->end_follower.home);
-        std::fprintf(f, ", %g", r->end_follower.stored_offset);
+        std::fprintf(f, ", %s", decimal_float_text(r->end_follower.home).text);
+        std::fprintf(f, ", %s", decimal_float_text(r->end_follower.stored_offset).text);
         if (model_extended_mutation)
             write_extended(&r->end_follower, f);
     }
@@ -373,15 +376,15 @@ int model_write_fvalue_body(const FValue* v, FILE* f)
 {
     if (!v || !f)
         return 0;
-    std::fprintf(f, " { %g", v->value);
+    std::fprintf(f, " { %s", decimal_float_text(v->value).text);
     const char* name = function_name(v->func);
     if (std::strcmp(name, "id") != 0 && std::strcmp(name, "undefined") != 0)
         std::fprintf(f, " \"%s\"", name);
     else if (formula_has_text(v->formula))
         std::fprintf(f, " \"%s\"", v->formula->text);
-    std::fprintf(f, ", %g, %g ", v->min, v->max);
+    std::fprintf(f, ", %s, %s ", decimal_float_text(v->min).text, decimal_float_text(v->max).text);
     if (!weights_default(v->weights))
-        std::fprintf(f, ", %g ", v->weights[0]);
+        std::fprintf(f, ", %s ", decimal_float_text(v->weights[0]).text);
     model_write_follower(&v->follower, f);
     std::fputc('}', f);
     return 1;
@@ -409,7 +412,7 @@ int model_write_ivalue_body(const IValue* v, FILE* f)
     if (weights_default(v->weights))
         std::fprintf(f, " { %d, %d, %d ", v->value, v->min, v->max);
     else
-        std::fprintf(f, " { %d, %d, %d, %g ", v->value, v->min, v->max, v->weights[0]);
+        std::fprintf(f, " { %d, %d, %d, %s ", v->value, v->min, v->max, decimal_float_text(v->weights[0]).text);
     model_write_follower(&v->follower, f);
     std::fputc('}', f);
     return 1;

@@ -1,6 +1,7 @@
 #include "runtime/bounding_volume.h"
 
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/matrix.h"
 #include "runtime/memory.h"
 
@@ -556,11 +557,13 @@ int writeBoundingVolume(const BoundingVolume* v, FILE* stream)
     }
     std::fprintf(stream, "Bounding_Volume \n%s  ", BoundingVolume_kind_name(v->kind));
     if (v->kind == BV_BOX)
-        std::fprintf(stream, "%g, %g, %g  ;x,y,z Edge-Length\n", v->extent[0], v->extent[1], v->extent[2]);
+        std::fprintf(stream, "%s, %s, %s  ;x,y,z Edge-Length\n", decimal_float_text(v->extent[0]).text,
+                     decimal_float_text(v->extent[1]).text, decimal_float_text(v->extent[2]).text);
     else if (v->kind == BV_CYLINDER)
-        std::fprintf(stream, "%g, %g  ;Height, Radius\n", v->length_z, v->radius_xy);
+        std::fprintf(stream, "%s, %s  ;Height, Radius\n", decimal_float_text(v->length_z).text,
+                     decimal_float_text(v->radius_xy).text);
     else
-        std::fprintf(stream, "%g  ;Sphere-Radius\n", v->bound_radius);
+        std::fprintf(stream, "%s  ;Sphere-Radius\n", decimal_float_text(v->bound_radius).text);
     return 1;
 }
 

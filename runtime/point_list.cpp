@@ -2,6 +2,7 @@
 
 #include "image/regular_file.h"
 #include "report/report.h"
+#include "runtime/decimal.h"
 #include "runtime/memory.h"
 #include "runtime/text_reader.h"
 
@@ -470,7 +471,7 @@ int Points_write(const PointList* list, const char* name, FILE* file)
     std::fprintf(file, "%s {\n", name);
     std::fprintf(file, "Size  %d\n", n);
     for (int i = 0; i < n; ++i)
-        std::fprintf(file, "%g, %g, %g\n", list->points[i][0], list->points[i][1], list->points[i][2]);
+        decimal_floats_write(file, "", list->points[i], 3);
     std::fprintf(file, "}\n");
     return 1;
 }
@@ -538,7 +539,9 @@ int Curve3_points_write(const Curve3* curve, FILE* file)
     for (int j = 0; has_points(x) && j < x->count; ++j) {
         // Channels of unequal length (read from separate blocks) give 0 where they end.
         auto value = [j](const PointList* l) { return has_points(l) && j < l->count ? l->points[j][1] : 0.0f; };
-        std::fprintf(file, "%g: %g %g %g,\n", x->points[j][0], x->points[j][1], value(curve->y), value(curve->z));
+        std::fprintf(file, "%s: %s %s %s,\n", decimal_float_text(x->points[j][0]).text,
+                     decimal_float_text(x->points[j][1]).text, decimal_float_text(value(curve->y)).text,
+                     decimal_float_text(value(curve->z)).text);
     }
     std::fprintf(file, "\n\n");
     return 1;

@@ -634,7 +634,9 @@ int Text_int_get()
             v = std::strtol(digits, nullptr, 10);
         else if (std::from_chars(digits, p, v).ec != std::errc())
             v = LONG_MAX; // too many digits
-        value = static_cast<unsigned>(int_clamp(v));
+        // After a minus one more fits: "-2147483648" is INT_MIN.
+        const long top = negative ? -static_cast<long>(INT_MIN) : INT_MAX;
+        value = v > INT_MAX ? static_cast<unsigned>(std::min(v, top)) : static_cast<unsigned>(int_clamp(v));
     }
     Text_reader->pos = p;
     Text_token_seek();
@@ -888,10 +890,11 @@ void Text_matrix_get(float* m)
 void Text_matrix_write(const float* m, FILE* file)
 {
     for (int i = 0; i < 4; ++i) {
-        std::fprintf(file, "%g, %g, %g, ", m[i], m[4 + i], m[8 + i]);
+        std::fprintf(file, "%s, %s, %s, ", decimal_float_text(m[i]).text, decimal_float_text(m[4 + i]).text,
+                     decimal_float_text(m[8 + i]).text);
         if (i < 3)
-            std::fprintf(file, "%g, \n", m[12 + i]);
+            std::fprintf(file, "%s, \n", decimal_float_text(m[12 + i]).text);
         else
-            std::fprintf(file, "%g\n", m[12 + i]);
+            std::fprintf(file, "%s\n", decimal_float_text(m[12 + i]).text);
     }
 }

@@ -162,6 +162,26 @@ TEST_F(KeySeqEditTest, CopyingASubtreeNoKeyHoldsFails)
     expect_same_names(seq.get());
 }
 
+// A copy that fails in one key is made in none, and said.
+TEST_F(KeySeqEditTest, CopyingASubtreeOneKeyLacksChangesNoKey)
+{
+    Seq seq(SD_keyseq_new());
+    SD_keyseq_add_key(seq.get(), make_key(0, {"A", "B"}));
+    SD_keyseq_add_key(seq.get(), make_key(0.5f, {"A", "B"}));
+    SD_keyseq_add_key(seq.get(), make_key(1, {"B"}));
+    SD_keyseq_link(seq.get(), "A", "B", SD_LINK_CHILDREN);
+    std::vector<Names> before;
+    for (int k = 0; k < 3; ++k)
+        before.push_back(sorted_names(SD_keyseq_key_at(seq.get(), k)));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SD_keyseq_copy_subtree(seq.get(), "A", 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "'A': its subtree cannot be copied in every key, not copied !!!\n");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(sorted_names(SD_keyseq_key_at(seq.get(), k)), before[k]) << "key " << k;
+    EXPECT_EQ(names_of(node_in(seq.get(), 0, "A")->children), Names{"B"});
+}
+
 struct PropagateCase {
     const char* what;
     int home;       // key holding the edited node

@@ -523,6 +523,25 @@ TEST_F(UnitTest, SubtreeCopyCarriesInstanceEntities)
     EXPECT_EQ(SD_unit_copy_subtree(unit, nullptr, "Branch"), 0);
 }
 
+// A copy one key cannot take is made nowhere: no node, no entity.
+TEST_F(UnitTest, SubtreeCopyThatFailsInOneKeyLeavesTheUnitAsItWas)
+{
+    SD_Entity* root = with_branch();
+    const std::vector<SD_Key*> keys = keys_of(root->seq);
+    ASSERT_GE(keys.size(), 2u);
+    SD_scene_remove_node(keys.back()->scene, "Branch");
+    std::vector<std::vector<std::string>> before;
+    for (SD_Key* k : keys)
+        before.push_back(node_names(k->scene->model));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SD_unit_copy_subtree(unit, root->seq, "Branch"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("'Branch': its subtree cannot be copied"),
+              std::string::npos);
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(node_names(keys[i]->scene->model), before[i]) << "key " << i;
+    EXPECT_EQ(targets_of(unit), (std::vector<std::string>{"Root", "Ivy"}));
+}
+
 TEST_F(UnitTest, SubtreeDeletionDropsInstanceEntities)
 {
     SD_Entity* root = with_branch();

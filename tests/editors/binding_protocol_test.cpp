@@ -223,7 +223,9 @@ TEST_F(BindingProtocol, EveryEditorFollowsTheProtocol)
              r.text->clearWriteBack();
              typeInto(r.text->field(), "Xgreen");
          },
-         1, 1, 1, 1, unchanged, false},
+         // The receiver of the text makes the edit and its undo step: the
+         // editor alone leaves none.
+         0, 0, 0, 1, unchanged, false},
         {"unbound editors",
          false,
          [](Rig& r) {

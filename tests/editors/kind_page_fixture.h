@@ -115,6 +115,12 @@ protected:
         const std::filesystem::path examples = std::filesystem::path(SYLVO_SOURCE_DIR) / "examples";
         for (const auto& entry : std::filesystem::directory_iterator(examples))
             std::filesystem::copy_file(entry.path(), scratch / entry.path().filename());
+        showWindow();
+    }
+
+    // The window on screen at the size the pages are laid out for.
+    void showWindow()
+    {
         window->resize(1200, 860);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -123,6 +129,19 @@ protected:
         editor = window->parameterEditor();
         viewer = window->hierarchyViewer();
         ASSERT_NE(editor, nullptr);
+    }
+
+    // The window closed and another made in the same process, as a user
+    // who opens a new main window after closing one.
+    void replaceWindow()
+    {
+        delete window;
+        timers_ = false;
+        testing::internal::CaptureStdout();
+        window = new ApplicationWindow();
+        testing::internal::GetCapturedStdout();
+        mainWindow = window;
+        showWindow();
     }
 
     // File > Open of the example's copy.

@@ -22,6 +22,10 @@
 #include <functional>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace kind_page_test;
 
 namespace {
@@ -157,6 +161,26 @@ TEST_F(KindPagesTest, TreeSplineChoiceShowsThePointsAndIsSaved)
     EXPECT_NE(fileText(window->fileName()).find("\nSpline"), std::string::npos);
     clickOption(page->spline, 1);
     EXPECT_FALSE(shownOn(page, 0, page->points));
+}
+
+// Spline chosen and saved within one burst of edits, before the window's
+// tick rebuilds: the window closed and another made in the same process
+// leave nothing of the first window's scene graph behind.
+TEST_F(KindPagesTest, TreeSplineSavedBeforeTheTickLeavesNoGraphBehind)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak checker comes with the address sanitizer";
+#else
+    auto* page = openPage<SVTreeComponentEditor>("tree1.svr", "trunk");
+    ASSERT_NE(page, nullptr);
+    clickOption(page->spline, 0);
+    window->fileSave();
+    EXPECT_NE(fileText(window->fileName()).find("\nSpline"), std::string::npos);
+    clickOption(page->spline, 1);
+    replaceWindow();
+    ASSERT_NE(openPage<SVTreeComponentEditor>("tree1.svr", "trunk"), nullptr);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(KindPagesTest, TreeArrangementKeepsItsChoiceForAnUnknownValue)

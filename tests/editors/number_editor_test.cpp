@@ -114,11 +114,12 @@ TEST_F(NumberEditor, TypedTextsOnAFloatAndAnIntParameter)
         ASSERT_EQ(changed.count(), 1);
         EXPECT_NEAR(changed.at(0).at(0).toDouble(), c.held, std::fabs(c.held) * 1e-7) << "the number taken";
 
+        // The file keeps the number held, not the six digits shown.
         saveAndReopen();
         if (c.integer)
-            EXPECT_EQ(box()->quant.value, numberFromText(shown())) << "read back";
+            EXPECT_EQ(box()->quant.value, c.held) << "read back";
         else
-            EXPECT_EQ(scale()->value, static_cast<float>(numberFromText(shown()))) << "read back";
+            EXPECT_EQ(scale()->value, static_cast<float>(c.held)) << "read back";
     }
 }
 
@@ -152,7 +153,7 @@ TEST_F(NumberEditor, TheMaximumLabelIsEditedByDoubleClickTypingAndReturn)
 
     saveAndReopen();
     EXPECT_FLOAT_EQ(scale()->max, 20.5f);
-    EXPECT_FLOAT_EQ(scale()->min, 0.123457f) << "as the label showed it";
+    EXPECT_EQ(scale()->min, 0.1234567f) << "as typed, not as the label shows it";
 }
 
 TEST_F(NumberEditor, ADragWritesOnceOnRelease)

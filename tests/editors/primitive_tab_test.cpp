@@ -4,6 +4,7 @@
 
 #include "editors/points_editor.h"
 #include "editors/range_editor.h"
+#include "generate/rebuild.h"
 #include "model/primitive.h"
 #include "runtime/point_list.h"
 
@@ -249,6 +250,32 @@ TEST_F(PrimitiveTab, ResolutionAndPointCountReachThePrimitive)
     saveAndReopen();
     EXPECT_FLOAT_EQ(findComponent("sphere")->primitive->resolution[0].value, 12.0f);
     EXPECT_EQ(findComponent("tube")->primitive->points[0].value, 9);
+}
+
+// A point count past what the scene may hold is refused before anything
+// is stored or made for it (2e9 points would be arrays of gigabytes): no
+// change, no undo step, a line in the status bar.
+TEST_F(PrimitiveTab, APointCountPastTheTriangleBudgetIsRefused)
+{
+    TestPage* page = makePage();
+    bind(page, "tube");
+    SD_Primitive* tube = findComponent("tube")->primitive;
+    const int before = tube->points[0].value;
+    resetCounts();
+    typeInto(primitiveTab().pointCount->textField(), QStringLiteral("2e9"));
+    EXPECT_EQ(tube->points[0].value, before);
+    ASSERT_NE(tube->profile, nullptr);
+    EXPECT_EQ(tube->profile->count, before);
+    EXPECT_EQ(nodeInKey(1, "tube")->primitive->points[0].value, before) << "every key";
+    EXPECT_EQ(remembers, 0) << "no undo step";
+    EXPECT_EQ(primitiveTab().pointCount->textField()->text().toStdString(), std::to_string(before));
+    EXPECT_EQ(window->statusText().toStdString(),
+              "'tube': 2000000000 points would pass the scene's limit of " + std::to_string(SD_triangle_budget()) +
+                  " triangles, not set !!!");
+    // A count within it is taken as before.
+    typeInto(primitiveTab().pointCount->textField(), QStringLiteral("12"));
+    EXPECT_EQ(tube->points[0].value, 12);
+    EXPECT_EQ(tube->profile->count, 12);
 }
 
 TEST_F(PrimitiveTab, LockedScalesMoveTogether)

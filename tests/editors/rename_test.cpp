@@ -80,8 +80,10 @@ TEST_F(Rename, UndoBringsTheOldNameBack)
     TestPage* page = makePage();
     bind(page, "cone");
     freshHistory();
+    resetCounts();
     typeInto(page->name->field(), QStringLiteral("spire"));
     EXPECT_NE(findComponent("spire"), nullptr);
+    EXPECT_EQ(remembers, 1);
     EXPECT_EQ(svGlobal::undoCount(), 1);
     window->editUndo();
     EXPECT_NE(findComponent("cone"), nullptr);
@@ -124,7 +126,9 @@ TEST_F(Rename, RefusedNamesLeaveTheStoredName)
         for (SVStringEditor* editor : {page->name, materialTab().name}) {
             const size_t seen = boxes->seen.size();
             boxes->press("OK");
+            resetCounts();
             typeName(editor->field(), QString::fromLatin1(r.typed));
+            EXPECT_EQ(remembers, 0) << "no undo step";
             ASSERT_EQ(boxes->seen.size(), seen + 1) << "one error box";
             EXPECT_EQ(boxes->seen.back().title, "Error");
             EXPECT_EQ(boxes->seen.back().text, r.box);

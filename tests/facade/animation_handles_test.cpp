@@ -4,6 +4,10 @@
 #include "facade/animation_handles.h"
 #include "facade/primitive_handle.h"
 #include "model/horn_record.h"
+#include "model/leaf_records.h"
+#include "model/revo_record.h"
+#include "model/tree_record.h"
+#include "runtime/point_list.h"
 #include "model/name_list.h"
 #include "tests/facade/facade_fixture.h"
 
@@ -302,4 +306,94 @@ TEST_F(Handles, CurvatureTypeChangesTheHornOfEveryKey)
     EXPECT_EQ(horn.curvatureType(), 2);
     horn.setCurvatureType(1, "Nobody");
     EXPECT_EQ(horn.curvatureType(), 2);
+}
+
+namespace {
+
+PointList* set_points(const SD_ControlPoints* set) { return set ? set->points : nullptr; }
+
+} // namespace
+
+// The copies of a control-point set carry the set and its count into the
+// namesakes of every key; the node stays found in each key.
+TEST_F(Handles, PointSetCopiesCarryTheSetIntoEveryKey)
+{
+    using Copy = bool (svKeySequence::*)(SD_Struct*, SD_ControlPoints*, svKey, int) const;
+    struct Case {
+        const char* type;
+        SD_ControlPoints* (*set)(SD_Struct*);
+        Copy copy;
+    };
+    const Case cases[] = {
+        {"Horn", [](SD_Struct* n) { return &static_cast<SD_Horn*>(n->type_record)->knots; },
+         &svKeySequence::copyHornKnotsToKeys},
+        {"Horn", [](SD_Struct* n) { return &static_cast<SD_Horn*>(n->type_record)->shape_knots; },
+         &svKeySequence::copyPointSetToKeys},
+        {"Tree", [](SD_Struct* n) { return &static_cast<SD_Tree*>(n->type_record)->knots; },
+         &svKeySequence::copyTreeKnotsToKeys},
+        {"Leaf", [](SD_Struct* n) { return &static_cast<SD_Leaf*>(n->type_record)->shape_knots; },
+         &svKeySequence::copyLeafShapeKnotsToKeys},
+        {"Revo", [](SD_Struct* n) { return &static_cast<SD_Revo*>(n->type_record)->shape_knots; },
+         &svKeySequence::copyRevoShapeKnotsToKeys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        svKeySequence seq(fresh_animation({0.5f}));
+        const std::string name = seq.addStruct(c.type);
+        SD_Struct* edited = node_in_key(seq.pointer(), 0, name.c_str());
+        ASSERT_NE(edited, nullptr);
+        PointList* points = set_points(c.set(edited));
+        ASSERT_TRUE(points && points->count > 0);
+        points->points[0][0] = 0.625f;
+        points->points[points->count - 1][1] = -0.375f;
+        EXPECT_TRUE((seq.*c.copy)(edited, c.set(edited), svKey(), 2));
+        for (int k = 1; k < 3; ++k) {
+            SD_Struct* twin = node_in_key(seq.pointer(), k, name.c_str());
+            ASSERT_NE(twin, nullptr) << "key " << k << " lost the component";
+            const PointList* copied = set_points(c.set(twin));
+            ASSERT_NE(copied, nullptr) << k;
+            ASSERT_EQ(copied->count, points->count) << k;
+            EXPECT_EQ(copied->points[0][0], 0.625f) << k;
+            EXPECT_EQ(copied->points[copied->count - 1][1], -0.375f) << k;
+        }
+    }
+}
+
+// A set that is not the node's own copies nothing and says so.
+TEST_F(Handles, PointSetCopiesRefuseAnotherNodesSet)
+{
+    svKeySequence seq(fresh_animation({0.5f}));
+    seq.addStruct("Horn");
+    seq.addStruct("Tree");
+    SD_Struct* horn = node_in_key(seq.pointer(), 0, "Horn");
+    SD_Struct* tree = node_in_key(seq.pointer(), 0, "Tree");
+    SD_ControlPoints* tree_knots = &static_cast<SD_Tree*>(tree->type_record)->knots;
+    set_points(tree_knots)->points[0][0] = 0.625f;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.copyHornKnotsToKeys(horn, tree_knots, svKey(), 2));
+    EXPECT_FALSE(seq.copyTreeKnotsToKeys(horn, &static_cast<SD_Horn*>(horn->type_record)->knots, svKey(), 2));
+    EXPECT_FALSE(seq.copyPointSetToKeys(tree, tree_knots, svKey(), 2));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("'Horn': the points are none of the component's, not copied to the other keys !!!\n"),
+              std::string::npos)
+        << said;
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_NE(node_in_key(seq.pointer(), k, "Horn"), nullptr);
+        EXPECT_NE(set_points(&static_cast<SD_Tree*>(node_in_key(seq.pointer(), k, "Tree")->type_record)->knots)
+                      ->points[0][0],
+                  0.625f);
+    }
+}
+
+// A subtree copy that one key cannot take is made in no key and reported.
+TEST_F(Handles, SubtreeCopyThatFailsInOneKeyChangesNoKey)
+{
+    svKeySequence seq(fresh_animation({0.5f}));
+    seq.addStruct("Simple");
+    SD_scene_remove_node(SD_keyseq_key_at(seq.pointer(), 2)->scene, "Simple");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.copyStructTree("Simple"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("'Simple': its subtree cannot be copied"), std::string::npos);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(node_in_key(seq.pointer(), k, "Simple_copy"), nullptr) << k;
 }

@@ -48,8 +48,11 @@ TEST_F(PrimitiveBlockTest, TransformBlock)
     EXPECT_EQ(r.result->not_identity, 1);
     EXPECT_FLOAT_EQ(r.result->matrix[14], 3); // the cached matrix was made
     const std::string text = sylvo_test::stream_text([&](FILE* f) { model_write_transform(r.result, f, "T"); });
+    // The rotation's default bounds are the float nearest pi: written with
+    // the digits that read back to it.
     EXPECT_EQ(text, "T {\nScale    { 2, 0, 10 },  { 3, 0, 10 },  { 4, 0, 10 }\n"
-                    "Rotation    { 0.5, -3.14159, 3.14159 },  { 0, -3.14159, 3.14159 },  { 0, -3.14159, 3.14159 }\n"
+                    "Rotation    { 0.5, -3.1415927, 3.1415927 },  { 0, -3.1415927, 3.1415927 },  "
+                    "{ 0, -3.1415927, 3.1415927 }\n"
                     "Translation    { 1, -50, 50 },  { 2, -50, 50 },  { 3, -50, 50 }\n}\n");
     SD_transform_free(r.result);
 

@@ -139,7 +139,9 @@ TEST_F(RefusalTest, ChildrenPastTheSlotsOfOneObjectAreRefused)
 TEST_F(RefusalTest, ShapesPastTheTriangleBudgetAreRefused)
 {
     EXPECT_EQ(SD_triangle_budget(), SD_TRIANGLE_BUDGET_DEFAULT);
-    EXPECT_EQ(SD_TRIANGLE_BUDGET_DEFAULT, 50000000);
+    // About 100 bytes a triangle while converting: at 20 million the
+    // program stays well inside a desktop's 4 GB.
+    EXPECT_EQ(SD_TRIANGLE_BUDGET_DEFAULT, 20000000);
     SD_triangle_budget_set(20000);
     struct Shape {
         const char* name;

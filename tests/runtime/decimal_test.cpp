@@ -3,6 +3,7 @@
 #include "runtime/decimal.h"
 #include "runtime/text_reader.h"
 
+#include "tests/support/decimal_comma.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/paths.h"
 
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +120,121 @@ TEST(Decimal, TokenizerFloatsAreTheLibraryValueNarrowed)
         EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " instead of " << expected;
     }
     Text_string_close();
+}
+
+// Digits of the mantissa without the zeros that only place the point.
+size_t significant_digits(const std::string& text)
+{
+    std::string digits;
+    for (char c : text.substr(0, text.find('e')))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits.size();
+}
+
+// What a writer gives a float: the old six digits where they read back,
+// else the shortest text that does.
+TEST(Decimal, FloatTextIsShortAndReadsBack)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1f, "0.1"},
+        {1.5f, "1.5"},
+        {-2.25f, "-2.25"},
+        {1000000.0f, "1e+06"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {0.1234567f, "0.1234567"},
+        {1e-7f, "1e-07"},
+        {3.4e38f, "3.4e+38"},
+        {16777216.0f, "16777216"},
+        {1.0f / 3.0f, "0.33333334"},
+        {0.123457f, "0.123457"},
+        {-123456.7f, "-123456.7"},
+        {1.4e-45f, "1.4013e-45"},
+        {3.4028235e38f, "3.4028235e+38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(decimal_float_text(c.value).text, c.text);
+    }
+    // The infinities and NaN keep what "%g" makes of them.
+    EXPECT_STREQ(decimal_float_text(INFINITY).text, "inf");
+    EXPECT_STREQ(decimal_float_text(-INFINITY).text, "-inf");
+}
+
+// Floats of every size, read back by the tokenizer as the model reader
+// does: the same bits, and never more than nine digits.
+TEST(Decimal, FloatTextOfAnyFloatReadsBackBitIdentical)
+{
+    uint32_t state = 12345;
+    std::string text;
+    std::vector<float> values;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        uint32_t bits = state;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f))
+            continue;
+        values.push_back(f);
+        const std::string t = decimal_float_text(f).text;
+        if (significant_digits(t) > 9)
+            ADD_FAILURE() << t;
+        text += t + "\n";
+    }
+    text += "\n\n";
+    ASSERT_EQ(Text_string_open(text.c_str()), 1);
+    for (float f : values) {
+        const float back = Text_float_get();
+        if (std::memcmp(&back, &f, sizeof f) != 0) {
+            ADD_FAILURE() << decimal_float_text(f).text << " reads back as " << back;
+            break;
+        }
+    }
+    Text_string_close();
+}
+
+// A value read from a text of six digits or fewer is written as "%g" wrote
+// it: files that held such values come out byte-identical.
+TEST(Decimal, FloatTextOfSixDigitsIsThePrintfText)
+{
+    uint32_t state = 777;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int digits = 1 + static_cast<int>(state % 6);
+        const int exponent = static_cast<int>((state >> 8) % 77) - 38;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, (state >> 3) % 1000003 / 1000003.0 * 9 + 1);
+        std::string written = std::string(text, std::strchr(text, 'e')) + "e" + std::to_string(exponent);
+        const float f = static_cast<float>(decimal_value(written.c_str(), written.c_str() + written.size()));
+        if (!std::isnormal(f))
+            continue;
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%g", static_cast<double>(f));
+        if (std::strcmp(decimal_float_text(f).text, expected) != 0) {
+            ADD_FAILURE() << written << ": " << decimal_float_text(f).text << " instead of " << expected;
+            break;
+        }
+    }
+}
+
+// A user's locale with a decimal comma changes no text a writer gives.
+TEST(Decimal, FloatTextKeepsItsPointInAnyLocale)
+{
+    std::string six, more;
+    if (!sylvo_test::in_decimal_comma_locale([&] {
+            six = decimal_float_text(1.5f).text;
+            more = decimal_float_text(0.1234567f).text;
+        }))
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(six, "1.5");
+    EXPECT_EQ(more, "0.1234567");
 }
 
 } // namespace

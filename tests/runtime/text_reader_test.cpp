@@ -76,6 +76,11 @@ TEST_F(TextNumbers, IntegersAndNumbersReadTheirForms)
         {"0X10", true, 0, "X10"},
         {"99999999999", false, 2147483647, ""},
         {"-0x80000000", false, -2147483648.0, ""},
+        // INT_MIN reads back as written; one further clamps like the top.
+        {"-2147483648", false, -2147483648.0, ""},
+        {"-2147483649", false, -2147483648.0, ""},
+        {"-99999999999", false, -2147483648.0, ""},
+        {"2147483648", false, 2147483647, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
