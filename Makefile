@@ -31,8 +31,9 @@ run: release-config
 # loaded late (intercept_tls_get_addr=0): Qt's plugins load that way, and
 # walking their blocks at exit now and then crashed the checker ("Tracer
 # caught signal 11") after the test had passed.
-# Each ctest entry is one suite of a test program; the programs that draw
-# start an X server of their own (tests/CMakeLists.txt says which and why).
+# Each ctest entry is one suite (or a pack of short suites) of a test
+# program; the programs that draw start an X server of their own
+# (tests/CMakeLists.txt says which and why).
 test: deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSYLVO_SANITIZE=ON -DSYLVO_WERROR=ON
 	cmake --build $(TESTDIR) -j $(JOBS)

@@ -2,9 +2,10 @@
 # test: a process (and, for programs that draw, an X server) costs more than
 # most tests, so the tests of a suite share one. Suites whose name ends in
 # "FreshProcess" hold tests that need a process of their own (each says why
-# beside it); they get one entry per test. A suite with more tests than
-# MAX_TESTS is split into entries of that many, so that long suites keep
-# several cores busy.
+# beside it); they get one entry per test. With PACK_TESTS, short suites
+# that follow each other are packed into one entry of at least that many
+# tests, named "<prefix><first suite>..<last suite>" (the program runs any
+# one suite with --gtest_filter=Suite.*).
 #
 # The suites are listed after each build of the program (as
 # gtest_discover_tests does), into a file that ctest includes.
@@ -14,14 +15,14 @@
 # earlier runs yet, does not end with one core on a long suite.
 #
 #   sylvo_add_suite_tests(<target> PREFIX <prefix> [LAUNCHER <program>]
-#                         [MAX_TESTS <n>] [TIMEOUT <seconds>] [LONG <suite>...])
+#                         [PACK_TESTS <n>] [TIMEOUT <seconds>] [LONG <suite>...])
 set(_sylvo_suite_discover_script ${CMAKE_CURRENT_LIST_DIR}/suite_tests_discover.cmake)
 
 function(sylvo_add_suite_tests target)
-  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;MAX_TESTS;TIMEOUT" "LONG" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;PACK_TESTS;TIMEOUT" "LONG" ${ARGN})
   list(JOIN arg_LONG "," long)
-  if(NOT arg_MAX_TESTS)
-    set(arg_MAX_TESTS 1000000)
+  if(NOT arg_PACK_TESTS)
+    set(arg_PACK_TESTS 1)
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
@@ -33,7 +34,7 @@ function(sylvo_add_suite_tests target)
             -DOUTPUT=${out}
             -DPREFIX=${arg_PREFIX}
             -DLAUNCHER=${arg_LAUNCHER}
-            -DMAX_TESTS=${arg_MAX_TESTS}
+            -DPACK_TESTS=${arg_PACK_TESTS}
             -DTIMEOUT=${arg_TIMEOUT}
             -DLONG=${long}
             -DWORKING_DIRECTORY=${PROJECT_SOURCE_DIR}

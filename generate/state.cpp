@@ -187,10 +187,6 @@ void SD_init(int)
         Report_out("no object produced !!!\n");
         std::exit(1);
     }
-    // A start made again (a new main window in the same process) takes the
-    // place of the earlier one, whose whole graph goes: only the view's
-    // module pointers would otherwise keep it.
-    cro_object* earlier = s->start;
     s->start = start;
     PrimitiveClassesInit();
     Mem_heap_mode_set(1);
@@ -198,8 +194,6 @@ void SD_init(int)
         ViewSetUserHookA(s->view, g_view_user_hook);
     RegistryRootSet(start, start);
     s->registryRoot = start;
-    if (earlier && earlier != start)
-        cro_tree_free(earlier);
     if (!g_windows && s->view)
         ViewSetWindowsEnabled(s->view, 0);
     if (!s->figureHooks)

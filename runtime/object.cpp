@@ -74,10 +74,8 @@ void free_slots(cro_object* obj)
 }
 
 // Post-order destruction of obj's children, then of obj itself when
-// destroy_self; objects flagged to survive keep their whole subtree, unless
-// owned_too: then every child whose parent is the slot's owner goes, and
-// only the shared ones (made elsewhere) stay.
-void destroy_tree(cro_object* obj, bool destroy_self, bool owned_too = false)
+// destroy_self; objects flagged to survive keep their whole subtree.
+void destroy_tree(cro_object* obj, bool destroy_self)
 {
     struct Frame {
         cro_object* obj;
@@ -89,9 +87,7 @@ void destroy_tree(cro_object* obj, bool destroy_self, bool owned_too = false)
         Frame& top = stack.back();
         if (top.next < top.obj->child_count) {
             cro_object* child = top.obj->children[top.next++].child;
-            const bool goes = owned_too ? child && child->parent == top.obj
-                                        : child && !(child->flags & CRO_FLAGS_SKIP_DESTROY);
-            if (goes)
+            if (child && !(child->flags & CRO_FLAGS_SKIP_DESTROY))
                 stack.push_back({child, 0});
             continue;
         }
@@ -235,11 +231,6 @@ void cro_destroy(cro_object* obj)
 void cro_children_destroy(cro_object* obj)
 {
     destroy_tree(obj, false);
-}
-
-void cro_tree_free(cro_object* obj)
-{
-    destroy_tree(obj, true, true);
 }
 
 void cro_object_free(cro_object* obj)

@@ -93,10 +93,6 @@ int cro_child_update(cro_child* slot, cro_object* parent);
 int cro_update(cro_object* obj);
 void cro_destroy(cro_object* obj);
 void cro_children_destroy(cro_object* obj);
-// obj and every object below it that it owns (each child whose parent is
-// the slot's owner), the long-lived ones included: for a graph whose root
-// is given up. Shared objects made elsewhere stay.
-void cro_tree_free(cro_object* obj);
 void cro_object_free(cro_object* obj);
 int cro_object_replace(cro_object* obj, cro_class_fn cls, int value, void* param);
 
