@@ -109,6 +109,9 @@ void ExportFile::discard()
     if (stream_)
         std::fclose(stream_);
     stream_ = nullptr;
+    if (held_ >= 0)
+        ::close(held_);
+    held_ = -1;
     if (temporary_)
         ::unlink(write_path_.c_str());
     temporary_ = false;
@@ -171,7 +174,8 @@ bool ExportFile::open(const char* target, bool stream)
     if (temporary_) {
         if (stream)
             return open_stream(fd);
-        ::close(fd);
+        // Kept open only to put the writer's file on disk at the finish.
+        held_ = fd;
         return true;
     }
     // Written where it stands: a device, a FIFO, or a directory that takes
@@ -199,12 +203,19 @@ bool ExportFile::finish(bool ok, int error)
 {
     if (stream_) {
         const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+        if (ok && flushed && !sink_.error)
+            ok = put_on_disk(sink_.fd, error);
         const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
         if (!flushed || !closed || sink_.error) {
             ok = false;
             error = sink_.error ? sink_.error : EIO;
         }
+    } else if (held_ >= 0) {
+        if (ok)
+            ok = put_on_disk(held_, error);
+        ::close(held_);
+        held_ = -1;
     }
     finished_ = ok;
     if (ok)
@@ -212,6 +223,17 @@ bool ExportFile::finish(bool ok, int error)
     if (error)
         fail(false, error);
     discard();
+    return false;
+}
+
+bool ExportFile::put_on_disk(int fd, int& error)
+{
+    // The new file is on disk before it takes the earlier one's place: a
+    // power cut after the rename finds the old file or the new one whole,
+    // never an empty one. A file written where it stands is not renamed.
+    if (!temporary_ || ::fsync(fd) == 0)
+        return true;
+    error = errno;
     return false;
 }
 
@@ -227,5 +249,13 @@ bool ExportFile::replace()
         return false;
     }
     temporary_ = false;
+    // The rename itself is on disk once its directory is. The file is in
+    // place by now: a directory that cannot be flushed (some file systems
+    // take no fsync of one) does not make the write a failure.
+    const int dir = ::open(directory_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }

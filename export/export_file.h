@@ -12,6 +12,10 @@
 // nothing could be opened for writing, "can't write '%s': %s !!!" when
 // writing or putting the file in place failed.
 //
+// The new file is flushed to disk before it replaces the earlier one, so
+// that a power cut cannot leave an empty file where a good one was; a
+// flush the disk refuses is a failed write.
+//
 // Life: open, the writer writes to path() (or stream()), finish, then
 // replace; a file never replaced is removed when the object goes. Two
 // files of one export (OBJ and its MTL) are both finished before either
@@ -57,6 +61,7 @@ private:
     void report(const char* what, int error);
     void discard();
     bool open_stream(int fd);
+    bool put_on_disk(int fd, int& error);
 
     std::string target_;     // as the user named it
     std::string final_;      // the file replaced: the target, or what its link names
@@ -64,6 +69,7 @@ private:
     bool temporary_ = false;
     bool finished_ = false;
     FILE* stream_ = nullptr;
+    int held_ = -1; // the path form's temporary file, kept open to flush it
     Sink sink_;
     std::string message_;
 };

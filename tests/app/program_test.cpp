@@ -1,6 +1,7 @@
 // The built program started as a process: its command-line forms and batch
 // conversion without a display, which writes what the shown window exports.
 #include "app/application_window.h"
+#include "app/batch_conversion.h"
 
 #include "facade/sv_global.h"
 #include "tests/export/chunk_walk.h"
@@ -371,5 +372,34 @@ TEST(Program, BatchWritesWhatTheShownWindowExports)
                 from_batch.replace(at, batch_dir.size(), window_dir);
             EXPECT_TRUE(from_batch == from_window) << ext;
         }
+    }
+}
+
+// A file size limit (a quota, an administrator's limit) met by a batch
+// conversion is a failed write like any other, in every format: the file
+// is named with the reason, the earlier file stays as it was, nothing is
+// left beside it, and the run fails.
+TEST(Program, AFileSizeLimitFailsTheWriteAndKeepsTheEarlierFile)
+{
+    namespace fs = std::filesystem;
+    for (int i = 0; const BatchOption* row = batchOptionAt(i); ++i) {
+        SCOPED_TRACE(row->option);
+        const std::string dir = sylvo_test::scratch_dir();
+        const std::string model = dir + "/tree6.svr";
+        fs::copy_file(sylvo_test::source_path("examples/tree6.svr"), model);
+        std::vector<std::string> earlier = {model + row->extension};
+        if (row->companion)
+            earlier.push_back(model + row->companion);
+        for (const std::string& path : earlier)
+            std::ofstream(path, std::ios::binary) << "earlier " << path << "\n";
+        const std::set<std::string> before = folder_listing(dir);
+
+        const ProgramRun r = run_sylvo({row->option, QString::fromStdString(model)}, false, {}, nullptr, 2000);
+        EXPECT_EQ(r.exit_code, 1) << "-2: ended by a signal\n" << r.err;
+        EXPECT_NE(r.err.find("can't write '" + model + row->extension + "': File too large !!!"), std::string::npos)
+            << r.err;
+        for (const std::string& path : earlier)
+            EXPECT_EQ(sylvo_test::file_text(path), "earlier " + path + "\n");
+        EXPECT_EQ(folder_listing(dir), before) << "no temporary file left";
     }
 }

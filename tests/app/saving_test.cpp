@@ -9,6 +9,8 @@
 #include "model/primitive.h"
 #include "tests/image/image_test_util.h"
 #include "tests/support/assimp_info.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/file_text.h"
 #include "tests/support/main_window_fixture.h"
 #include "view/view_bridge.h"
 
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 using sylvo_test::MainWindowTest;
@@ -236,4 +239,37 @@ TEST_F(Saving, AnExportersRemarksAreShown)
         EXPECT_NE(window->statusText(), "File exported.") << "the remark is shown instead";
     }
     EXPECT_TRUE(std::filesystem::exists(scratchFile("remark.3ds"))) << "a remark does not stop the export";
+}
+
+// An export that meets the file size limit (a quota, an administrator's
+// limit) fails as any failed write does: an error box names the file and
+// the reason, the earlier files stay as they were and nothing is left
+// beside them.
+TEST_F(Saving, AnExportPastTheFileSizeLimitKeepsTheEarlierFiles)
+{
+    const std::string obj = scratchFile("limited.obj");
+    const std::string mtl = scratchFile("limited.mtl");
+    for (const std::string& path : {obj, mtl})
+        std::ofstream(path, std::ios::binary) << "earlier\n";
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(scratch))
+        before.insert(e.path().filename().string());
+
+    boxes->chooseFile(QString::fromStdString(obj)).press("Yes").press("OK");
+    {
+        sylvo_test::FileSizeLimit limit(2000);
+        ASSERT_TRUE(limit.ok());
+        window->fileExportOBJ();
+    }
+    ASSERT_FALSE(boxes->seen.empty());
+    EXPECT_EQ(boxes->seen.back().title, "Error");
+    EXPECT_TRUE(boxes->seen.back().text.contains(QString::fromStdString("can't write '" + obj + "': File too large")))
+        << boxes->seen.back().text.toStdString();
+    EXPECT_NE(window->statusText(), "File exported.");
+    for (const std::string& path : {obj, mtl})
+        EXPECT_EQ(sylvo_test::file_text(path), "earlier\n");
+    std::set<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(scratch))
+        after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before) << "no temporary file left";
 }

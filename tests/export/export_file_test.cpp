@@ -1,7 +1,8 @@
 // The file an export writes replaces its target only when written whole:
 // a failed write keeps the earlier file byte for byte and leaves no
 // temporary file; a link keeps its link; devices are written where they
-// stand; every failure names the file, what failed and why.
+// stand; every failure names the file, what failed and why. A disk that
+// cannot flush the new file fails the write.
 #include "export/export_file.h"
 
 #include "tests/export/obj_check.h"
@@ -16,7 +17,28 @@
 #include <set>
 #include <string>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The error every fsync of this process answers with while set (0: the
+// disk's own answer), as a disk that fails under the file does.
+int g_flush_error = 0;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (g_flush_error) {
+        errno = g_flush_error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -90,6 +112,28 @@ TEST_F(ExportFileTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporaryOne)
     EXPECT_EQ(report.err(), "");
     EXPECT_EQ(slurp(target), "later\n");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"scene.ray"});
+}
+
+// The new file must be on disk before it takes the earlier one's place:
+// when the disk cannot flush it, the earlier file stays and the write is
+// told as failed.
+TEST_F(ExportFileTest, AFlushTheDiskRefusesFailsTheWriteAndKeepsTheEarlierFile)
+{
+    const std::string target = dir + "/scene.ray";
+    std::ofstream(target) << "earlier\n";
+    for (bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "path");
+        sylvo_test::ReportCapture report;
+        g_flush_error = EIO;
+        const bool written = write(target, "later\n", stream);
+        g_flush_error = 0;
+        EXPECT_FALSE(written);
+        EXPECT_EQ(slurp(target), "earlier\n");
+        EXPECT_EQ(names_in(dir), std::set<std::string>{"scene.ray"});
+        EXPECT_EQ(report.err(), "can't write '" + target + "': Input/output error !!!\n");
+    }
+    EXPECT_TRUE(write(target, "later\n"));
+    EXPECT_EQ(slurp(target), "later\n");
 }
 
 TEST_F(ExportFileTest, ALinkKeepsItsLinkAndTheFileItNamesIsReplaced)

@@ -65,6 +65,31 @@ std::string model_test_text(const std::string& structs, std::initializer_list<co
     return "Version 0.93\nModel {\n" + root + structs + "}\n\n\n";
 }
 
+// A conversion to OBJ by the program with the given budget: what it said
+// on its error stream and its peak resident memory (-1 when it did not end
+// well or did not say).
+struct Conversion {
+    std::string err;
+    long peak_kb = -1;
+};
+
+Conversion convert_with_budget(const std::string& model, long long budget)
+{
+    Conversion c;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(SYLVO_BINARY_DIR "/sylvo_with_budget"),
+            {QString::number(budget), QStringLiteral("-obj"), QString::fromStdString(model)});
+    if (!p.waitForFinished(240000))
+        return c;
+    c.err = p.readAllStandardError().toStdString();
+    const std::string said = "peak resident memory: ";
+    const size_t at = c.err.rfind(said);
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && at != std::string::npos)
+        c.peak_kb = std::atol(c.err.c_str() + at + said.size());
+    return c;
+}
+
 class TriangleBudgetTest : public GenerateTest {
 protected:
     void TearDown() override
@@ -178,41 +203,70 @@ TEST_F(TriangleBudgetTest, ReferencesCountTheirTrianglesAgain)
     EXPECT_EQ(refused_names(report.err()), std::set<std::string>{"leaf"}) << report.err();
 }
 
-// The budget fits a desktop's memory: the examples with the finest
-// resolution asked of every primitive convert with the program in 4 GB of
-// address space. The sanitizers reserve terabytes of address space for
-// their shadow memory, so no sanitized program starts under that limit:
-// this runs where the program is built without them (SYLVO_SANITIZE=OFF).
-TEST(TriangleBudgetProgram, FinestExamplesConvertInFourGigabytesOfAddressSpace)
+// The budget fits a desktop's memory: a model that fills it converts with
+// the program well inside 4 GB. The program's peak resident memory grows
+// with the triangles the budget lets it build; that growth per triangle of
+// the budget (against the conversion of a model of no triangles), taken to
+// the default budget, must stay under 4 GB. It is measured at a fortieth
+// of the default budget, with every primitive of the examples asking for a
+// resolution that builds a fortieth of the triangles the finest builds
+// (a surface's triangles grow with the square of its resolution: 150 for
+// the finest 994), so that the budget refuses the same nodes as at the
+// finest; the fan places forty copies of a node shown by reference. A
+// sanitized program's memory holds the sanitizers' share as well (red
+// zones around each block, freed blocks held back, the shadow of it all:
+// about 1.3 times the growth without them), allowed for by the factor
+// below.
+TEST(TriangleBudgetProgram, ExamplesFillingTheBudgetConvertInFourGigabytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitized program cannot start in 4 GB of address space; run it in a build without the "
-                    "sanitizers";
+    const double sanitizer_share = 1.5;
+#else
+    const double sanitizer_share = 1.0;
 #endif
+    const long long budget = SD_TRIANGLE_BUDGET_DEFAULT / 40;
+    const double limit = 4e9;
+    const std::string fan = model_test_text("Struct {\nName \"fan\"\nChildren {\n  \"leaf\"\n}\nWreath {\n"
+                                            "Number { 40, 1, 100 }\n}\n}\n"
+                                            "Struct {\nName \"leaf\"\nReference\nPrimitive {\n"
+                                            "Type \"Sphere\"\n}\n}\n",
+                                            {"fan"});
     struct Case {
-        const char* example;
+        const char* model;
+        std::string text;
         std::set<std::string> refused;
     };
+    const auto example = [](const char* name) {
+        return text_of(source_path(std::string("examples/") + name + ".svr"));
+    };
     const Case cases[] = {
-        {"horn", {"rib"}}, {"revo", {}}, {"tree6", {"leaf"}}, {"wreath", {"band", "ring"}},
+        {"horn", example("horn"), {"rib"}},
+        {"revo", example("revo"), {}},
+        {"tree6", example("tree6"), {"leaf"}},
+        {"wreath", example("wreath"), {"band", "ring"}},
+        {"fan", fan, {"leaf"}},
     };
     const std::string dir = scratch_dir();
+    for (const Case& c : cases)
+        std::ofstream(dir + "/" + c.model + ".svr") << with_resolution(c.text, "{ 150, 0, 1000000 }");
+    // What the program takes to start, read a model and write no triangle.
+    std::ofstream(dir + "/none.svr") << model_test_text("", {});
+    const Conversion none = convert_with_budget(dir + "/none.svr", budget);
+    ASSERT_GT(none.peak_kb, 0) << none.err;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.example);
-        const std::string model = dir + "/" + c.example + ".svr";
-        std::ofstream(model) << with_resolution(text_of(source_path(std::string("examples/") + c.example + ".svr")),
-                                                "{ 1000000, 0, 1000000 }");
-        QProcess p;
-        p.start(QStringLiteral("prlimit"), {QStringLiteral("--as=4000000000"), QStringLiteral("--"),
-                                            QString::fromLatin1(SYLVO_BINARY_DIR "/sylvo"), QStringLiteral("-obj"),
-                                            QString::fromStdString(model)});
-        ASSERT_TRUE(p.waitForFinished(240000)) << "the conversion ends";
-        const std::string err = p.readAllStandardError().toStdString();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(p.exitCode(), 0) << err;
-        EXPECT_EQ(err.find("unsufficient free memory"), std::string::npos) << err;
-        EXPECT_EQ(refused_names(err), c.refused) << err;
-        EXPECT_GT(face_lines(model + ".obj"), 0) << "the rest is exported";
+        SCOPED_TRACE(c.model);
+        const std::string model = dir + "/" + c.model + ".svr";
+        const Conversion r = convert_with_budget(model, budget);
+        ASSERT_GT(r.peak_kb, 0) << r.err;
+        EXPECT_EQ(refused_names(r.err), c.refused) << r.err;
+        const int faces = face_lines(model + ".obj");
+        EXPECT_GT(faces, 0) << "the rest is exported";
+        EXPECT_LE(faces, budget);
+        const double growth = (r.peak_kb - none.peak_kb) * 1024.0;
+        const double at_default = (none.peak_kb * 1024.0 + growth * SD_TRIANGLE_BUDGET_DEFAULT / budget) /
+                                  sanitizer_share;
+        EXPECT_LT(at_default, limit) << growth / budget << " bytes per triangle of the budget: peak " << r.peak_kb / 1024
+                                     << " MB, " << none.peak_kb / 1024 << " MB with none";
         for (const char* tail : {".obj", ".mtl"})
             std::filesystem::remove(model + tail);
     }

@@ -4,11 +4,15 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <csignal>
 #include <fstream>
+
+#include <sys/resource.h>
 
 namespace sylvo_test {
 
-ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd, const char* locale)
+ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& cwd, const char* locale,
+                     long file_size_limit)
 {
     ProgramRun r;
     QProcess p;
@@ -23,6 +27,16 @@ ProgramRun run_sylvo(const QStringList& args, bool display, const std::string& c
     p.setProcessEnvironment(env);
     if (!cwd.empty())
         p.setWorkingDirectory(QString::fromStdString(cwd));
+    if (file_size_limit > 0)
+        p.setChildProcessModifier([file_size_limit] {
+            // An ignored signal stays ignored across exec: the test's own
+            // disposition must not stand in for the program's.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(file_size_limit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(QString::fromLatin1(SYLVO_BINARY_DIR "/sylvo"), args);
     if (!p.waitForFinished(240000))
         return r;
