@@ -42,6 +42,10 @@ public:
 
     // What a point of the grid names: a component's icon, or the link into a
     // component (the band above its row), or nothing (column and row -1).
+    // What a request to delete the selected component came to: removed, or
+    // why nothing was.
+    enum class Removal { Removed, NoSelection, Camera, Locked, Shared };
+
     struct CellHit {
         int column = -1;
         int row = -1;
@@ -90,14 +94,16 @@ public:
     static QPoint cellTopLeft(int column, int row);
 
 public Q_SLOTS:
-    void addUnderSelectedComponent(int kind);
-    void removeSelectedComponent();
-    void hideSelectedComponent();
-    void copySelectedComponent();
-    void copyAllSelectedComponent();
-    void groupSelectedComponent();
-    void setPrimitiveTypeOnSelectedComponent(int type);
-    void referenceLink(bool on);
+    // These edits tell whether they changed the model (false: refused, the
+    // reason told in a box, or nothing to do).
+    bool addUnderSelectedComponent(int kind);
+    Removal removeSelectedComponent();
+    bool hideSelectedComponent();
+    bool copySelectedComponent();
+    bool copyAllSelectedComponent();
+    bool groupSelectedComponent();
+    bool setPrimitiveTypeOnSelectedComponent(int type);
+    bool referenceLink(bool on);
     void setLinkTypeFromInterface(int index);
     void setLinkTypeDirect(int kind);
     void setLinkRecursion(const QString& text);
@@ -117,6 +123,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -157,7 +164,7 @@ private:
     void clearSelection();
     void reparent(SD_Struct* s, SD_Struct* t);
     void unlinkFromParent(SD_Struct* s);
-    void copySelected(bool withSubtree);
+    bool copySelected(bool withSubtree);
     void dropComponent(int kind);
     void dropPrimitive(int type);
     void autoScroll(const QPoint& at);
@@ -167,8 +174,12 @@ private:
     bool linkSelected() const;
     SD_Struct* selectedLinkParent() const;
     bool insideGrid(int column, int row) const;
-    // Asks the window to scroll the selected component's cell into view.
+    // Asks the window to scroll the selected component's cell into view,
+    // at once when the viewer holds the cell, else when it has grown to.
     void showSelected();
+    void showPending();
+    // The viewer's size: the laid-out tree, at least the scroll area's view.
+    void fitToTree();
     static bool named(const SD_Struct* s);
     static bool isCamera(const SD_Struct* s);
     // The main window's undo bracket (absent where a test shows the viewer
@@ -197,6 +208,8 @@ private:
     bool mouse_pressed_ = false;
     std::string selected_name_;
     PList locked_components_;
+    // The area showSelected asked for, until the viewer holds it.
+    QRect pending_show_;
     // Subtrees the last layout could not place, and the first of them.
     int unplaced_ = 0;
     std::string first_unplaced_;
