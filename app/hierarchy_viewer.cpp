@@ -108,7 +108,6 @@ void HierarchyViewer::clearGrid(bool resetSelection)
     if (resetSelection) {
         selection_ = CellHit();
         target_ = CellHit();
-        pending_show_ = QRect();
     }
 }
 
@@ -282,21 +281,6 @@ void HierarchyViewer::fitToTree()
     setFixedSize(w, v);
 }
 
-void HierarchyViewer::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    showPending();
-}
-
-void HierarchyViewer::showPending()
-{
-    if (pending_show_.isNull() || !rect().contains(pending_show_))
-        return;
-    const QRect area = pending_show_;
-    pending_show_ = QRect();
-    Q_EMIT showRequest(area);
-}
-
 void HierarchyViewer::drawCell(QPainter& p, int c, int r, SD_Struct* s)
 {
     const QPalette& colours = palette();
@@ -466,11 +450,8 @@ void HierarchyViewer::showSelected()
         for (int c = 0; c < kGridSize; ++c)
             if (const PTree* n = cell(c, r).node)
                 if (std::strcmp(n->name(), selection_.component->name) == 0) {
-                    // The icon with its label below it, once the viewer
-                    // has grown to hold it: a scroll asked of a smaller
-                    // viewer stops short.
-                    pending_show_ = QRect(cellTopLeft(c, r), QSize(kPitch - kOffset, kPitch - kOffset));
-                    showPending();
+                    // The icon with its label below it.
+                    Q_EMIT showRequest(QRect(cellTopLeft(c, r), QSize(kPitch - kOffset, kPitch - kOffset)));
                     return;
                 }
 }

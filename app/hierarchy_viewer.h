@@ -123,7 +123,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -174,11 +173,10 @@ private:
     bool linkSelected() const;
     SD_Struct* selectedLinkParent() const;
     bool insideGrid(int column, int row) const;
-    // Asks the window to scroll the selected component's cell into view,
-    // at once when the viewer holds the cell, else when it has grown to.
+    // Asks the window to scroll the selected component's cell into view.
     void showSelected();
-    void showPending();
-    // The viewer's size: the laid-out tree, at least the scroll area's view.
+    // The viewer takes the size of the tree just laid out (at least the
+    // scroll area's view), so that the cells it placed can be scrolled to.
     void fitToTree();
     static bool named(const SD_Struct* s);
     static bool isCamera(const SD_Struct* s);
@@ -208,8 +206,6 @@ private:
     bool mouse_pressed_ = false;
     std::string selected_name_;
     PList locked_components_;
-    // The area showSelected asked for, until the viewer holds it.
-    QRect pending_show_;
     // Subtrees the last layout could not place, and the first of them.
     int unplaced_ = 0;
     std::string first_unplaced_;
