@@ -80,7 +80,7 @@ bool ApplicationWindow::readFile(const char* name, bool insert)
     }
     beginBusy();
     messagesBegin();
-    bool read = insert ? svGlobal::keySequence().insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
+    bool read = insert ? svGlobal::insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
     messagesEnd();
     endBusy();
     if (!read)

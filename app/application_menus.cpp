@@ -259,10 +259,19 @@ void ApplicationWindow::popupHierarchyMenu(const QPoint& global)
 
 // ------------------------------------------------------------ Edit handlers
 
+// A refused command (its box told why) or one that did nothing leaves no
+// text that claims otherwise.
+void ApplicationWindow::tellOutcome(bool done, const char* status)
+{
+    if (!done)
+        statusMessage(QString());
+    else if (status)
+        statusMessage(QString::fromLatin1(status));
+}
+
 void ApplicationWindow::newComponent(int kind, const char* status)
 {
-    hierarchyViewer()->addUnderSelectedComponent(kind);
-    statusMessage(QString::fromLatin1(status));
+    tellOutcome(hierarchyViewer()->addUnderSelectedComponent(kind), status);
 }
 
 void ApplicationWindow::editNewComponentSimple() { newComponent(0, "Editting simple component.."); }
@@ -279,9 +288,7 @@ void ApplicationWindow::editNewComponentPatch() { newComponent(9, "Editting patc
 
 void ApplicationWindow::setPrimitive(int type, const char* status)
 {
-    hierarchyViewer()->setPrimitiveTypeOnSelectedComponent(type);
-    if (status)
-        statusMessage(QString::fromLatin1(status));
+    tellOutcome(hierarchyViewer()->setPrimitiveTypeOnSelectedComponent(type), status);
 }
 
 void ApplicationWindow::editSetPrimitiveNone() { setPrimitive(0, "Primitive on current component set to none."); }
@@ -306,33 +313,49 @@ void ApplicationWindow::editSetPrimitiveTriangle2() { setPrimitive(12, nullptr);
 
 void ApplicationWindow::editCopyComponent()
 {
-    hierarchyViewer()->copySelectedComponent();
+    tellOutcome(hierarchyViewer()->copySelectedComponent(), nullptr);
 }
 
 void ApplicationWindow::editCopyAllComponent()
 {
-    hierarchyViewer()->copyAllSelectedComponent();
-    statusMessage(QStringLiteral("Component (and children) copied, ready to paste under next selected component."));
+    tellOutcome(hierarchyViewer()->copyAllSelectedComponent(),
+                "Component (and children) copied, ready to paste under next selected component.");
 }
 
 void ApplicationWindow::editHideComponent()
 {
-    hierarchyViewer()->hideSelectedComponent();
+    const bool done = hierarchyViewer()->hideSelectedComponent();
     updateComponentMenuWidgets(nullptr);
-    statusMessage(QStringLiteral("Component hidden/unhidden."));
+    tellOutcome(done, "Component hidden/unhidden.");
 }
 
 void ApplicationWindow::editGroupComponent()
 {
-    hierarchyViewer()->groupSelectedComponent();
+    const bool done = hierarchyViewer()->groupSelectedComponent();
     updateComponentMenuWidgets(nullptr);
-    statusMessage(QStringLiteral("Component grouped/ungrouped."));
+    tellOutcome(done, "Component grouped/ungrouped.");
 }
 
 void ApplicationWindow::editDeleteComponent()
 {
-    hierarchyViewer()->removeSelectedComponent();
-    statusMessage(QStringLiteral("Component deleted."));
+    using Removal = HierarchyViewer::Removal;
+    switch (hierarchyViewer()->removeSelectedComponent()) {
+    case Removal::Removed:
+        statusMessage(QStringLiteral("Component deleted."));
+        break;
+    case Removal::NoSelection:
+        statusMessage(QStringLiteral("Nothing deleted: no component is selected."));
+        break;
+    case Removal::Camera:
+        statusMessage(QStringLiteral("Nothing deleted: the camera cannot be deleted."));
+        break;
+    case Removal::Locked:
+        statusMessage(QStringLiteral("Nothing deleted: the component is open in an editor."));
+        break;
+    case Removal::Shared:
+        statusMessage(QStringLiteral("Nothing deleted: the component is shared by more than one parent."));
+        break;
+    }
 }
 
 void ApplicationWindow::editSetLinkTypeSimple()
@@ -351,14 +374,12 @@ void ApplicationWindow::editSetLinkTypeMultiple()
 
 void ApplicationWindow::editSetLinkReUseOn()
 {
-    hierarchyViewer()->referenceLink(true);
-    statusMessage(QStringLiteral("Link re-usage set to on."));
+    tellOutcome(hierarchyViewer()->referenceLink(true), "Link re-usage set to on.");
 }
 
 void ApplicationWindow::editSetLinkReUseOff()
 {
-    hierarchyViewer()->referenceLink(false);
-    statusMessage(QStringLiteral("Link re-usage set to off."));
+    tellOutcome(hierarchyViewer()->referenceLink(false), "Link re-usage set to off.");
 }
 
 // ------------------------------------------------ Special, Window and Help

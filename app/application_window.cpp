@@ -638,8 +638,11 @@ void ApplicationWindow::disableUndo()
 void ApplicationWindow::editUndo()
 {
     // A pop-up with its own undo is shown: its edits are not a step yet.
-    if (!undo_allowed_)
+    // With no step the model stays as it is, unchanged.
+    if (!undo_allowed_ || svGlobal::undoCount() == 0) {
+        tellOutcome(false, nullptr);
         return;
+    }
     prepareModelChange(true);
     // The step frees the model the page is bound to; the reselection below
     // binds it to the component of the restored model.
@@ -657,8 +660,10 @@ void ApplicationWindow::editUndo()
 
 void ApplicationWindow::editRedo()
 {
-    if (!undo_allowed_)
+    if (!undo_allowed_ || svGlobal::redoCount() == 0) {
+        tellOutcome(false, nullptr);
         return;
+    }
     prepareModelChange(true);
     // The step frees the model the page is bound to; the reselection below
     // binds it to the component of the restored model.

@@ -337,6 +337,9 @@ private:
     void buildOtherMenus();
     QAction* addEntry(QMenu* menu, const QString& text, void (ApplicationWindow::*slot)(),
                       const QKeySequence& keys = QKeySequence());
+    // The command's status text when it was done (none: no text); else the
+    // status line is cleared.
+    void tellOutcome(bool done, const char* status);
     void newComponent(int kind, const char* status);
     void setPrimitive(int type, const char* status);
     void setLinkKind(int kind);

@@ -80,7 +80,7 @@ void HierarchyViewer::unlinkFromParent(SD_Struct* s)
     relayout();
 }
 
-void HierarchyViewer::addUnderSelectedComponent(int kind)
+bool HierarchyViewer::addUnderSelectedComponent(int kind)
 {
     rememberEdit();
     const std::string parent = named(selection_.component) ? selection_.component->name : "";
@@ -98,28 +98,30 @@ void HierarchyViewer::addUnderSelectedComponent(int kind)
     } else {
         refresh();
     }
+    return !made.empty();
 }
 
-void HierarchyViewer::removeSelectedComponent()
+HierarchyViewer::Removal HierarchyViewer::removeSelectedComponent()
 {
     SD_Struct* s = selection_.component;
     if (!named(s)) {
         errorBox("No component selected to remove.");
-        return;
+        return Removal::NoSelection;
     }
     if (isCamera(s)) {
         errorBox("Cannot delete camera.");
-        return;
+        return Removal::Camera;
     }
     if (isLocked(s))
-        return;
+        return Removal::Locked;
     const std::string name = s->name;
-    const bool group = s->group;
-    // A shared component stays: the refusal is no edit and no undo step.
-    if (!group && isShared(name.c_str())) {
+    // A shared component stays, a group as well as any other: the refusal
+    // is a box, no edit and no undo step.
+    if (isShared(name.c_str())) {
         deleteComponentChecked(name.c_str());
-        return;
+        return Removal::Shared;
     }
+    const bool group = s->group;
     rememberEdit();
     // Nothing may point at the component once it is gone, not even the
     // copy into the other keys that notify makes of the selection.
@@ -133,36 +135,38 @@ void HierarchyViewer::removeSelectedComponent()
     Q_EMIT selectedComponent(nullptr);
     Q_EMIT selectedLink(nullptr, -1);
     modelEdited();
+    return Removal::Removed;
 }
 
-void HierarchyViewer::hideSelectedComponent()
+bool HierarchyViewer::hideSelectedComponent()
 {
     SD_Struct* s = selection_.component;
     if (!named(s)) {
         errorBox("No component selected to hide.");
-        return;
+        return false;
     }
     if (isCamera(s)) {
         errorBox("Cannot hide camera.");
-        return;
+        return false;
     }
     rememberEdit();
     svGlobal::keySequence().setHidden(s->name, !s->hide);
     notifyEdit();
     Q_EMIT aComponentChanged();
     refresh();
+    return true;
 }
 
-void HierarchyViewer::copySelected(bool withSubtree)
+bool HierarchyViewer::copySelected(bool withSubtree)
 {
     SD_Struct* s = selection_.component;
     if (!named(s)) {
         errorBox("No component selected to copy.");
-        return;
+        return false;
     }
     if (isCamera(s)) {
         errorBox("Cannot copy camera.");
-        return;
+        return false;
     }
     const std::string name = s->name;
     rememberEdit();
@@ -173,57 +177,62 @@ void HierarchyViewer::copySelected(bool withSubtree)
     notifyEdit();
     Q_EMIT aComponentChanged();
     modelEdited();
+    return copied;
 }
 
-void HierarchyViewer::copySelectedComponent()
+bool HierarchyViewer::copySelectedComponent()
 {
-    copySelected(false);
+    return copySelected(false);
 }
 
-void HierarchyViewer::copyAllSelectedComponent()
+bool HierarchyViewer::copyAllSelectedComponent()
 {
-    copySelected(true);
+    return copySelected(true);
 }
 
-void HierarchyViewer::groupSelectedComponent()
+bool HierarchyViewer::groupSelectedComponent()
 {
     SD_Struct* s = selection_.component;
     if (!named(s)) {
         errorBox("No component selected to group.");
-        return;
+        return false;
     }
     rememberEdit();
     svGlobal::keySequence().setGroup(s->name, !s->group);
     notifyEdit();
     Q_EMIT aComponentChanged();
     modelEdited();
+    return true;
 }
 
-void HierarchyViewer::setPrimitiveTypeOnSelectedComponent(int type)
+bool HierarchyViewer::setPrimitiveTypeOnSelectedComponent(int type)
 {
     SD_Struct* s = selection_.component;
+    bool set = false;
     if (!named(s)) {
         errorBox("Please select a component first.");
     } else if (isCamera(s)) {
         errorBox("Cannot set the primitive on the camera.");
     } else {
         rememberEdit();
-        setComponentPrimitive(s, type);
+        set = setComponentPrimitive(s, type) != 0;
         Q_EMIT aComponentChanged();
         notifyEdit();
     }
     refresh();
+    return set;
 }
 
-void HierarchyViewer::referenceLink(bool on)
+bool HierarchyViewer::referenceLink(bool on)
 {
     if (!linkSelected())
-        return;
+        return false;
     rememberEdit();
     svGlobal::keySequence().setReference(selection_.linkChild->name, on);
     notifyEdit();
     Q_EMIT aLinkChanged();
     refresh();
+    return true;
 }
 
 void HierarchyViewer::setLinkTypeFromInterface(int index)

@@ -173,6 +173,7 @@ void HierarchyViewer::rebuildTree()
     std::vector<const PTree*> path;
     layoutTree(&all_roots, 0, 0, false, path);
     all_roots.removeAllChildren();
+    fitToTree();
     if (unplaced_ > 0)
         Report_err("ERROR: HierarchyViewer::paintEvent(), %d subtree(s) beyond the %d x %d grid not shown, the "
                    "first at [%s]\n",
@@ -250,9 +251,6 @@ void HierarchyViewer::paintEvent(QPaintEvent* e)
 void HierarchyViewer::drawTree(QPainter& p, const QRect& area)
 {
     p.setFont(font());
-    QSize extent = parentWidget() ? parentWidget()->size() : size();
-    int w = extent.width();
-    int v = extent.height();
     for (int r = kGridSize - 1; r >= 0; --r)
         for (int c = kGridSize - 1; c >= 0; --c) {
             const Cell& here = cell(c, r);
@@ -264,9 +262,22 @@ void HierarchyViewer::drawTree(QPainter& p, const QRect& area)
             const int reach = std::max(kLabelReach, 11 + kPitch * (here.lastChild - c) + 3);
             if (area.intersects(QRect(at.x() - 2, at.y() - 2, reach + 2, kPitch + 12)))
                 drawCell(p, c, r, s);
-            w = std::max(w, at.x() + 67);
-            v = std::max(v, at.y() + 67);
         }
+}
+
+void HierarchyViewer::fitToTree()
+{
+    // The tree and its labels, and at least what the scroll area shows.
+    const QSize extent = parentWidget() ? parentWidget()->size() : size();
+    int w = extent.width();
+    int v = extent.height();
+    for (int r = 0; r < kGridSize; ++r)
+        for (int c = 0; c < kGridSize; ++c)
+            if (cell(c, r).node) {
+                const QPoint at = cellTopLeft(c, r);
+                w = std::max(w, at.x() + 67);
+                v = std::max(v, at.y() + 67);
+            }
     setFixedSize(w, v);
 }
 

@@ -42,6 +42,10 @@ public:
 
     // What a point of the grid names: a component's icon, or the link into a
     // component (the band above its row), or nothing (column and row -1).
+    // What a request to delete the selected component came to: removed, or
+    // why nothing was.
+    enum class Removal { Removed, NoSelection, Camera, Locked, Shared };
+
     struct CellHit {
         int column = -1;
         int row = -1;
@@ -90,14 +94,16 @@ public:
     static QPoint cellTopLeft(int column, int row);
 
 public Q_SLOTS:
-    void addUnderSelectedComponent(int kind);
-    void removeSelectedComponent();
-    void hideSelectedComponent();
-    void copySelectedComponent();
-    void copyAllSelectedComponent();
-    void groupSelectedComponent();
-    void setPrimitiveTypeOnSelectedComponent(int type);
-    void referenceLink(bool on);
+    // These edits tell whether they changed the model (false: refused, the
+    // reason told in a box, or nothing to do).
+    bool addUnderSelectedComponent(int kind);
+    Removal removeSelectedComponent();
+    bool hideSelectedComponent();
+    bool copySelectedComponent();
+    bool copyAllSelectedComponent();
+    bool groupSelectedComponent();
+    bool setPrimitiveTypeOnSelectedComponent(int type);
+    bool referenceLink(bool on);
     void setLinkTypeFromInterface(int index);
     void setLinkTypeDirect(int kind);
     void setLinkRecursion(const QString& text);
@@ -157,7 +163,7 @@ private:
     void clearSelection();
     void reparent(SD_Struct* s, SD_Struct* t);
     void unlinkFromParent(SD_Struct* s);
-    void copySelected(bool withSubtree);
+    bool copySelected(bool withSubtree);
     void dropComponent(int kind);
     void dropPrimitive(int type);
     void autoScroll(const QPoint& at);
@@ -169,6 +175,9 @@ private:
     bool insideGrid(int column, int row) const;
     // Asks the window to scroll the selected component's cell into view.
     void showSelected();
+    // The viewer takes the size of the tree just laid out (at least the
+    // scroll area's view), so that the cells it placed can be scrolled to.
+    void fitToTree();
     static bool named(const SD_Struct* s);
     static bool isCamera(const SD_Struct* s);
     // The main window's undo bracket (absent where a test shows the viewer

@@ -68,10 +68,9 @@ HierarchyWindow::HierarchyWindow(QWidget* parent, const char* name, Qt::WindowFl
     connect(viewer_, &HierarchyViewer::aLinkChanged, this, &HierarchyWindow::resetWidgets);
     connect(show_, &QButtonGroup::idClicked, viewer_, &HierarchyViewer::setShowMode);
     connect(viewer_, &HierarchyViewer::scrollRequest, this, &HierarchyWindow::scrollBy);
-    connect(viewer_, &HierarchyViewer::showRequest, this, [this](const QRect& area) {
-        scroll_->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + HierarchyViewer::kOffset,
-                               area.height() / 2 + HierarchyViewer::kOffset);
-    });
+    connect(viewer_, &HierarchyViewer::showRequest, this, &HierarchyWindow::showArea);
+    for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, &HierarchyWindow::showPendingArea);
 
     auto* link_row = new QWidget(area);
     link_row->setObjectName(QStringLiteral("qOtherButtonsHB"));
@@ -135,6 +134,30 @@ void HierarchyWindow::scrollBy(int dx, int dy)
     QScrollBar* down = scroll_->verticalScrollBar();
     across->setValue(across->value() + dx);
     down->setValue(down->value() + dy);
+}
+
+void HierarchyWindow::showArea(const QRect& area)
+{
+    pending_area_ = area;
+    showPendingArea();
+}
+
+void HierarchyWindow::showPendingArea()
+{
+    if (pending_area_.isNull())
+        return;
+    // The area with the margin the scroll keeps around it.
+    const QRect wanted = pending_area_.adjusted(-HierarchyViewer::kOffset, -HierarchyViewer::kOffset,
+                                                HierarchyViewer::kOffset, HierarchyViewer::kOffset);
+    const QWidget* view = scroll_->viewport();
+    const int reach_x = scroll_->horizontalScrollBar()->maximum() + view->width();
+    const int reach_y = scroll_->verticalScrollBar()->maximum() + view->height();
+    if (wanted.right() >= reach_x || wanted.bottom() >= reach_y)
+        return;
+    const QRect area = pending_area_;
+    pending_area_ = QRect();
+    scroll_->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + HierarchyViewer::kOffset,
+                           area.height() / 2 + HierarchyViewer::kOffset);
 }
 
 void HierarchyWindow::updateComponentWidgets(SD_Struct_ptr)

@@ -9,6 +9,8 @@
 #include "app/drag_window.h"
 #include "model/node.h"
 
+#include <QRect>
+
 class HierarchyViewer;
 class QButtonGroup;
 class QCheckBox;
@@ -47,6 +49,11 @@ Q_SIGNALS:
 
 private:
     void scrollBy(int dx, int dy);
+    // Scrolls the viewer's area into view once the scroll area can reach
+    // it: the viewer grows with its tree, and the scroll bars follow when
+    // the scroll area sees the new size (at once, or when it is shown).
+    void showArea(const QRect& area);
+    void showPendingArea();
 
     bool ready_ = false;
     HierarchyViewer* viewer_ = nullptr;
@@ -59,4 +66,5 @@ private:
     QPushButton* group_ = nullptr;
     QPushButton* hide_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QRect pending_area_;
 };

@@ -392,6 +392,10 @@ void SVFlatCurveEditor::setPointNum(double v)
 
 void SVFlatCurveEditor::cancelChangesSinceEdit()
 {
+    // Nothing changed since the binding: no edit, so no undo step and no
+    // change of the model to report.
+    if ((curve_ && curve_->matchesBackup()) || (shape_ && shape_->matchesBackup()) || (!curve_ && !shape_))
+        return;
     beginChange();
     if (curve_)
         curve_->revert();

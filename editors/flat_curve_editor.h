@@ -140,7 +140,8 @@ private:
 // The pop-up of the flat kinds: the large curve editor, the point-count
 // field and Cancel / OK. Shown, it holds the main window's Undo off; OK or
 // closing the window keeps the edits, Cancel restores the state of the last
-// binding; both unlock the component in the hierarchy.
+// binding (with nothing changed since, it is no edit and adds no undo
+// step); both unlock the component in the hierarchy.
 class SVFlatCurveEditorDelux : public SVDataEditor {
     Q_OBJECT
 public:

@@ -241,7 +241,9 @@ void SVRangeEditor::setFunction(int index)
         QueryBox::ask(help_text_, &answer, QString(), this);
         chosen = QString::fromStdString(answer);
     }
-    if (chosen != current || forceUpdate()) {
+    // A cancelled dialog (an empty text) or a formula that does not parse
+    // leaves the function as it is: no edit, so no undo step.
+    if ((chosen != current && RangeFunction::accepts(chosen.toStdString())) || forceUpdate()) {
         writeBracketed([&] { function_->setCustomFunction(chosen.toStdString()); });
         showFunction();
     }

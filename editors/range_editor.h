@@ -9,7 +9,8 @@
 // name or formula text; what the dialog returns is applied through
 // RangeFunction::setCustomFunction: a table name is the same as choosing
 // it, a formula that parses is stored, anything else (an empty text from
-// Cancel, a formula cut short) leaves the function as it was. The chooser
+// Cancel, a formula cut short) leaves the function as it was and is no
+// edit (no undo step, the model not marked changed). The chooser
 // then shows the function the record holds ("custom.." for a formula).
 //
 // Binding shows the range's begin bounds for both values (and writes them

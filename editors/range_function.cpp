@@ -59,6 +59,20 @@ void RangeFunction::apply(const SD_FuncEntry& entry, const SF_func* formula)
     *mode_ = entry.code;
 }
 
+bool RangeFunction::accepts(const std::string& given)
+{
+    const std::string text(given.c_str());
+    if (SD_functable_find(table(), text.c_str()))
+        return true;
+    SF_func* f = SF_func_new();
+    if (!f)
+        return false;
+    const char* end = nullptr;
+    const bool parsed = SF_func_parse(f, text.c_str(), &end) != 0;
+    SF_func_free(f);
+    return parsed;
+}
+
 std::string RangeFunction::setCustomFunction(const std::string& given)
 {
     // The text as a C string sees it: up to an embedded NUL.

@@ -47,6 +47,9 @@ public:
     // record stays as it was and the message is "Parsing ERROR: " + the text
     // before where parsing stopped + "???" + the rest + " ".
     std::string setCustomFunction(const std::string& text);
+    // setCustomFunction would apply the text: a table name, or a formula
+    // that parses whole.
+    static bool accepts(const std::string& text);
 
 protected:
     SF_func** formula_;

@@ -273,6 +273,20 @@ void svPointSetBase<Self, Record>::redo()
 }
 
 template <class Self, class Record>
+bool svPointSetBase<Self, Record>::matchesBackup() const
+{
+    if (!backup_)
+        return true;
+    const PointList* mine = list();
+    const PointList* theirs = backup_->list();
+    if (!mine || !theirs)
+        return mine == theirs;
+    return mine->count == theirs->count &&
+           (mine->count <= 0 ||
+            std::memcmp(mine->points, theirs->points, sizeof(V3) * static_cast<size_t>(mine->count)) == 0);
+}
+
+template <class Self, class Record>
 void svPointSetBase<Self, Record>::revertToBackup()
 {
     if (backup_)

@@ -78,6 +78,8 @@ public:
     bool canRedo() const;
 
     bool inPlace() const { return in_place_; }
+    // The points are those of the backup: a revert would change nothing.
+    bool matchesBackup() const;
     const svPointSetHistory<Self>* history() const { return history_; }
     const Self* backup() const { return backup_; }
 

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 
 namespace {
@@ -330,12 +331,18 @@ void svGlobal::structureChanged()
 
 bool svGlobal::loadQueue(const char* path)
 {
+    // The reading takes the file's background colour: a failed one leaves
+    // the colour of the model that stays.
+    const SD_Background before = *model_background();
     svQueue read = svQueue::readFile(path);
-    if (!read)
+    if (!read) {
+        *model_background() = before;
         return false;
+    }
     SD_Unit* first = read.unitAt(0).pointer();
     if (!first) {
         SD_unitlist_free(read.pointer());
+        *model_background() = before;
         return false;
     }
     clearPreviewKey();
@@ -641,20 +648,87 @@ void svGlobal::setViewMode(int mode) { SD_set_view_mode(mode); }
 
 // Undo
 
+namespace {
+
+// What an undo step holds beside the keys' scenes: the background colour,
+// which is the animation's and no key's, before and after a step that
+// changed it (Insert takes the inserted file's). `depth` is the undo count
+// with the step on top; the ring of the keys' histories drops its oldest
+// step when full, and the list follows.
+struct StepExtras {
+    int depth = 0;
+    bool background_changed = false;
+    SD_Background before = {};
+    SD_Background after = {};
+};
+
+struct HistoryExtras {
+    const SD_KeySequence* seq = nullptr;
+    std::vector<StepExtras> undo; // oldest first
+    std::vector<StepExtras> redo; // the next redo last
+};
+
+HistoryExtras g_extras;
+
+// The extras of the current sequence (those of another are dropped).
+HistoryExtras& extras_of(const SD_KeySequence* seq)
+{
+    if (g_extras.seq != seq)
+        g_extras = HistoryExtras{seq, {}, {}};
+    return g_extras;
+}
+
+bool same_background(const SD_Background& a, const SD_Background& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+// The step on top changed the background from `before` to the colour now.
+void remember_background_change(const SD_Background& before)
+{
+    SD_KeySequence* seq = svGlobal::keySequence().pointer();
+    HistoryExtras& extras = extras_of(seq);
+    const int depth = svGlobal::undoCount();
+    if (!seq || extras.undo.empty() || extras.undo.back().depth != depth)
+        return;
+    StepExtras& step = extras.undo.back();
+    // The first change of a step keeps the colour the step began with.
+    if (!step.background_changed)
+        step.before = before;
+    step.background_changed = true;
+    step.after = *model_background();
+}
+
+} // namespace
+
 int svGlobal::undoCount() { return SD_keyseq_undo_count(keySequence().pointer()); }
 
 int svGlobal::redoCount() { return SD_keyseq_redo_count(keySequence().pointer()); }
 
 void svGlobal::clearUndo()
 {
-    if (SD_KeySequence* seq = keySequence().pointer())
+    if (SD_KeySequence* seq = keySequence().pointer()) {
         SD_keyseq_clear_history(seq);
+        extras_of(seq) = HistoryExtras{seq, {}, {}};
+    }
 }
 
 bool svGlobal::remember()
 {
     SD_KeySequence* seq = keySequence().pointer();
-    return seq && SD_keyseq_push_history(seq);
+    const int before = undoCount();
+    if (!seq || !SD_keyseq_push_history(seq))
+        return false;
+    HistoryExtras& extras = extras_of(seq);
+    const int depth = undoCount();
+    // A full ring dropped its oldest step: every step moved down one.
+    if (depth == before)
+        for (StepExtras& e : extras.undo)
+            --e.depth;
+    std::erase_if(extras.undo, [](const StepExtras& e) { return e.depth <= 0; });
+    extras.undo.push_back(StepExtras{depth, false, {}, {}});
+    extras.redo.clear();
+    return true;
 }
 
 namespace {
@@ -672,9 +746,47 @@ void step_history(int (*step)(SD_KeySequence*))
 
 } // namespace
 
-void svGlobal::undo() { step_history(SD_keyseq_undo); }
+void svGlobal::undo()
+{
+    const int depth = undoCount();
+    step_history(SD_keyseq_undo);
+    HistoryExtras& extras = extras_of(keySequence().pointer());
+    if (undoCount() >= depth || extras.undo.empty() || extras.undo.back().depth != depth)
+        return;
+    const StepExtras step = extras.undo.back();
+    extras.undo.pop_back();
+    if (step.background_changed)
+        *model_background() = step.before;
+    extras.redo.push_back(step);
+}
 
-void svGlobal::redo() { step_history(SD_keyseq_redo); }
+void svGlobal::redo()
+{
+    const int depth = undoCount();
+    step_history(SD_keyseq_redo);
+    HistoryExtras& extras = extras_of(keySequence().pointer());
+    if (undoCount() <= depth || extras.redo.empty() || extras.redo.back().depth != undoCount())
+        return;
+    const StepExtras step = extras.redo.back();
+    extras.redo.pop_back();
+    if (step.background_changed)
+        *model_background() = step.after;
+    extras.undo.push_back(step);
+}
+
+bool svGlobal::insertFile(const char* path)
+{
+    // The reading takes the file's background colour; a failed one leaves
+    // the colour the model had.
+    const SD_Background before = *model_background();
+    if (!keySequence().insertFile(path)) {
+        *model_background() = before;
+        return false;
+    }
+    if (!same_background(before, *model_background()))
+        remember_background_change(before);
+    return true;
+}
 
 // Frame and time
 

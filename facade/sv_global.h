@@ -37,6 +37,11 @@ public:
     static void structureChanged();
 
     static bool loadQueue(const char* path);
+    // Merges the keys of a file into the current key sequence. The file's
+    // background colour comes along; the undo step on top keeps the colour
+    // it replaced (undo gives it back, redo the file's). A failed read
+    // changes nothing.
+    static bool insertFile(const char* path);
     static bool saveQueue(const char* path);
     static bool saveModel(const char* path);
     static bool saveModelPart(const char* node, const char* path);

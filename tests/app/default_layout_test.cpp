@@ -11,6 +11,7 @@
 #include "editors/component_editor.h"
 #include "tests/support/hierarchy_cells.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/qt_widget_app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,6 +199,39 @@ TEST_F(DefaultLayout, ANewComponentIsSelectedAndInView)
         EXPECT_TRUE(scroll->viewport()->rect().contains(icon))
             << made->name << " at cell " << column << ", " << row << " is out of view";
     }
+}
+
+// Components made from the Edit menu while the hierarchy is hidden: shown
+// again, it has the last one, selected, in view, as the user asked for it.
+TEST_F(DefaultLayout, ANewComponentMadeWhileTheHierarchyIsHiddenIsInViewWhenShown)
+{
+    openComponent("simple.svr", "kinds");
+    HierarchyViewer* viewer = window->hierarchyViewer();
+    QScrollArea* scroll = window->hierarchyWindow()->scrollArea();
+    QAction* simple = nullptr;
+    for (QAction* a : window->editMenu()->actions())
+        if (a->menu() && a->text() == "&New Component")
+            simple = a->menu()->actions().value(0);
+    ASSERT_NE(simple, nullptr);
+    QAction* hierarchy = windowEntry(0);
+    ASSERT_NE(hierarchy, nullptr);
+    hierarchy->trigger();
+    ASSERT_FALSE(window->hierarchyWindow()->isVisible());
+    for (int n = 0; n < 10; ++n)
+        simple->trigger();
+    QCoreApplication::processEvents();
+    hierarchy->trigger();
+    ASSERT_TRUE(window->hierarchyWindow()->isVisible());
+    ASSERT_TRUE(sylvo_test::wait_for([&] { return viewer->isVisible() && !viewer->visibleRegion().isEmpty(); }));
+    QCoreApplication::processEvents();
+    const SD_Struct* made = viewer->currentComponent();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->name, "Simple9");
+    int column = -1, row = -1;
+    ASSERT_TRUE(sylvo_test::hierarchy_cell_of(viewer, made->name, &column, &row));
+    const QRect icon(viewer->mapTo(scroll->viewport(), HierarchyViewer::cellTopLeft(column, row)), QSize(22, 22));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(icon))
+        << made->name << " at cell " << column << ", " << row << " is out of view";
 }
 
 // Hiding tool windows and showing them again gives back the layout: each

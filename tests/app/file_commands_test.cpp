@@ -25,21 +25,6 @@ using sylvo_test::MainWindowTest;
 
 namespace {
 
-// The first line where two texts differ, for a short failure message.
-std::string first_difference(const std::string& a, const std::string& b)
-{
-    std::istringstream in_a(a), in_b(b);
-    std::string line_a, line_b;
-    for (int line = 1;; ++line) {
-        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
-        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
-        if (!more_a && !more_b)
-            return "equal";
-        if (!more_a || !more_b || line_a != line_b)
-            return "line " + std::to_string(line) + ": \"" + line_a + "\" against \"" + line_b + "\"";
-    }
-}
-
 // A model file without its animation's name, which a read takes from the
 // file's own name.
 std::string without_queue_name(const std::string& text)
@@ -289,7 +274,7 @@ TEST_F(FileCommands, SaveAsAndReloadGiveAnEqualModel)
     ASSERT_EQ(window->saveFile(again.c_str(), ".svr", true, SAVE_MODEL), SAVE_WRITTEN);
     const std::string first = without_queue_name(sylvo_test::file_text(saved));
     const std::string second = without_queue_name(sylvo_test::file_text(again));
-    EXPECT_TRUE(first == second) << "the reloaded model writes the same file: " << first_difference(first, second);
+    EXPECT_TRUE(first == second) << "the reloaded model writes the same file: " << sylvo_test::first_difference(first, second);
     EXPECT_EQ(window->fileName(), again);
 
     // File > Save writes over its own file without a question.

@@ -10,6 +10,7 @@
 #include "editors/string_editor.h"
 #include "tests/app/hierarchy_fixture.h"
 #include "tests/support/file_text.h"
+#include "tests/support/page_popups.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -425,6 +426,176 @@ TEST_F(Menus, AboutShowsTheSplashAndTexturesReload)
 
     entry(window, {"&Special", "Reload &Textures"})->trigger();
     EXPECT_EQ(window->statusText(), "Textures reloaded.");
+}
+
+// Each command of the Edit menu tells in the status line what it did: its
+// text when it did it, and none that claims so when it was refused or did
+// nothing. A refusal the menu already prevents (a greyed entry) is run
+// through the entry's handler as its key would.
+TEST_F(Menus, EveryEditCommandsStatusFollowsWhatItDid)
+{
+    const char* kBefore = "an earlier text";
+    QWidget* popup = nullptr;
+    auto copy_branch = [&] {
+        click(icon("branch"));
+        window->editCopyComponent();
+        endBurst();
+    };
+    const std::string tree = copyExamples({"tree6.svr"});
+    auto open_tree = [&] {
+        ASSERT_TRUE(window->openFile(tree.c_str()));
+        settle();
+        click(icon("trunk"));
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> setup;
+        std::vector<const char*> entry;
+        bool enabled;     // as the user finds the entry
+        const char* box;  // the refusal's box, or null
+        const char* status;
+        int undo_steps;   // how the history moved
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"a new component", [&] { click(icon("trunk")); }, {"&New Component", "&Simple"}, true, nullptr,
+         "Editting simple component..", 1, [&] { EXPECT_NE(findComponent("Simple"), nullptr); }},
+        {"a copy", [&] { click(icon("branch")); }, {"&Copy Component"}, true, nullptr, kBefore, 1, {}},
+        {"a copy of the camera", [&] { click(icon("Root")); }, {"&Copy Component"}, false, "Cannot copy camera.", "",
+         0, {}},
+        {"a copy with children", [&] { click(icon("branch")); }, {"Copy Component &And Children"}, true, nullptr,
+         "Component (and children) copied, ready to paste under next selected component.", 1, {}},
+        {"a copy with children of nothing", [&] { click(emptySpace()); }, {"Copy Component &And Children"}, false,
+         "No component selected to copy.", "", 0, {}},
+        {"hiding", [&] { click(icon("twig")); }, {"Hide Component"}, true, nullptr, "Component hidden/unhidden.", 1,
+         [&] { EXPECT_TRUE(svGlobal::keySequence().isHidden("twig")); }},
+        {"hiding the camera", [&] { click(icon("Root")); }, {"Hide Component"}, false, "Cannot hide camera.", "", 0,
+         {}},
+        {"grouping", [&] { click(icon("branch")); }, {"Group Component"}, true, nullptr,
+         "Component grouped/ungrouped.", 1, [&] { EXPECT_TRUE(svGlobal::keySequence().isGroup("branch")); }},
+        {"grouping nothing", [&] { click(emptySpace()); }, {"Group Component"}, false,
+         "No component selected to group.", "", 0, {}},
+        {"deleting", [&] { click(icon("twig")); }, {"&Delete Component"}, true, nullptr, "Component deleted.", 1,
+         [&] { EXPECT_EQ(findComponent("twig"), nullptr); }},
+        {"deleting a group with what only it holds",
+         [&] {
+             svGlobal::keySequence().setGroup("branch", true);
+             click(icon("branch"));
+         },
+         {"&Delete Component"}, true, nullptr, "Component deleted.", 1,
+         [&] {
+             EXPECT_EQ(findComponent("branch"), nullptr);
+             EXPECT_EQ(findComponent("twig"), nullptr);
+             EXPECT_NE(findComponent("shared"), nullptr) << "trunk still holds it";
+         }},
+        {"deleting with a curve pop-up open on it",
+         [&] {
+             open_tree();
+             popup = open_page_popup(window, QStringLiteral("Shape"));
+             ASSERT_NE(popup, nullptr);
+         },
+         {"&Delete Component"}, true, nullptr, "Nothing deleted: the component is open in an editor.", 0,
+         [&] { EXPECT_NE(findComponent("trunk"), nullptr); }},
+        {"deleting a shared component", [&] { click(icon("shared")); }, {"&Delete Component"}, true,
+         "The component named 'shared' is shared by",
+         "Nothing deleted: the component is shared by more than one parent.", 0,
+         [&] { EXPECT_NE(findComponent("shared"), nullptr); }},
+        {"deleting a shared group",
+         [&] {
+             svGlobal::keySequence().setGroup("shared", true);
+             click(icon("shared"));
+         },
+         {"&Delete Component"}, true, "The component named 'shared' is shared by",
+         "Nothing deleted: the component is shared by more than one parent.", 0,
+         [&] { EXPECT_NE(findComponent("shared"), nullptr); }},
+        {"deleting the camera", [&] { click(icon("Root")); }, {"&Delete Component"}, false, "Cannot delete camera.",
+         "Nothing deleted: the camera cannot be deleted.", 0, {}},
+        {"deleting nothing", [&] { click(emptySpace()); }, {"&Delete Component"}, false,
+         "No component selected to remove.", "Nothing deleted: no component is selected.", 0, {}},
+        {"a primitive", [&] { click(icon("branch")); }, {"Set Primitive On Component", "Tor&us"}, true, nullptr,
+         "Primitive on current component set to torus.", 1,
+         [&] { EXPECT_EQ(primitiveTypeIndex(findComponent("branch")), 7); }},
+        {"a primitive on the camera", [&] { click(icon("Root")); }, {"Set Primitive On Component", "Tor&us"}, false,
+         "Cannot set the primitive on the camera.", "", 0, {}},
+        {"a link type", [&] { click(band("twig")); }, {"Set Link Type", "&Multiple"}, true, nullptr,
+         "Linktype set to multiple.", 1, [&] { EXPECT_EQ(linkKind("branch", "twig"), SV_LINK_TYPE); }},
+        {"the link type of new links", [&] { click(emptySpace()); }, {"Set Link Type", "&Multiple"}, true, nullptr,
+         "Linktype set to multiple.", 0, [&] { EXPECT_EQ(viewer->linkKind(), SV_LINK_TYPE); }},
+        {"re-use", [&] { click(band("branch")); }, {"Re-Use Link", "O&n"}, true, nullptr, "Link re-usage set to on.", 1,
+         [&] { EXPECT_TRUE(findComponent("branch")->reference); }},
+        {"re-use without a link", [&] { click(icon("branch")); }, {"Re-Use Link", "O&n"}, false, nullptr, "", 0,
+         [&] { EXPECT_FALSE(findComponent("branch")->reference); }},
+        {"undo", copy_branch, {"&Undo"}, true, nullptr, "Change undone.", -1, {}},
+        {"undo with nothing to undo", [] {}, {"&Undo"}, false, nullptr, "", 0, {}},
+        {"undo while a pop-up is shown",
+         [&] {
+             copy_branch();
+             open_tree();
+             popup = open_page_popup(window, QStringLiteral("Shape"));
+             ASSERT_NE(popup, nullptr);
+             window->remember();
+             window->notify();
+             endBurst();
+         },
+         {"&Undo"}, false, nullptr, "", 0, {}},
+        {"redo",
+         [&] {
+             copy_branch();
+             window->editUndo();
+             endBurst();
+         },
+         {"&Redo"}, true, nullptr, "Change redone.", 1, {}},
+        {"redo with nothing to redo", copy_branch, {"&Redo"}, false, nullptr, "", 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->enableUndo();
+        ASSERT_TRUE(window->openFile(family.c_str()));
+        settle();
+        window->editSetLinkTypeSimple();
+        popup = nullptr;
+        row.setup();
+        if (HasFatalFailure())
+            return;
+        settle();
+        QAction* a = edit(row.entry[0]);
+        for (size_t i = 1; a && i < row.entry.size(); ++i)
+            a = entry(window, {"&Edit", row.entry[0], row.entry[i]});
+        ASSERT_NE(a, nullptr);
+        // A submenu's entries are greyed with it.
+        const bool enabled = a->isEnabled() && edit(row.entry[0])->isEnabled();
+        EXPECT_EQ(enabled, row.enabled);
+        window->statusMessage(QString::fromLatin1(kBefore));
+        const bool unsaved = window->hasUnsavedWork();
+        const int steps = svGlobal::undoCount();
+        if (row.box)
+            boxes->press("OK");
+        const size_t seen = boxes->seen.size();
+        if (enabled)
+            a->trigger();
+        else
+            QMetaObject::invokeMethod(a, "triggered", Qt::DirectConnection, Q_ARG(bool, false));
+        EXPECT_EQ(boxes->pending(), 0u);
+        if (row.box) {
+            ASSERT_GT(boxes->seen.size(), seen);
+            EXPECT_TRUE(boxes->seen.back().text.startsWith(QString::fromLatin1(row.box)))
+                << boxes->seen.back().text.toStdString();
+        } else {
+            EXPECT_EQ(boxes->seen.size(), seen) << "no box";
+        }
+        EXPECT_EQ(window->statusText().toStdString(), row.status);
+        EXPECT_EQ(svGlobal::undoCount() - steps, row.undo_steps);
+        endBurst();
+        if (row.undo_steps == 0) {
+            EXPECT_EQ(window->hasUnsavedWork(), unsaved) << "nothing changed";
+        }
+        viewer->repaint();
+        if (row.check)
+            row.check();
+        if (popup && popup->isVisible())
+            popup_button(popup, "qPBOK")->click();
+    }
+    window->enableUndo();
 }
 
 // Records the URLs the desktop would have opened.

@@ -7,16 +7,21 @@
 #include "app/model_view_window.h"
 #include "facade/animation_handles.h"
 #include "tests/app/hierarchy_fixture.h"
+#include "tests/support/file_text.h"
 #include "tests/support/qt_widget_app.h"
 #include "view/sylv_window.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 using sylvo_test::MainWindowTest;
 using sylvo_test::wait_for;
@@ -116,6 +121,114 @@ TEST_F(ModelReplacement, OpenNewInsertAndUndoRedrawTheViewAtOnce)
     EXPECT_EQ(window->statusText(), "Change redone.");
     expectRedrawnFrom(hornOnScreen);
     EXPECT_EQ(onScreen(), deletedOnScreen) << "the spine is gone again";
+}
+
+namespace {
+
+// An entry of the menu bar by its path, texts as built ("&Edit", "&Undo").
+QAction* menu_entry(ApplicationWindow* window, std::initializer_list<const char*> path)
+{
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == QLatin1String(text))
+                found = a;
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
+// The animation as a save writes it.
+std::string saved_text(const std::string& path)
+{
+    EXPECT_TRUE(svGlobal::saveQueue(path.c_str()));
+    return sylvo_test::file_text(path);
+}
+
+} // namespace
+
+// Undo of Insert Item gives back the model as it was before, the colour
+// the inserted file brought in included; Redo brings the insert again.
+TEST_F(ModelReplacement, UndoOfAnInsertGivesBackTheWholeModelBeforeIt)
+{
+    const std::string tree = copyExamples({"tree6.svr", "simple.svr", "checker.ppm"});
+    ASSERT_TRUE(window->openFile(tree.c_str()));
+    ASSERT_TRUE(screenShowsTheOpenModel());
+    const QImage treeOnScreen = onScreen();
+    EXPECT_EQ(treeOnScreen.pixelColor(2, 2).name().toStdString(), QColor(0, 0, 0).name().toStdString()) << "the tree's own background";
+    const std::string treeText = saved_text(scratchFile("tree before.svr"));
+
+    QAction* insert = menu_entry(window, {"&File", "Insert Item"});
+    QAction* undo = menu_entry(window, {"&Edit", "&Undo"});
+    QAction* redo = menu_entry(window, {"&Edit", "&Redo"});
+    ASSERT_TRUE(insert && undo && redo);
+    boxes->chooseFile(QString::fromStdString(scratchFile("simple.svr")));
+    insert->trigger();
+    EXPECT_EQ(window->statusText(), "Elements inserted.");
+    expectRedrawnFrom(treeOnScreen);
+    const QImage insertedOnScreen = onScreen();
+    EXPECT_EQ(insertedOnScreen.pixelColor(2, 2).name().toStdString(), QColor(20, 30, 40).name().toStdString()) << "the inserted file's background";
+    EXPECT_NE(findComponent("kinds"), nullptr);
+    const std::string insertedText = saved_text(scratchFile("inserted.svr"));
+
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(window->statusText(), "Change undone.");
+    expectRedrawnFrom(insertedOnScreen);
+    EXPECT_EQ(onScreen().pixelColor(2, 2).name().toStdString(), QColor(0, 0, 0).name().toStdString()) << "the background before the insert";
+    EXPECT_TRUE(onScreen() == treeOnScreen) << "the picture before the insert";
+    EXPECT_EQ(findComponent("kinds"), nullptr);
+    EXPECT_EQ(sylvo_test::first_difference(saved_text(scratchFile("tree after undo.svr")), treeText), "equal")
+        << "the model before the insert";
+
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(window->statusText(), "Change redone.");
+    expectRedrawnFrom(treeOnScreen);
+    EXPECT_EQ(onScreen().pixelColor(2, 2).name().toStdString(), QColor(20, 30, 40).name().toStdString()) << "the inserted file's background again";
+    EXPECT_TRUE(onScreen() == insertedOnScreen);
+    EXPECT_EQ(sylvo_test::first_difference(saved_text(scratchFile("inserted again.svr")), insertedText), "equal");
+}
+
+// A file that does not read, opened or inserted, leaves the model as it
+// was, background colour and all, though it began with a colour of its own.
+TEST_F(ModelReplacement, AFileThatDoesNotReadLeavesTheBackground)
+{
+    const std::string tree = copyExamples({"tree6.svr"});
+    const std::string broken = scratchFile("broken.svr");
+    std::ofstream(broken) << "Version 0.93\nBackground 200, 10, 10\nModel {\nnonsense\n";
+    for (const char* command : {"Open", "Insert Item"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(window->openFile(tree.c_str()));
+        ASSERT_TRUE(screenShowsTheOpenModel());
+        const QImage before = onScreen();
+        const std::string text = saved_text(scratchFile("tree before.svr"));
+        boxes->chooseFile(QString::fromStdString(broken)).press("OK");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (std::string(command) == "Open")
+            window->fileOpen();
+        else
+            window->fileInsert();
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(boxes->pending(), 0u);
+        ASSERT_FALSE(boxes->seen.empty());
+        EXPECT_TRUE(boxes->seen.back().text.startsWith("File could not be loaded.")) << "the read failed";
+        EXPECT_EQ(sylvo_test::first_difference(saved_text(scratchFile("tree after.svr")), text), "equal")
+            << "the model kept";
+        // The next rebuild, drawn.
+        svGlobal::modelChanged();
+        svGlobal::doWork();
+        ASSERT_TRUE(screenShowsTheOpenModel());
+        EXPECT_EQ(onScreen().pixelColor(2, 2).name().toStdString(), QColor(0, 0, 0).name().toStdString());
+        EXPECT_TRUE(onScreen() == before);
+    }
 }
 
 namespace {
