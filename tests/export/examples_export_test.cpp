@@ -119,9 +119,11 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
     EXPECT_GT(triangles, 0);
 }
 
-// The faces a grouped run sends: what the 3DS export counts first.
+// The faces a grouped run sends: what the 3DS export counts first, once
+// the normals of nothing are mended as every export mends them.
 int counted_faces(cro_object* root)
 {
+    ExportNormalsRepair(root);
     static int faces;
     faces = 0;
     ExportDesc* d = ExportDescNew();
