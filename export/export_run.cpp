@@ -114,9 +114,14 @@ void clean(float* v, int n, std::vector<uint8_t>& marks, int index)
     mark(marks, index);
 }
 
-// The same for a normal, which becomes the stand-in unit normal.
+// The same for a normal written to a file, which becomes the stand-in unit
+// normal.
 void clean_normal(float* v, std::vector<uint8_t>& marks, int index)
 {
+    if (!(g_run.d->vertex_flags & EXPORT_V_NORMALS_CHECKED)) {
+        clean(v, 3, marks, index);
+        return;
+    }
     if (ExportNormalInRange(v))
         return;
     V3_copy(v, kExportStandInNormal);

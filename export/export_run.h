@@ -45,6 +45,8 @@ enum : uint32_t {
     EXPORT_V_PLAIN = 0x2000,       // position, normal, tex
     EXPORT_V_PLAIN_ALT = 0x4000,   // the same
     EXPORT_V_ANY = 0x7f80,
+    // A file is written: a normal of nothing is out of range too (below).
+    EXPORT_V_NORMALS_CHECKED = 0x400000,
     // texture-coordinate word
     EXPORT_T_INDEX = 0x8000,
     EXPORT_T_PLAIN = 0x10000,
@@ -142,9 +144,10 @@ long long ExportFaceCount();
 // a file: every writer leaves out a triangle with such a corner and counts
 // it here; the end of its write reports the count once ("%lld triangles
 // with a number out of range left out of the export !!!") and starts again
-// from 0. A normal of nothing (zero length: a face that collapsed at float
-// precision, a ring point no face uses) is out of range too: no reader can
-// shade with it.
+// from 0. For a file (EXPORT_V_NORMALS_CHECKED, SHADE_NORMALS_CHECKED, the
+// scene text writers) a normal of nothing (zero length: a face that
+// collapsed at float precision, a ring point no face uses) is out of range
+// too: no reader can shade with it.
 bool ExportFinite(const float* v, int n);
 bool ExportNormalInRange(const float* n);
 // What a vertex out of range holds where a format's indices keep it: 0 for

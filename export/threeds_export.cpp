@@ -45,8 +45,8 @@ void no_material(ExportMaterial*) {}
 int run(cro_object* root, ExportFn vertex, ExportFn face, ExportFn begin, ExportFn end, ExportFn material)
 {
     const float scale = g_use_scale ? static_cast<float>(g_scale) : 1.0f;
-    return ExportRunPass(root, {EXPORT_V_INDEX_NOTEX, EXPORT_F_VERTICES, EXPORT_G_GROUPED, EXPORT_M_PER_MATERIAL,
-                                vertex, face, begin, end, material, scale});
+    return ExportRunPass(root, {EXPORT_V_INDEX_NOTEX | EXPORT_V_NORMALS_CHECKED, EXPORT_F_VERTICES,
+                                EXPORT_G_GROUPED, EXPORT_M_PER_MATERIAL, vertex, face, begin, end, material, scale});
 }
 
 } // namespace

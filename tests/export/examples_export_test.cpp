@@ -119,11 +119,9 @@ TEST(ExportExamples, EveryExampleAsRibInBothEncodings)
     EXPECT_GT(triangles, 0);
 }
 
-// The faces a grouped run sends: what the 3DS export counts first, once
-// the normals of nothing are mended as every export mends them.
+// The faces a grouped run sends: what the 3DS export counts first.
 int counted_faces(cro_object* root)
 {
-    ExportNormalsRepair(root);
     static int faces;
     faces = 0;
     ExportDesc* d = ExportDescNew();
