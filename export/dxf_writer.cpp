@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr float kFar = 1e10f; // beyond every extent a face can have
+
 // The vertex positions of one write, three floats each.
 struct Positions {
     float* xyz = nullptr;
@@ -57,6 +59,18 @@ void corner(TextLine& t, int code, const float* p)
     t.d(code + 20).str("\n").g(p[2]).str("\n");
 }
 
+// The corners of a face the triangle pass hands on; NULL when one of them
+// is not a vertex of the write.
+bool corners_of(const Positions& p, const ShadeFace* f, const float* out[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        if (f->v[k] < 0 || f->v[k] >= p.count)
+            return false;
+        out[k] = &p.xyz[3 * f->v[k]];
+    }
+    return true;
+}
+
 struct FaceSink {
     Positions* positions;
     FILE* out;
@@ -66,32 +80,48 @@ struct FaceSink {
 void face(void* data, const ShadeFace* f, const ShadeWalkState* s)
 {
     auto& sink = *static_cast<FaceSink*>(data);
-    const Positions& p = *sink.positions;
-    for (int k = 0; k < 3; ++k)
-        if (f->v[k] < 0 || f->v[k] >= p.count)
-            return;
+    const float* c[3];
+    if (!corners_of(*sink.positions, f, c))
+        return;
     ++sink.faces;
     TextLine t;
     t.str("0\n3DFACE\n8\n").str(s->surface && s->surface[0] ? s->surface : "Default").str("\n");
-    corner(t, 10, &p.xyz[3 * f->v[0]]);
-    corner(t, 11, &p.xyz[3 * f->v[1]]);
-    corner(t, 12, &p.xyz[3 * f->v[2]]);
-    corner(t, 13, &p.xyz[3 * f->v[2]]);
+    corner(t, 10, c[0]);
+    corner(t, 11, c[1]);
+    corner(t, 12, c[2]);
+    corner(t, 13, c[2]);
     t.write(sink.out);
 }
 
-// The header; the extents hold the tree's rings and every vertex of the
-// write (imported meshes and expanded scene uses included).
-void header_write(cro_object* root, const Positions* positions, FILE* file)
+// The box of the faces a triangle pass hands on.
+struct Extents {
+    const Positions* positions;
+    float min[3] = {kFar, kFar, kFar};
+    float max[3] = {-kFar, -kFar, -kFar};
+};
+
+void extend(void* data, const ShadeFace* f, const ShadeWalkState*)
+{
+    auto& e = *static_cast<Extents*>(data);
+    const float* c[3];
+    if (!corners_of(*e.positions, f, c))
+        return;
+    for (const float* p : c)
+        for (int k = 0; k < 3; ++k) {
+            e.min[k] = std::min(e.min[k], p[k]);
+            e.max[k] = std::max(e.max[k], p[k]);
+        }
+}
+
+// The header with the extents given; an axis thinner than 1e-8 (none: no
+// face) spans -0.5 to 0.5.
+void header_write(const float* given_min, const float* given_max, FILE* file)
 {
     float min[3], max[3];
-    TreeBounds(cro_root_get(root), min, max);
-    for (int i = 0; positions && i < positions->count; ++i) {
-        const float* p = &positions->xyz[3 * i];
-        for (int k = 0; k < 3; ++k) {
-            min[k] = std::min(min[k], p[k]);
-            max[k] = std::max(max[k], p[k]);
-        }
+    for (int k = 0; k < 3; ++k) {
+        const bool thin = !(given_max[k] - given_min[k] >= 1e-8f);
+        min[k] = thin ? -0.5f : given_min[k];
+        max[k] = thin ? 0.5f : given_max[k];
     }
     const float origin[3] = {0, 0, 0};
     TextLine t;
@@ -109,7 +139,9 @@ void header_write(cro_object* root, const Positions* positions, FILE* file)
 
 void ExportDXF_header_write(cro_object* root, FILE* file)
 {
-    header_write(root, nullptr, file);
+    float min[3], max[3];
+    TreeBounds(cro_root_get(root), min, max);
+    header_write(min, max, file);
 }
 
 int ExportDXF_write(cro_object* root, FILE* file)
@@ -119,12 +151,20 @@ int ExportDXF_write(cro_object* root, FILE* file)
     Positions positions;
     ShadeTarget target{};
     target.data = &positions;
-    target.options = SHADE_TEXTURE_BY_NAME;
+    target.options = SHADE_TEXTURE_BY_NAME | SHADE_NORMALS_CHECKED;
     target.reserve = reserve;
     target.vertex = vertex;
     int ok = Shade_vertices_traverse(root, &target, points);
     ok = ok && !positions.failed;
-    header_write(root, ok ? &positions : nullptr, file);
+    // The extents are those of the faces written: a pass that only
+    // measures them (and tells nothing it leaves out) comes first.
+    Extents extents{&positions};
+    if (ok) {
+        target.data = &extents;
+        target.face = extend;
+        ExportCountingRun([&] { return Shade_triangles_traverse(root, &target); });
+    }
+    header_write(extents.min, extents.max, file);
     if (ok) {
         FaceSink sink{&positions, file};
         target.data = &sink;

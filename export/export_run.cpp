@@ -87,8 +87,8 @@ bool grouped()
 // ------------------------------------------------------------ adapters
 
 // A writer never prints a number out of range (an overflowed transform, a
-// normal of nothing): such a value goes out as 0 and is marked, and every
-// triangle that uses it is left out.
+// normal of nothing): such a value goes out as 0 (a normal as the stand-in
+// unit normal) and is marked, and every triangle that uses it is left out.
 
 void mark(std::vector<uint8_t>& marks, int index)
 {
@@ -114,15 +114,30 @@ void clean(float* v, int n, std::vector<uint8_t>& marks, int index)
     mark(marks, index);
 }
 
+// The same for a normal written to a file, which becomes the stand-in unit
+// normal.
+void clean_normal(float* v, std::vector<uint8_t>& marks, int index)
+{
+    if (!(g_run.d->vertex_flags & EXPORT_V_NORMALS_CHECKED)) {
+        clean(v, 3, marks, index);
+        return;
+    }
+    if (ExportNormalInRange(v))
+        return;
+    V3_copy(v, kExportStandInNormal);
+    mark(marks, index);
+}
+
 void send_vertex(int index, const float* in_position, const float* in_normal, const float* in_tex,
                  const float* in_seam)
 {
-    float position[3] = {in_position[0], in_position[1], in_position[2]};
+    const float scale = g_run.d->scale;
+    float position[3] = {in_position[0] * scale, in_position[1] * scale, in_position[2] * scale};
     float normal[3] = {in_normal[0], in_normal[1], in_normal[2]};
     float tex[2] = {in_tex[0], in_tex[1]};
     float seam_value[2] = {0, 0};
     clean(position, 3, g_run.bad_vertex, index);
-    clean(normal, 3, g_run.bad_vertex, index);
+    clean_normal(normal, g_run.bad_vertex, index);
     clean(tex, 2, g_run.bad_vertex, index);
     const float* seam = nullptr;
     if (in_seam) {
@@ -673,8 +688,10 @@ void run_passes()
 ExportDesc* ExportDescNew()
 {
     auto* d = static_cast<ExportDesc*>(Mem_calloc(1, sizeof(ExportDesc)));
-    if (d)
+    if (d) {
         d->epsilon = 1e-4f;
+        d->scale = 1.0f;
+    }
     return d;
 }
 
@@ -841,6 +858,17 @@ bool ExportFinite(const float* v, int n)
     return true;
 }
 
+const float kExportStandInNormal[3] = {0.0f, 0.0f, 1.0f};
+
+bool ExportNormalInRange(const float* n)
+{
+    // Normals are unit vectors or, where none could be found, left below
+    // the length a normalisation takes (1e-7).
+    const double length2 = static_cast<double>(n[0]) * n[0] + static_cast<double>(n[1]) * n[1] +
+                           static_cast<double>(n[2]) * n[2];
+    return ExportFinite(n, 3) && length2 > 1e-12;
+}
+
 void ExportLeftOutAdd(long long triangles)
 {
     if (!g_left_out_quiet)
@@ -888,6 +916,7 @@ int ExportRunPass(cro_object* root, const ExportPass& pass)
     ExportDescSetCallback(d, EXPORT_GROUP_BEGIN, pass.group_begin);
     ExportDescSetCallback(d, EXPORT_GROUP_END, pass.group_end);
     ExportDescSetCallback(d, EXPORT_PER_MATERIAL, pass.per_material);
+    d->scale = pass.scale;
     const int ran = ExportRun(d, root);
     ExportDescFree(d);
     return ran;

@@ -45,6 +45,8 @@ enum : uint32_t {
     EXPORT_V_PLAIN = 0x2000,       // position, normal, tex
     EXPORT_V_PLAIN_ALT = 0x4000,   // the same
     EXPORT_V_ANY = 0x7f80,
+    // A file is written: a normal of nothing is out of range too (below).
+    EXPORT_V_NORMALS_CHECKED = 0x400000,
     // texture-coordinate word
     EXPORT_T_INDEX = 0x8000,
     EXPORT_T_PLAIN = 0x10000,
@@ -99,9 +101,12 @@ struct ExportDesc {
     ExportFn per_group_cb;    // an ExportGroupFn
     ExportFn per_material_cb; // an ExportMaterialFn
     float epsilon; // squared distance below which a triangle is degenerate
+    // Every position times this before it is checked and sent: the numbers
+    // a file holds are those checked (a format's own scale overflows there).
+    float scale;
 };
 
-ExportDesc* ExportDescNew(); // zero-filled, epsilon 1e-4; NULL when out of memory
+ExportDesc* ExportDescNew(); // zero-filled, epsilon 1e-4, scale 1; NULL when out of memory
 void ExportDescFree(ExportDesc* desc);
 int ExportDescSetFlags(ExportDesc* desc, int kind, uint32_t value);
 int ExportDescSetReal(ExportDesc* desc, uint32_t key, double value);
@@ -117,6 +122,7 @@ ExportFn ExportCallback(Fn fn)
 struct ExportPass {
     uint32_t vertex_flags, face_flags, group_flags, material_flags;
     ExportFn vertex, face, group_begin, group_end, per_material;
+    float scale = 1.0f; // of every position (ExportDesc)
 };
 // A descriptor of that shape run over root's tree and freed: what ExportRun
 // answers, 0 when no descriptor could be made.
@@ -138,8 +144,15 @@ long long ExportFaceCount();
 // a file: every writer leaves out a triangle with such a corner and counts
 // it here; the end of its write reports the count once ("%lld triangles
 // with a number out of range left out of the export !!!") and starts again
-// from 0.
+// from 0. For a file (EXPORT_V_NORMALS_CHECKED, SHADE_NORMALS_CHECKED, the
+// scene text writers) a normal of nothing (zero length: a face that
+// collapsed at float precision, a ring point no face uses) is out of range
+// too: no reader can shade with it.
 bool ExportFinite(const float* v, int n);
+bool ExportNormalInRange(const float* n);
+// What a vertex out of range holds where a format's indices keep it: 0 for
+// its numbers out of range, and this unit normal for a normal out of range.
+extern const float kExportStandInNormal[3];
 void ExportLeftOutAdd(long long triangles);
 void ExportLeftOutReport();
 // While on, nothing is counted or reported: a driver's run that only counts

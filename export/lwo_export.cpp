@@ -109,8 +109,8 @@ void no_material(ExportMaterial*) {}
 int run(cro_object* root, ExportFn vertex, ExportFn face, ExportFn begin, ExportFn end, ExportFn material)
 {
     const uint32_t grouped = g_run.options.multi_layer ? uint32_t{EXPORT_G_GROUPED} : 0u;
-    return ExportRunPass(root, {EXPORT_V_INDEX_SEAM, EXPORT_F_SEAM, grouped, EXPORT_M_PER_MATERIAL, vertex, face,
-                                begin, end, material});
+    return ExportRunPass(root, {EXPORT_V_INDEX_SEAM | EXPORT_V_NORMALS_CHECKED, EXPORT_F_SEAM, grouped,
+                                EXPORT_M_PER_MATERIAL, vertex, face, begin, end, material});
 }
 
 int write(cro_object* root, const char* path, const Options& options, bool lc4d)

@@ -179,7 +179,7 @@ ExportDesc* ExportOBJ_desc_new(ExportFn vertex, ExportFn texcoord, ExportFn face
     ExportDesc* d = ExportDescNew();
     if (!d)
         return nullptr;
-    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX);
+    ExportDescSetFlags(d, EXPORT_VERTEX, EXPORT_V_INDEX | EXPORT_V_NORMALS_CHECKED);
     ExportDescSetFlags(d, EXPORT_TEXCOORD, EXPORT_T_INDEX);
     ExportDescSetFlags(d, EXPORT_FACE, EXPORT_F_FULL);
     ExportDescSetFlags(d, EXPORT_MATERIAL, EXPORT_M_PER_MATERIAL);

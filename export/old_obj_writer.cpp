@@ -263,7 +263,7 @@ int ExportOBJ_write_old(cro_object* root, FILE* file, FILE* material_file)
     t.write(file);
 
     ShadeTarget target{};
-    target.options = SHADE_TEXTURE_BY_FILE | SHADE_SEAM_TEXCOORD;
+    target.options = SHADE_TEXTURE_BY_FILE | SHADE_SEAM_TEXCOORD | SHADE_NORMALS_CHECKED;
     target.vertex = vertex;
     target.seam_texcoord = seam_texcoord;
     Shade_vertices_traverse(root, &target, points);

@@ -107,11 +107,6 @@ std::string file_part(const char* name)
     return s;
 }
 
-bool is_prune(const cro_object* o)
-{
-    return o->path && std::strstr(o->path, "Prune");
-}
-
 SceneObject* scene_of(cro_object* o)
 {
     SceneObject* s = SceneGet(o);
@@ -176,6 +171,9 @@ RibMaterial* material_of(const Inherit& s)
 // ------------------------------------------------------------ materials and shaders
 
 // The materials of a subtree, in the order the geometry walk will want them.
+// The walk goes where the geometry walk goes (below imports, not below a
+// Prune import) and takes the material of every object with triangles of
+// its own, so that the shader list names every surface the file uses.
 void collect_materials(cro_object* from, const Inherit& start)
 {
     std::vector<Inherit> stack{start};
@@ -189,13 +187,17 @@ void collect_materials(cro_object* from, const Inherit& start)
                 if ((s.material || s.texture) && has_triangles(o))
                     material_of(s);
             }
+            // Its own triangles go out in the material in force, named or
+            // not ("Default", shaded "matte").
+            if (PointsHasTriangles(o) || ExportMeshOf(o))
+                material_of(s);
             if (SceneGet(o)) {
                 SceneObject* sc = scene_of(o);
                 cro_object* scene = sc && (sc->reg_flags & REG_REFERENCE) ? SceneTargetInRoot(o) : o;
                 if (sc && has_triangles(scene))
                     material_of(s);
                 below = false;
-            } else if ((o->kind & CRO_KIND_IMPORT) || is_prune(o)) {
+            } else if (ExportIsPrune(o)) {
                 below = false;
             }
             stack.push_back(s);
@@ -438,7 +440,7 @@ void write_nodes(cro_object* from, const Inherit& start)
                     f.s.t = ExportRIB_rings_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
                 else if (below && ExportMeshOf(o))
                     ExportRIB_mesh_write(o, material_of(f.s), f.s.t, f.s.s_scale, f.s.t_scale);
-                if ((o->kind & CRO_KIND_IMPORT) && is_prune(o))
+                if (ExportIsPrune(o))
                     below = false;
             }
             stack.push_back(f);

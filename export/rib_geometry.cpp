@@ -110,7 +110,7 @@ void gather(TubeRing* ring, float t, float s_scale, float t_advance, TriangleMes
         const bool point_seam = p->ring_flags & TUBE_POINT_CLOSING;
         Corner self{p, p->t * s_scale, t0};
         for (int k = 0; k < p->triangle_count; ++k) {
-            if (!SceneText_triangle_writable(p, p->triangles[k]))
+            if (!SceneText_triangle_writable(p, p->triangles[k], false)) // every corner's own normal
                 continue;
             const TubePoint* b = p->triangles[k].b;
             const TubePoint* c = p->triangles[k].c;

@@ -279,16 +279,29 @@ void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTria
         out->normal[0] = out->normal[1] = out->normal[2] = nullptr;
 }
 
-bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t)
+bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t, bool flat_take_face)
 {
     if (!t.b || !t.c)
         return false;
     const TubePoint* corners[3] = {p, t.b, t.c};
-    for (const TubePoint* c : corners)
-        if (!ExportFinite(c->world, 3) || !ExportFinite(c->normal, 3)) {
+    float face[3];
+    bool face_known = false;
+    for (const TubePoint* c : corners) {
+        bool normal = true;
+        if (flat_take_face && (c->shade_flags & TUBE_POINT_FLAT)) {
+            if (!face_known) {
+                SceneText_face_normal(face, p, t.b, t.c);
+                face_known = true;
+            }
+            normal = ExportNormalInRange(face);
+        } else {
+            normal = ExportNormalInRange(c->normal);
+        }
+        if (!ExportFinite(c->world, 3) || !normal) {
             ExportLeftOutAdd(1);
             return false;
         }
+    }
     return true;
 }
 
@@ -310,7 +323,7 @@ void SceneText_each_mesh_face(const cro_object* o,
         bool writable = true;
         for (int c = 0; c < 3; ++c) {
             corner[c] = &placed[static_cast<size_t>(v[c])];
-            writable = writable && ExportFinite(corner[c]->position, 3) && ExportFinite(corner[c]->normal, 3) &&
+            writable = writable && ExportFinite(corner[c]->position, 3) && ExportNormalInRange(corner[c]->normal) &&
                        ExportFinite(corner[c]->uv, 2);
         }
         if (writable)

@@ -90,9 +90,11 @@ void SceneText_corners(SceneTextCorners* out, const TubePoint* p, const TubeTria
 void SceneText_each_camera(cro_object* root, const std::function<void(cro_object* camera)>& fn);
 
 // Whether the triangle stored at p has its three corners and every number
-// of their places and normals in range; one that has a corner but a number
-// out of range is counted as left out (ExportLeftOutAdd).
-bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t);
+// of their places and the normals written in range: each corner's own, or
+// with flat_take_face the face normal for a flat corner (as the text
+// writers write it); one that has a corner but a number out of range is
+// counted as left out (ExportLeftOutAdd).
+bool SceneText_triangle_writable(const TubePoint* p, const TubeTriangle& t, bool flat_take_face = true);
 
 // Calls fn(ring, j, point, triangle) for every triangle stored at a ring
 // point of a Points node, ring by ring (every ring of a PointArray), that

@@ -99,14 +99,24 @@ cro_object* first_use_of(cro_object* use)
 
 // ------------------------------------------------------------ vertex pass
 
-// Hands on the vertex just counted; a number out of range goes as 0 and
-// marks the vertex.
+// Hands on the vertex just counted; a number out of range goes as 0 (a
+// normal as a unit one) and marks the vertex.
 void emit(const ShadeWalkVertex& v)
 {
     ShadeWalkVertex out = v;
-    if (!ExportFinite(v.position, 3) || !ExportFinite(v.normal, 3) || !ExportFinite(v.tex, 3) ||
-        !ExportFinite(v.second, 3)) {
-        out = ShadeWalkVertex{};
+    bool bad = false;
+    for (float* values : {out.position, out.tex, out.second})
+        if (!ExportFinite(values, 3)) {
+            values[0] = values[1] = values[2] = 0.0f;
+            bad = true;
+        }
+    const bool normal = (g.t->options & SHADE_NORMALS_CHECKED) ? ExportNormalInRange(v.normal)
+                                                              : ExportFinite(v.normal, 3);
+    if (!normal) {
+        V3_copy(out.normal, kExportStandInNormal);
+        bad = true;
+    }
+    if (bad) {
         const size_t index = static_cast<size_t>(g.vertices - 1);
         if (g.bad.size() <= index)
             g.bad.resize(index + 1, 0);

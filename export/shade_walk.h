@@ -8,7 +8,9 @@
 // vertices, and a further copy for every further use of a registered scene
 // (placed where that use shows it). Triangles index them from 0. The
 // triangle pass walks the tree in the same order; a triangle whose corners
-// the vertex pass did not record is not handed on.
+// the vertex pass did not record is not handed on, nor one with a corner
+// out of range (counted as left out); such a vertex is handed on with 0 for
+// its numbers and a unit normal.
 //
 // The target is functions and data the caller passes to each pass; every
 // function may be NULL. Names are kept by the pass, each with the handle
@@ -37,6 +39,9 @@ enum : unsigned {
     SHADE_TEXTURE_BY_FILE = 0x2, // else its texture file does
     SHADE_PLACE_USES = 0x4,      // further uses of a defined scene go to scene(), not expanded
     SHADE_SEAM_TEXCOORD = 0x8,   // a closed ring gets one more texture coordinate after its points
+    // A file is written: a vertex whose normal is of zero length is out of
+    // range like one with a number no float holds (export/export_run.h).
+    SHADE_NORMALS_CHECKED = 0x10,
 };
 
 enum ShadeNameKind { SHADE_SURFACE, SHADE_TEXTURE, SHADE_TEXTURE_FILE, SHADE_MATERIAL };

@@ -40,11 +40,13 @@ GroupCounts& counting_group()
 void no_material(ExportMaterial*) {}
 
 // Both runs share their flags: indexed vertices without a texture
-// callback, faces as three vertex indices, grouped, one call per material.
+// callback, faces as three vertex indices, grouped, one call per material;
+// positions scaled by the run, so that what overflows there is left out.
 int run(cro_object* root, ExportFn vertex, ExportFn face, ExportFn begin, ExportFn end, ExportFn material)
 {
-    return ExportRunPass(root, {EXPORT_V_INDEX_NOTEX, EXPORT_F_VERTICES, EXPORT_G_GROUPED, EXPORT_M_PER_MATERIAL,
-                                vertex, face, begin, end, material});
+    const float scale = g_use_scale ? static_cast<float>(g_scale) : 1.0f;
+    return ExportRunPass(root, {EXPORT_V_INDEX_NOTEX | EXPORT_V_NORMALS_CHECKED, EXPORT_F_VERTICES,
+                                EXPORT_G_GROUPED, EXPORT_M_PER_MATERIAL, vertex, face, begin, end, material, scale});
 }
 
 } // namespace
@@ -121,13 +123,7 @@ void Export3DS_cb_group_end(ExportGroup*)
 
 void Export3DS_cb_vertex(int, const float* position, const float*, const float* tex)
 {
-    float p[3] = {position[0], position[1], position[2]};
-    if (g_use_scale) {
-        const float s = static_cast<float>(g_scale);
-        for (float& x : p)
-            x *= s;
-    }
-    ThreeDS_vertex_add(g_run.writer, p, tex);
+    ThreeDS_vertex_add(g_run.writer, position, tex);
 }
 
 void Export3DS_cb_face(const int* v)

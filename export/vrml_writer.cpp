@@ -117,6 +117,7 @@ void list(cro_object* root, FILE* file, int points, const char* open, void (*wri
     std::fputs(open, file);
     ShadeTarget target{};
     target.data = file;
+    target.options = SHADE_NORMALS_CHECKED;
     target.vertex = write;
     Shade_vertices_traverse(root, &target, points);
     std::fputs(end, file);
@@ -168,7 +169,7 @@ int ExportVRML_write(cro_object* root, FILE* file, int)
     rearm(faces);
     ShadeTarget target{};
     target.data = &faces;
-    target.options = SHADE_TEXTURE_BY_FILE | SHADE_PLACE_USES;
+    target.options = SHADE_TEXTURE_BY_FILE | SHADE_PLACE_USES | SHADE_NORMALS_CHECKED;
     target.changed = changed;
     target.face = face;
     target.scene = scene;

@@ -226,7 +226,7 @@ ShadeTarget text_target(TextTarget* t)
 {
     ShadeTarget target{};
     target.data = t;
-    target.options = SHADE_TEXTURE_BY_NAME;
+    target.options = SHADE_TEXTURE_BY_NAME | SHADE_NORMALS_CHECKED; // a file
     target.start_time = static_cast<float>(SF_time);
     target.vertex = text_vertex;
     target.view_matrix = view_matrix;

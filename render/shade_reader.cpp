@@ -287,12 +287,18 @@ void user_value_set(float v) { Shade_scene.options.user_value = static_cast<int1
 void local_time_set(float v) { Shade_scene.options.local_time = v; }
 void primres_set(float v) { Shade_scene.screen.primitive_resolution = v >= 1.0f ? v : 1.0f; }
 // A pass count is kept in 16 bits: a count below 0, or one that would wrap
-// below 0 there, would render no pass and write nothing.
+// below 0 there, would render no pass and write nothing. It is refused on
+// the line of its number, as a number out of range is.
 int passes_read()
 {
+    Text_char_peek(); // onto the number, so that the line is its own
+    const int line = Text_line_number();
     const int n = Text_int_get();
-    if (n < 0 || n > INT16_MAX)
+    if (n < 0 || n > INT16_MAX) {
+        Shade_error("Line %d: pass count %d out of range !!!\n", line, n);
+        Text_refuse();
         return 0;
+    }
     Shade_scene.pass_count = static_cast<int16_t>(n);
     return 1;
 }

@@ -10,9 +10,9 @@
 // current one. Reading stops at the first command that fails, after
 // "line: %d  unknown command:  %s\n" with the line number and the rest of
 // the line (a failing command of one line names its own line, also when it
-// looked ahead to the next for more numbers), or at a number out of range,
-// which names its line itself; what was read before stays in the scene. A
-// triangle must name vertices read before it.
+// looked ahead to the next for more numbers), or at a number or a pass
+// count out of range, which names its line itself; what was read before
+// stays in the scene. A triangle must name vertices read before it.
 //
 // Blocks (render/shade_blocks.h, render/shade_texture_read.h) end at their
 // end word or at the first word they do not know, which the level around

@@ -27,6 +27,7 @@ struct ObjReadState {
     MaterialEntry* defining; // the material that "Ka", "Kd", ... set
     int32_t messages;
     int failed; // out of memory
+    const char* name; // the file read, named in every message
 };
 
 void state_reset(ObjReadState* rs)
@@ -36,12 +37,13 @@ void state_reset(ObjReadState* rs)
     rs->defining = nullptr;
     rs->messages = 0;
     rs->failed = 0;
+    rs->name = "";
 }
 
 void report(ObjReadState* rs, int line, const char* what)
 {
     if (rs->messages < kMessagesShown)
-        Report_err("Line %d: %s !!!\n", line, what);
+        Report_err("%s: Line %d: %s !!!\n", rs->name, line, what);
     ++rs->messages;
 }
 
@@ -197,6 +199,7 @@ void apply_statement(Mesh* mesh, ObjReadState* rs, const ObjStatement& st)
 // statement that is not used is skipped to its line end.
 int read_statements(Mesh* mesh, ObjReadState* rs, const char* name)
 {
+    rs->name = name;
     ObjStatement st{};
     for (;;) {
         const char* word = Text_word_peek();

@@ -147,8 +147,11 @@ TEST(ModelInput, CountsPastALimitAreRefusedForTheirNode)
         {"hydra_2g", model_text(child("h"), hydra("2147483648")), 0,
          {"Hydra 'h': 2.14748e+09 copies, more than 65535, not built !!!"}, kBox},
         {"revo_100k", model_text(child("vase"), revo(100000)), 0, {}, kBox + 2 * 3 * 99999},
+        // The second ring above the first: faces between rings in one place
+        // would have no normal and be left out.
         {"ring_million",
-         model_text(child("ring"), node("ring", "Children {\n" + child("ring2") + "}\n" + ring) + node("ring2", ring)),
+         model_text(child("ring"), node("ring", "Children {\n" + child("ring2") + "}\n" + ring) +
+                                       node("ring2", "Transform {\nTranslation 0, 0, 1\n}\n" + ring)),
          0, {"Line 25: Points 1e+06 is more than 32767, built with 32767 !!!"}, kBox + 2 * 32767},
         {"resolution_million",
          model_text(child("disc"), node("disc", "Primitive {\nType \"SimpleCircle\"\nResolution 1000000\n}\n")), 0,

@@ -36,8 +36,10 @@ inline ReaderRun run_reader(const QString& program, const QStringList& args)
 struct DxfSeen {
     ReaderRun run;
     std::map<std::string, int> layers; // 3DFACEs per layer
-    double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
+    double min[3] = {0, 0, 0}, max[3] = {0, 0, 0}; // $EXTMIN, $EXTMAX
     int faces = -1;
+    bool has_box = false; // the box of the faces' corners, when there is a face
+    double box[6] = {0, 0, 0, 0, 0, 0}; // min x y z, max x y z
 };
 
 inline DxfSeen ezdxf_read(const std::string& path)
@@ -60,6 +62,10 @@ inline DxfSeen ezdxf_read(const std::string& path)
             in >> d.max[0] >> d.max[1] >> d.max[2];
         } else if (key == "faces") {
             in >> d.faces;
+        } else if (key == "box") {
+            d.has_box = true;
+            for (double& b : d.box)
+                in >> b;
         } else {
             std::getline(in, key);
         }

@@ -4,7 +4,8 @@
 // renderer relies on - balanced attribute and transform blocks, every
 // index below its P count, P, N and st sized alike, every delayed-read
 // archive found relative to the main file and inside the output directory,
-// each archive's bound holding its points - with the triangles counted as
+// each archive's bound holding its points, every shader a Surface names
+// listed in its file's "##Shaders" record - with the triangles counted as
 // a renderer would see them (archives expanded where placed, patches as 2).
 #include "tests/export/rib_check.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,15 +151,31 @@ private:
 
     void read(const std::filesystem::path& file, bool archive, FileInfo& info)
     {
-        const RibTokens t = rib_decode(file.string());
+        const RibTokens t = rib_decode(file.string(), true);
         if (!t.ok) {
             problem(file.string(), "does not decode: " + t.error);
             return;
         }
-        const std::vector<RibRequest> requests = rib_requests(t.tokens);
+        // Comments apart: the shader list a renderer's front end reads first.
+        std::vector<std::string> tokens;
+        std::set<std::string> shaders;
+        for (const std::string& token : t.tokens) {
+            if (token.empty() || token[0] != '#') {
+                tokens.push_back(token);
+            } else {
+                std::istringstream words(token.substr(token.find_first_not_of('#')));
+                std::string word;
+                if (words >> word && word == "Shaders")
+                    while (words >> word)
+                        shaders.insert(word);
+            }
+        }
+        const std::vector<RibRequest> requests = rib_requests(tokens);
         std::vector<std::string> blocks;
         std::vector<double> bound;
         for (const RibRequest& r : requests) {
+            if (r.name == "Surface" && !r.args.empty() && !shaders.count(r.args[0].text))
+                problem(file.string(), "Surface \"" + r.args[0].text + "\" not in its ##Shaders record");
             if (r.name == "AttributeBegin" || r.name == "TransformBegin") {
                 blocks.push_back(r.name.substr(0, r.name.size() - 5));
             } else if (r.name == "AttributeEnd" || r.name == "TransformEnd") {

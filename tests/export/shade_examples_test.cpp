@@ -1,13 +1,12 @@
 // Every example (models and animations), built and exported as DXF, VRML
 // 1.0 and old OBJ: ezdxf finds the faces of each surface on its layer and
-// the extents of the tree, Coin counts every triangle with the instances
+// the extents of those faces, Coin counts every triangle with the instances
 // applied, view3dscene reads the VRML without complaint, assimp reads the
 // DXF and the OBJ with the same face totals.
 #include "export/export_entry.h"
 
 #include "export/old_obj_writer.h"
 #include "export/shade_walk.h"
-#include "geometry/tree_stats.h"
 #include "tests/export/export_graph.h"
 #include "tests/export/obj_check.h"
 #include "tests/export/python_readers.h"
@@ -63,14 +62,18 @@ TEST_P(ShadeExamples, IndependentReadersSeeEveryTriangle)
     const export_test::VrmlSeen coin = export_test::pivy_read(dir + "/example.wrl");
     ASSERT_TRUE(coin.run.ok) << coin.run.out << coin.run.err;
     EXPECT_EQ(coin.triangles, total);
-    // The extents hold the tree's rings and every face written, which
-    // Coin's box of the VRML file holds too.
-    float min[3], max[3];
-    TreeBounds(start, min, max);
+    // The extents are the box of the faces written (an axis of no extent
+    // widened to 1), which holds Coin's box of the VRML file.
+    EXPECT_EQ(seen.has_box, total > 0);
     for (int k = 0; k < 3; ++k) {
         const double slack = 1e-4 * (1 + std::fabs(seen.min[k]) + std::fabs(seen.max[k]));
-        EXPECT_LE(seen.min[k], min[k] + slack) << k;
-        EXPECT_GE(seen.max[k], max[k] - slack) << k;
+        if (!seen.has_box || seen.box[3 + k] - seen.box[k] < 1e-8) {
+            EXPECT_EQ(seen.min[k], -0.5) << k;
+            EXPECT_EQ(seen.max[k], 0.5) << k;
+        } else {
+            EXPECT_NEAR(seen.min[k], seen.box[k], slack) << k;
+            EXPECT_NEAR(seen.max[k], seen.box[3 + k], slack) << k;
+        }
         if (total > 0) {
             EXPECT_LE(seen.min[k], coin.box[k] + slack) << k;
             EXPECT_GE(seen.max[k], coin.box[3 + k] - slack) << k;

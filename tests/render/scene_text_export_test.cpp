@@ -1,8 +1,9 @@
 // The renderer's scene text as the export writes it: the vertices and
 // triangles its header announces are the lines that follow (the imported
 // pot of examples/import.svr included), no vertex carries a normal of
-// nothing (the twig tips of examples/tree1.svr), and a number out of range
-// never reaches the text.
+// nothing (the twig tips of examples/tree1.svr, the ring points no face
+// uses in examples/simple.svr, boxes collapsed at float precision), and a
+// number out of range never reaches the text.
 #include "export/export_entry.h"
 #include "render/shade_convert.h"
 #include "render/shade_reader.h"
@@ -10,6 +11,7 @@
 #include "render/shade_state.h"
 #include "tests/render/render_test_util.h"
 #include "tests/export/built_example.h"
+#include "tests/export/float_limit_models.h"
 #include "tests/support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +65,7 @@ protected:
 
 TEST_F(SceneTextExport, HeaderCountsWhatFollowsWithNoZeroNormal)
 {
-    for (const char* example : {"examples/import.svr", "examples/tree1.svr"}) {
+    for (const char* example : {"examples/import.svr", "examples/tree1.svr", "examples/simple.svr"}) {
         SCOPED_TRACE(example);
         sylvo_test::LoadedExample loaded(sylvo_test::source_path(example));
         ASSERT_NE(loaded.scene(), nullptr);
@@ -75,6 +77,24 @@ TEST_F(SceneTextExport, HeaderCountsWhatFollowsWithNoZeroNormal)
         EXPECT_EQ(s.announced_triangles, s.triangles);
         EXPECT_EQ(s.zero_normals, 0);
     }
+}
+
+// The horn's ribs moved to 1e38 collapse each to a point: their faces are
+// left out with one message, no vertex keeps a normal of nothing.
+TEST_F(SceneTextExport, FacesCollapsedAtFloatPrecisionAreLeftOut)
+{
+    const export_test::FloatLimitModel& moved = export_test::kFloatLimitModels[1];
+    ASSERT_STREQ(moved.name, "rib moved");
+    sylvo_test::LoadedExample loaded(export_test::float_limit_model_file(moved, sylvo_test::scratch_dir()));
+    ASSERT_NE(loaded.scene(), nullptr);
+    frame();
+    DrawTree(SD_global->start);
+    sylvo_test::ReportCapture report;
+    const SceneText s = read_back(text());
+    EXPECT_EQ(report.err(), "84 triangles with a number out of range left out of the export !!!\n");
+    EXPECT_EQ(s.announced_vertices, s.vertices);
+    EXPECT_GT(s.triangles, 0);
+    EXPECT_EQ(s.zero_normals, 0);
 }
 
 TEST_F(SceneTextExport, NoNumberOutOfRangeReachesTheText)

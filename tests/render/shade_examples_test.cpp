@@ -77,11 +77,22 @@ TEST_P(ShadeTextExamples, TextReadsBackAsThePreparedLists)
         ASSERT_EQ(Shade_file_read(file.c_str()), 1) << Printed::errors();
         ASSERT_EQ(Shade_scene.vertices->count, n);
         ASSERT_EQ(Shade_scene.triangles->count, triangles + 1);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            // A vertex the lists keep without a normal (a ring point no
+            // face uses) is written with a unit one.
+            const float* normal = vertices[i].normal;
+            const bool none = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]) < 1e-6;
+            const float* got = Shade_scene.vertices->items[i].normal;
+            if (none) {
+                EXPECT_NEAR(std::sqrt(got[0] * got[0] + got[1] * got[1] + got[2] * got[2]), 1.0, 1e-5) << i;
+            }
             for (int a = 0; a < 3; ++a) {
                 expect_close(Shade_scene.vertices->items[i].position[a], vertices[i].position[a]);
-                expect_close(Shade_scene.vertices->items[i].normal[a], vertices[i].normal[a]);
+                if (!none) {
+                    expect_close(got[a], normal[a]);
+                }
             }
+        }
         for (int t = 1; t <= triangles; ++t) {
             const ShadeTriangle& got = Shade_scene.triangles->items[t];
             for (int k = 0; k < 3; ++k)

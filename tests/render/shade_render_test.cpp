@@ -580,9 +580,12 @@ TEST_F(Render, SceneTextsAreRefusedWithTheirLineOrRenderedRight)
              "v -2 5 0555555555555555555555555555555555555555555555555555555555555555 0 0 1\nt 0 1 3\n",
          "Line 8: number out of range !!!\n", nullptr, nullptr},
         {"formula out of range", "v 0 0 [exp(1000)] 0 0 1\n", "Line 1: number out of range !!!\n", nullptr, nullptr},
-        // Pass counts a 16-bit count cannot hold, or below 0.
-        {"passes below 0", "passes -2\neye 1 1 1\n", "line: 1  unknown command:  \n", nullptr, nullptr},
-        {"passes too many", "passes 100000\n", "line: 1  unknown command:  \n", nullptr, nullptr},
+        // Pass counts a 16-bit count cannot hold, or below 0: refused on
+        // the line of their number.
+        {"passes below 0", "passes -2\neye 1 1 1\n", "Line 1: pass count -2 out of range !!!\n", nullptr, nullptr},
+        {"passes too many", "passes 100000\n", "Line 1: pass count 100000 out of range !!!\n", nullptr, nullptr},
+        {"passes below 0, later", "screen 4 4\n\npasses -1\neye 1 1 1\n", "Line 3: pass count -1 out of range !!!\n",
+         nullptr, nullptr},
         // A refused tile count names its own line, not the next one.
         {"tile 0", "tile 0\neye 1 1 1\n", "line: 1  unknown command:  \n", nullptr, nullptr},
         {"tile -3", "screen 4 4\ntile -3\n\neye 1 1 1\n", "line: 2  unknown command:  \n", nullptr, nullptr},

@@ -137,6 +137,40 @@ TEST(MeshImport, OpenSharesTheCachedMeshAndReportsFailures)
     EXPECT_NE(err.find("can't open file '" + dir + "/none.obj'"), std::string::npos) << err;
 }
 
+// A number no float holds in an imported mesh is told with the file it
+// stands in and its line; the mesh is read without it.
+TEST(MeshImport, ABadNumberIsToldWithItsFileAndLine)
+{
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    struct Case {
+        const char* name;
+        std::string obj, mtl;
+        const char* named; // the file the message names
+    };
+    const Case cases[] = {
+        {"nan position", triangle + "v nan 0 0\nf 1 2 3\n", "", "m.obj"},
+        {"infinite position", triangle + "v 0 -inf 0\nf 1 2 3\n", "", "m.obj"},
+        {"infinite normal", triangle + "vn 0 0 inf\nf 1 2 3\n", "", "m.obj"},
+        {"nan texture coordinate", triangle + "vt nan 0\nf 1 2 3\n", "", "m.obj"},
+        {"nan colour", "mtllib m.mtl\n" + triangle + "usemtl red\nf 1 2 3\n", "newmtl red\nKa 0 0 0\nNs 1\nKd nan 0 0\n",
+         "m.mtl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = scratch_dir();
+        if (!c.mtl.empty())
+            write_file(dir, "m.mtl", c.mtl);
+        const std::string path = write_file(dir, "m.obj", c.obj);
+        testing::internal::CaptureStderr();
+        ImportObject* o = Mesh_import_open(path.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, dir + "/" + c.named + ": Line 4: bad number !!!\n");
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(Import_face_count(o), 1);
+        Import_destroy(o);
+    }
+}
+
 TEST(MeshImport, OneNumberEditsMoveEveryAxisAndKeepTheFaces)
 {
     ImportObject* a = open_mesh(kBox);
