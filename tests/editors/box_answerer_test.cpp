@@ -4,7 +4,6 @@
 #include "tests/support/qt_widget_app.h"
 
 #include <QMessageBox>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using sylvo_test::BoxAnswerer;
@@ -29,7 +28,7 @@ TEST(BoxAnswerer, ABoxShownAgainAsItsAnswerClosesItIsAnsweredAgain)
         BoxAnswerer boxes;
         boxes.press("OK").press("Cancel");
         box.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 20000)) << "answers: " << boxes.seen.size();
+        EXPECT_TRUE(sylvo_test::wait_for([&] { return finished == 2; })) << "answers: " << boxes.seen.size();
         EXPECT_EQ(box.result(), QMessageBox::Cancel) << "the second step answered the second showing";
         ASSERT_EQ(boxes.seen.size(), 2u);
         EXPECT_EQ(boxes.seen[0].text, "first");
