@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, WorkStepEmitsModelChangedOnlyAfterChanges)
     svGlobal::modelChanged();
     QElapsedTimer timer;
     timer.start();
-    while (changed.count() == 0 && timer.elapsed() < 5000)
+    while (changed.count() == 0 && timer.elapsed() < sylvo_test::kWaitMillis)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(changed.count(), 1) << "the 20 ms step ran doWork after the change";
     EXPECT_FALSE(svGlobal::needsUpdate());
@@ -107,14 +107,14 @@ TEST_F(MainWindowTest, TwoReportsInOneIntervalGiveOneRefresh)
     std::vector<int> states{2};
     QElapsedTimer timer;
     timer.start();
-    while (window->refreshState() != 0 && timer.elapsed() < 10000) {
+    while (window->refreshState() != 0 && timer.elapsed() < sylvo_test::kWaitMillis) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (window->refreshState() != states.back())
             states.push_back(window->refreshState());
     }
     EXPECT_EQ(states, (std::vector<int>{2, 1, 0}));
     EXPECT_TRUE(window->modified());
-    while (changed.count() == 0 && timer.elapsed() < 10000)
+    while (changed.count() == 0 && timer.elapsed() < sylvo_test::kWaitMillis)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(100);
     EXPECT_EQ(changed.count(), 1) << "one rebuild for the burst";

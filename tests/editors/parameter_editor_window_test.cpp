@@ -16,6 +16,8 @@
 #include "tests/support/report_capture.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
 
 #include <filesystem>
 
@@ -206,6 +208,16 @@ const std::vector<KindCase>& kindCases()
 
 class ParameterEditorWindowTest : public KindPageTest {
 protected:
+    // The last text the status line showed while the spy listened, empty
+    // for none: the line clears a text after a few seconds, which a slow
+    // run outlasts before the check.
+    static QString lastSaid(const QSignalSpy& said)
+    {
+        for (auto it = said.rbegin(); it != said.rend(); ++it)
+            if (!it->at(0).toString().isEmpty())
+                return it->at(0).toString();
+        return QString();
+    }
     void openCase(const KindCase& c)
     {
         if (std::string(c.file) == "attractor.svr")
@@ -226,6 +238,7 @@ TEST_F(ParameterEditorWindowTest, EveryKindShowsItsPageBoundToTheClickedComponen
         // After a load the hierarchy opens the Root (a camera) by itself.
         const bool made = editor->page(componentKindIndex(node)) != nullptr;
         window->statusMessage(QString());
+        QSignalSpy said(window->findChild<QStatusBar*>(), &QStatusBar::messageChanged);
         clickComponent(c.component);
         SVComponentEditor* page = shownPage();
         ASSERT_NE(page, nullptr);
@@ -238,7 +251,7 @@ TEST_F(ParameterEditorWindowTest, EveryKindShowsItsPageBoundToTheClickedComponen
             EXPECT_EQ(listTexts(page, 0), c.items);
         }
         // The first page of a kind is made now, and says so.
-        EXPECT_EQ(window->statusText(), made ? QString() : QStringLiteral("Please wait, creating editor."));
+        EXPECT_EQ(lastSaid(said), made ? QString() : QStringLiteral("Please wait, creating editor."));
         if (c.shows)
             c.shows(page, node);
         // Showing is no edit.

@@ -37,13 +37,19 @@ protected:
     {
         bindQuietly([&] { editor->bindRange(box(), existence()); });
     }
-    // Picks a chooser entry with the mouse, from the open list.
+    // Picks a chooser entry with the mouse, from the open list. The window
+    // is made active first, as the user's click on the chooser makes it: a
+    // dialog closed just before left the window system's note that the
+    // application went inactive on its way, and that note, come late,
+    // closes an open list.
     static void choose(SVRangeEditor* on, int index)
     {
         QComboBox* chooser = on->chooser();
+        on->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(on->window(), sylvo_test::kWaitMillis));
         chooser->showPopup();
         QAbstractItemView* list = chooser->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), sylvo_test::kWaitMillis));
         const QModelIndex item = list->model()->index(index, 0);
         list->scrollTo(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());

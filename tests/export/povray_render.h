@@ -2,13 +2,15 @@
 // Renders a POV-Ray scene fragment of ours with the independent renderer
 // `povray` (run with an argument vector, never a shell): a wrapper scene
 // declares a light, a default texture and one texture per texture name
-// the fragment uses, includes the fragment and places its Model.
+// the fragment uses (the caller's where it gives one), includes the
+// fragment and places its Model.
 #include "tests/support/paths.h"
 
 #include <QProcess>
 #include <QStringList>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,8 +34,11 @@ inline std::set<std::string> pov_textures(const std::string& text)
     return names;
 }
 
-// Renders dir/name (a fragment) at size x size into dir/name.png.
-inline PovRender povray_render(const std::string& dir, const std::string& name, int size = 64)
+// Renders dir/name (a fragment) at size x size into dir/name.png;
+// textures maps a texture name to its declaration, e.g.
+// "texture { pigment { rgb <1, 0, 0> } }".
+inline PovRender povray_render(const std::string& dir, const std::string& name, int size = 64,
+                               const std::map<std::string, std::string>& textures = {})
 {
     std::ifstream in(dir + "/" + name, std::ios::binary);
     std::ostringstream text;
@@ -45,9 +50,14 @@ inline PovRender povray_render(const std::string& dir, const std::string& name, 
           << "light_source { <-300, -1000, 1000> color rgb 1 }\n"
           << "#default { texture { pigment { rgb <0.8, 0.8, 0.8> } finish { ambient 0.3 diffuse 0.7 } } }\n";
         int k = 0;
-        for (const std::string& t : pov_textures(text.str()))
-            w << "#declare " << t << " = texture { pigment { rgb <" << (k++ % 3) * 0.4 + 0.2
-              << ", 0.5, 0.3> } finish { ambient 0.3 diffuse 0.7 } }\n";
+        for (const std::string& t : pov_textures(text.str())) {
+            const auto given = textures.find(t);
+            if (given != textures.end())
+                w << "#declare " << t << " = " << given->second << "\n";
+            else
+                w << "#declare " << t << " = texture { pigment { rgb <" << (k++ % 3) * 0.4 + 0.2
+                  << ", 0.5, 0.3> } finish { ambient 0.3 diffuse 0.7 } }\n";
+        }
         w << "#include \"" << name << "\"\nobject { Model }\n";
     }
     PovRender r;

@@ -1,21 +1,23 @@
 #pragma once
 // Answers the modal boxes and dialogs a GUI test provokes, so that exec()
-// returns, and keeps what each one showed.
+// returns, and keeps what each one showed. Each showing is answered once,
+// a box shown again (the same widget) as a new one.
 //
-// Made plain, it answers every message box with its first button. Given a
-// script (press, escape, closeBox, chooseFile, cancelFile, type, colour,
-// handle),
-// it answers the modal widgets in order, one step each: a message box by a
-// named button, Escape or its close box; a file dialog with a file or by
-// Cancel; a query box by typed text and Return, or its close box; a colour
-// dialog with a colour; any dialog by the test's own function, which works
-// its widgets and ends it (a dialog left open fails the test). A scripted answerer fails the test for a box that
-// finds no step left (and closes it, so the test goes on instead of
-// blocking) and for steps never used.
+// Made plain, it answers every message box with its first button and
+// rejects any other dialog. Given a script (press, escape, closeBox,
+// chooseFile, cancelFile, type, colour, handle), it answers the modal
+// widgets in order, one step each: a message box by a named button, Escape
+// or its close box; a file dialog with a file or by Cancel; a query box by
+// typed text and Return, or its close box; a colour dialog with a colour;
+// any dialog by the test's own function, which works its widgets and ends
+// it (a dialog left open fails the test). A scripted answerer fails the
+// test for a box that finds no step left (and closes it, so the test goes
+// on instead of blocking) and for steps never used.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -45,14 +48,19 @@ public:
         QString kind; // the widget's class name
     };
 
-    BoxAnswerer()
+    BoxAnswerer() : shows_(this)
     {
+        // A box already up when the answerer starts is one to answer.
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible())
+            shown_.push_back(w);
+        qApp->installEventFilter(&shows_);
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
         timer_.start();
     }
     ~BoxAnswerer()
     {
+        qApp->removeEventFilter(&shows_);
         if (!steps_.empty())
             ADD_FAILURE() << steps_.size() << " scripted answer(s) found no box; the next: "
                           << steps_.front().value.toStdString();
@@ -128,26 +136,61 @@ private:
         seen.push_back(s);
     }
 
+    // Each showing of a window is one to answer, once: the shared boxes
+    // come back as the same widget, and one may be hidden and shown again
+    // (by the answer itself, or before a poll comes) without a poll seeing
+    // it hidden.
+    class Shows : public QObject {
+    public:
+        explicit Shows(BoxAnswerer* owner) : owner_(owner) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+                owner_->shown(static_cast<QWidget*>(o));
+            return false;
+        }
+
+    private:
+        BoxAnswerer* owner_;
+    };
+
+    void shown(QWidget* w)
+    {
+        std::erase_if(shown_, [](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
+        if (std::find(shown_.begin(), shown_.end(), w) == shown_.end())
+            shown_.push_back(w);
+    }
+
+    // Takes the showing of w still to answer, if there is one.
+    bool takeShowing(QWidget* w)
+    {
+        const auto it = std::find(shown_.begin(), shown_.end(), w);
+        if (it == shown_.end())
+            return false;
+        shown_.erase(it);
+        return true;
+    }
+
     void poll()
     {
-        // The shared boxes come back as the same widget: a hidden one is new
-        // again when it shows.
-        if (last_ && !last_->isVisible())
-            last_ = nullptr;
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w == last_)
+        if (!w || !w->isVisible())
             return;
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && box->buttons().isEmpty())
             return;
-        last_ = w;
+        if (!takeShowing(w))
+            return;
         record(w);
         // The answer runs as a posted call, not inside this timer's handler:
         // a dialog it opens in turn runs its own loop, in which this timer
         // must fire again.
         if (!scripted_) {
-            act(w, [box] {
-                box->buttons().first()->click();
+            act(w, [w, box] {
+                if (box)
+                    box->buttons().first()->click();
+                else
+                    dismiss(w);
                 return true;
             });
             return;
@@ -179,11 +222,9 @@ private:
         QPointer<QWidget> guard(w);
         QMetaObject::invokeMethod(
             &timer_,
-            [this, guard, fn] {
+            [guard, fn] {
                 if (guard)
                     fn();
-                if (!guard || !guard->isVisible())
-                    last_ = nullptr;
             },
             Qt::QueuedConnection);
     }
@@ -259,7 +300,9 @@ private:
     QTimer timer_;
     std::deque<Step> steps_;
     bool scripted_ = false;
-    QPointer<QWidget> last_;
+    // The windows shown and not yet answered, oldest first.
+    std::vector<QPointer<QWidget>> shown_;
+    Shows shows_;
 };
 
 } // namespace sylvo_test

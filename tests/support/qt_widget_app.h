@@ -18,13 +18,19 @@ inline QApplication* qt_widget_app()
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Runs the event loop until done() or ten seconds have passed.
+// How long a wait on the event loop may take before the test gives up: it
+// only ends a wait that would never end, and a loaded machine (tests side
+// by side at several per core, under the sanitizers) can take many seconds
+// for one step of the window.
+constexpr int kWaitMillis = 60000;
+
+// Runs the event loop until done() or kWaitMillis have passed.
 template <typename Pred>
 bool wait_for(Pred&& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10000)
+    while (!done() && timer.elapsed() < kWaitMillis)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
 }
