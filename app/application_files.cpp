@@ -59,7 +59,7 @@ void ApplicationWindow::rememberDirectory(const char* path, bool isFile)
 }
 
 // Loading and inserting share everything up to the reading itself.
-bool ApplicationWindow::readFile(const char* name, bool insert)
+bool ApplicationWindow::readFile(const char* name, bool insert, bool step)
 {
     std::string path;
     if (!fileNameLine(name, &path))
@@ -80,7 +80,7 @@ bool ApplicationWindow::readFile(const char* name, bool insert)
     }
     beginBusy();
     messagesBegin();
-    bool read = insert ? svGlobal::insertFile(path.c_str()) : svGlobal::loadQueue(path.c_str());
+    bool read = insert ? svGlobal::insertFile(path.c_str(), step) : svGlobal::loadQueue(path.c_str());
     messagesEnd();
     endBusy();
     if (!read)
@@ -106,9 +106,9 @@ bool ApplicationWindow::loadFile(const char* name)
     return readFile(name, false);
 }
 
-bool ApplicationWindow::insertFile(const char* name)
+bool ApplicationWindow::insertFile(const char* name, bool step)
 {
-    return readFile(name, true);
+    return readFile(name, true, step);
 }
 
 bool ApplicationWindow::saveChangesFirst(const char* before)
@@ -202,9 +202,12 @@ void ApplicationWindow::fileInsert()
         return;
     }
     // Inserting is an edit like any other: one undo step, and unsaved work
-    // until the model is saved.
-    remember();
-    if (!insertFile(name.c_str())) {
+    // until the model is saved. A file that does not read is no edit. An
+    // edit still waiting for its refresh takes the insertion into its step.
+    prepareModelChange(true);
+    const bool read = insertFile(name.c_str(), refresh_state_ == 0);
+    updateUndoMenuWidgets();
+    if (!read) {
         fileErrorBox("File could not be loaded.\n(Was it saved with Save Item.?)");
         return;
     }

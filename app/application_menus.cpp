@@ -358,19 +358,16 @@ void ApplicationWindow::editDeleteComponent()
     }
 }
 
-void ApplicationWindow::editSetLinkTypeSimple()
+void ApplicationWindow::setLinkType(int kind, const char* status)
 {
-    hierarchyViewer()->setLinkTypeDirect(1);
-    setLinkKind(1);
-    statusMessage(QStringLiteral("Linktype set to simple."));
+    const bool taken = hierarchyViewer()->setLinkTypeDirect(kind);
+    setLinkKind(kind);
+    statusMessage(taken ? QString::fromLatin1(status)
+                        : QStringLiteral("Linktype not set: the parent cannot take such a link."));
 }
 
-void ApplicationWindow::editSetLinkTypeMultiple()
-{
-    hierarchyViewer()->setLinkTypeDirect(512);
-    setLinkKind(512);
-    statusMessage(QStringLiteral("Linktype set to multiple."));
-}
+void ApplicationWindow::editSetLinkTypeSimple() { setLinkType(1, "Linktype set to simple."); }
+void ApplicationWindow::editSetLinkTypeMultiple() { setLinkType(512, "Linktype set to multiple."); }
 
 void ApplicationWindow::editSetLinkReUseOn()
 {

@@ -149,7 +149,9 @@ public:
     // A model file dropped onto the hierarchy: the save question, then
     // openFile.
     bool openDroppedFile(const char* name);
-    bool insertFile(const char* name);
+    // With `step` the insertion is an undo step, made only when the file
+    // was read.
+    bool insertFile(const char* name, bool step = false);
     SaveOutcome saveFile(const char* name, const char* extension, bool batch, int code);
     // A file command's reading or writing: the core's lines are kept from
     // begin to end, and shown in the status row at the end.
@@ -342,13 +344,14 @@ private:
     void tellOutcome(bool done, const char* status);
     void newComponent(int kind, const char* status);
     void setPrimitive(int type, const char* status);
+    void setLinkType(int kind, const char* status);
     void setLinkKind(int kind);
     // The Window entry's check mark inverted, the window shown or hidden.
     void showHideWindow(int index, const char* status);
     void openWebEntry(int entry);
     // The dialog of a format: true when it ended with Export.
     bool runOptionsDialog(const char* name, const char* caption, bool smallFont, int format);
-    bool readFile(const char* name, bool insert);
+    bool readFile(const char* name, bool insert, bool step = false);
     // The File slot of a save code: file dialog, saveFile and the outcome
     // in the status line or a box.
     SaveOutcome saveThroughDialog(int code);

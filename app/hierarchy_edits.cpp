@@ -245,22 +245,29 @@ void HierarchyViewer::setLinkTypeFromInterface(int index)
     setLinkTypeDirect(kinds[index]);
 }
 
-void HierarchyViewer::setLinkTypeDirect(int kind)
+bool HierarchyViewer::setLinkTypeDirect(int kind)
 {
     link_kind_ = kind;
     SD_Struct* parent = linkSelected() ? parentAt(selection_.column, selection_.row) : nullptr;
     int old = 0;
+    bool taken = true;
     if (named(parent) && findLink(parent->name, selection_.linkChild->name, &old) && old != kind) {
         const std::string p = parent->name;
         const std::string child = selection_.linkChild->name;
-        rememberEdit();
-        svGlobal::keySequence().removeLink(p.c_str(), child.c_str(), old);
-        svGlobal::keySequence().addLink(p.c_str(), child.c_str(), kind);
-        notifyEdit();
-        relayout();
+        // A parent without that list would take the link back among its
+        // children, at their end: an undo step for a mere reordering.
+        taken = svGlobal::keySequence().takesLink(p.c_str(), kind);
+        if (taken) {
+            rememberEdit();
+            svGlobal::keySequence().removeLink(p.c_str(), child.c_str(), old);
+            svGlobal::keySequence().addLink(p.c_str(), child.c_str(), kind);
+            notifyEdit();
+            relayout();
+        }
     }
     Q_EMIT aLinkChanged();
     refresh();
+    return taken;
 }
 
 void HierarchyViewer::setLinkRecursion(const QString& text)

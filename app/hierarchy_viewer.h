@@ -105,7 +105,9 @@ public Q_SLOTS:
     bool setPrimitiveTypeOnSelectedComponent(int type);
     bool referenceLink(bool on);
     void setLinkTypeFromInterface(int index);
-    void setLinkTypeDirect(int kind);
+    // The kind new links take, and the selected link's when its parent
+    // can take it; false when the parent cannot, the link left as it was.
+    bool setLinkTypeDirect(int kind);
     void setLinkRecursion(const QString& text);
     void setShowMode(int mode);
     void resetWidgets();

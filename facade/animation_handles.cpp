@@ -302,6 +302,21 @@ bool svKeySequence::changeLink(const char* parent, const char* child, int oldKin
     return removeLink(parent, child, oldKind) && addLink(parent, child, newKind);
 }
 
+bool svKeySequence::takesLink(const char* parent, int kind) const
+{
+    const SD_Struct* node = first_key_node(p_, parent);
+    if (!node)
+        return false;
+    switch (kind) {
+    case SV_LINK_TYPE:
+        return resolve_kind(node, kind) != SV_LINK_TYPE;
+    case SV_LINK_LEAFS:
+        return node->leafs != nullptr;
+    default:
+        return node->children != nullptr;
+    }
+}
+
 svStruct svKeySequence::findStruct(const char* name) const { return svStruct(first_key_node(p_, name)); }
 
 bool svKeySequence::propagateStruct(SD_Struct* node) const

@@ -81,6 +81,9 @@ public:
     bool addLink(const char* parent, const char* child, int kind) const;
     bool removeLink(const char* parent, const char* child, int kind) const;
     bool changeLink(const char* parent, const char* child, int oldKind, int newKind) const;
+    // Whether the parent has a list for links of that kind: a multiple
+    // link needs a parent whose type keeps its own list.
+    bool takesLink(const char* parent, int kind) const;
     svStruct findStruct(const char* name) const;
     bool propagateStruct(SD_Struct* node) const;
 

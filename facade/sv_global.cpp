@@ -713,14 +713,13 @@ void svGlobal::clearUndo()
     }
 }
 
-bool svGlobal::remember()
+namespace {
+
+// A step was pushed onto the history that held `before` steps.
+void note_new_step(SD_KeySequence* seq, int before)
 {
-    SD_KeySequence* seq = keySequence().pointer();
-    const int before = undoCount();
-    if (!seq || !SD_keyseq_push_history(seq))
-        return false;
     HistoryExtras& extras = extras_of(seq);
-    const int depth = undoCount();
+    const int depth = svGlobal::undoCount();
     // A full ring dropped its oldest step: every step moved down one.
     if (depth == before)
         for (StepExtras& e : extras.undo)
@@ -728,6 +727,17 @@ bool svGlobal::remember()
     std::erase_if(extras.undo, [](const StepExtras& e) { return e.depth <= 0; });
     extras.undo.push_back(StepExtras{depth, false, {}, {}});
     extras.redo.clear();
+}
+
+} // namespace
+
+bool svGlobal::remember()
+{
+    SD_KeySequence* seq = keySequence().pointer();
+    const int before = undoCount();
+    if (!seq || !SD_keyseq_push_history(seq))
+        return false;
+    note_new_step(seq, before);
     return true;
 }
 
@@ -748,7 +758,7 @@ void step_history(int (*step)(SD_KeySequence*))
 
 void svGlobal::undo()
 {
-    const int depth = undoCount();
+    const int depth = svGlobal::undoCount();
     step_history(SD_keyseq_undo);
     HistoryExtras& extras = extras_of(keySequence().pointer());
     if (undoCount() >= depth || extras.undo.empty() || extras.undo.back().depth != depth)
@@ -762,7 +772,7 @@ void svGlobal::undo()
 
 void svGlobal::redo()
 {
-    const int depth = undoCount();
+    const int depth = svGlobal::undoCount();
     step_history(SD_keyseq_redo);
     HistoryExtras& extras = extras_of(keySequence().pointer());
     if (undoCount() <= depth || extras.redo.empty() || extras.redo.back().depth != undoCount())
@@ -774,15 +784,21 @@ void svGlobal::redo()
     extras.undo.push_back(step);
 }
 
-bool svGlobal::insertFile(const char* path)
+bool svGlobal::insertFile(const char* path, bool step)
 {
     // The reading takes the file's background colour; a failed one leaves
     // the colour the model had.
     const SD_Background before = *model_background();
+    SD_KeySequence* seq = keySequence().pointer();
+    SD_PendingStep* pending = step ? SD_keyseq_begin_step(seq) : nullptr;
     if (!keySequence().insertFile(path)) {
+        SD_pendingstep_free(pending);
         *model_background() = before;
         return false;
     }
+    const int depth = svGlobal::undoCount();
+    if (pending && SD_keyseq_end_step(seq, pending))
+        note_new_step(seq, depth);
     if (!same_background(before, *model_background()))
         remember_background_change(before);
     return true;

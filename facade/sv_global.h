@@ -40,8 +40,10 @@ public:
     // Merges the keys of a file into the current key sequence. The file's
     // background colour comes along; the undo step on top keeps the colour
     // it replaced (undo gives it back, redo the file's). A failed read
-    // changes nothing.
-    static bool insertFile(const char* path);
+    // changes nothing. With `step` the insertion is one undo step, made
+    // only when the file was read: a failed read leaves Undo and Redo as
+    // they were.
+    static bool insertFile(const char* path, bool step = false);
     static bool saveQueue(const char* path);
     static bool saveModel(const char* path);
     static bool saveModelPart(const char* node, const char* path);

@@ -67,15 +67,9 @@ void put(SD_SceneHistory* hist, int32_t i, SD_Scene* scene)
     hist->cells[i] = scene;
 }
 
-} // namespace
-
-int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene)
+// The newest state is copy (owned).
+void push_taking(SD_SceneHistory* hist, SD_Scene* copy)
 {
-    if (!hist || !scene || !hist->cells)
-        return 0;
-    SD_Scene* copy = SD_scene_copy(scene);
-    if (!copy)
-        return 0;
     if (hist->cursor >= hist->capacity - 1 && hist->cursor > 0) {
         // Drop the oldest state. The cell vacated by the shift is emptied:
         // its scene now lives one cell lower.
@@ -87,6 +81,18 @@ int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene)
     }
     put(hist, hist->cursor, copy);
     hist->top = ++hist->cursor;
+}
+
+} // namespace
+
+int SD_scenehist_push(SD_SceneHistory* hist, const SD_Scene* scene)
+{
+    if (!hist || !scene || !hist->cells)
+        return 0;
+    SD_Scene* copy = SD_scene_copy(scene);
+    if (!copy)
+        return 0;
+    push_taking(hist, copy);
     return 1;
 }
 
@@ -174,6 +180,70 @@ int SD_keyseq_push_history(SD_KeySequence* seq)
         return 0;
     int ok = 1;
     each_key_with_scene(seq, [&](SD_Key* key) { ok &= SD_scenehist_push(key->history, key->scene); });
+    return ok;
+}
+
+void SD_pendingstep_free(SD_PendingStep* step)
+{
+    if (!step)
+        return;
+    for (int32_t i = 0; i < step->count; ++i)
+        SD_scene_free(step->scenes[i]);
+    Mem_free(step->scenes);
+    Mem_free(step->keys);
+    Mem_free(step);
+}
+
+SD_PendingStep* SD_keyseq_begin_step(const SD_KeySequence* seq)
+{
+    if (!seq)
+        return nullptr;
+    auto* step = static_cast<SD_PendingStep*>(Mem_calloc(1, sizeof(SD_PendingStep)));
+    const size_t n = seq->count > 0 ? size_t(seq->count) : 1;
+    if (!step || !(step->keys = static_cast<SD_Key**>(Mem_calloc(n, sizeof(SD_Key*)))) ||
+        !(step->scenes = static_cast<SD_Scene**>(Mem_calloc(n, sizeof(SD_Scene*))))) {
+        SD_pendingstep_free(step);
+        return nullptr;
+    }
+    bool ok = true;
+    each_key_with_scene(seq, [&](SD_Key* key) {
+        if (!ok)
+            return;
+        SD_Scene* copy = SD_scene_copy(key->scene);
+        if (!copy) {
+            ok = false;
+            return;
+        }
+        step->keys[step->count] = key;
+        step->scenes[step->count++] = copy;
+    });
+    if (!ok) {
+        SD_pendingstep_free(step);
+        return nullptr;
+    }
+    return step;
+}
+
+int SD_keyseq_end_step(SD_KeySequence* seq, SD_PendingStep* step)
+{
+    if (!seq || !step) {
+        SD_pendingstep_free(step);
+        return 0;
+    }
+    int ok = 1;
+    each_key_with_scene(seq, [&](SD_Key* key) {
+        for (int32_t i = 0; i < step->count; ++i)
+            if (step->keys[i] == key && step->scenes[i]) {
+                if (key->history && key->history->cells) {
+                    push_taking(key->history, step->scenes[i]);
+                    step->scenes[i] = nullptr;
+                } else {
+                    ok = 0;
+                }
+                break;
+            }
+    });
+    SD_pendingstep_free(step);
     return ok;
 }
 

@@ -40,6 +40,22 @@ int SD_scenehist_redo_count(const SD_SceneHistory* hist);
 
 // Every key with a scene, in list order.
 int SD_keyseq_push_history(SD_KeySequence* seq);
+
+// An undo step for an edit that may fail: the keys' scenes copied before
+// it, pushed only once it is done. A push discards the redo states, so an
+// edit that does not happen must leave the histories untouched. The step
+// owns its copies; ending or freeing it releases them.
+struct SD_PendingStep {
+    int32_t count;
+    SD_Key** keys;     // the keys the copies belong to, not owned
+    SD_Scene** scenes; // owned copies, one per key
+};
+// Null when a copy fails.
+SD_PendingStep* SD_keyseq_begin_step(const SD_KeySequence* seq);
+// Every key still in seq takes its copy as the newest undo state; a key
+// made since has no step. Frees the step.
+int SD_keyseq_end_step(SD_KeySequence* seq, SD_PendingStep* step);
+void SD_pendingstep_free(SD_PendingStep* step);
 int SD_keyseq_undo(SD_KeySequence* seq);
 int SD_keyseq_redo(SD_KeySequence* seq);
 void SD_keyseq_clear_history(SD_KeySequence* seq);

@@ -12,6 +12,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/reference_image.h"
 
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -205,6 +206,21 @@ TEST_F(ViewerTable, EachClickDragAndKeyDoesWhatTheUserMeant)
          [](T& t) {
              EXPECT_EQ(t.linkKind("branch", "twig"), SV_LINK_CHILDREN);
              EXPECT_EQ(t.viewer->linkKind(), SV_LINK_CHILDREN);
+         }},
+        {"a link under a Simple stays simple when the window's control asks for multiple",
+         [](T& t) {
+             t.click(t.band("branch"));
+             auto* choice = t.window->hierarchyWindow()->findChild<QComboBox*>(QStringLiteral("qLinkCB"));
+             ASSERT_NE(choice, nullptr);
+             ASSERT_EQ(choice->currentText(), "simple") << "the selected link's kind";
+             QTest::keyClick(choice, Qt::Key_Down);
+             EXPECT_EQ(choice->currentText(), "multiple");
+         },
+         nullptr, 0,
+         [](T& t) {
+             EXPECT_EQ(t.linkKind("trunk", "branch"), SV_LINK_CHILDREN);
+             EXPECT_EQ(t.viewer->linkKind(), SV_LINK_TYPE) << "the kind new links take";
+             EXPECT_FALSE(t.window->hasUnsavedWork());
          }},
         {"clicking a leaf link makes its kind current",
          [](T& t) {

@@ -521,6 +521,18 @@ TEST_F(Menus, EveryEditCommandsStatusFollowsWhatItDid)
          "Linktype set to multiple.", 1, [&] { EXPECT_EQ(linkKind("branch", "twig"), SV_LINK_TYPE); }},
         {"the link type of new links", [&] { click(emptySpace()); }, {"Set Link Type", "&Multiple"}, true, nullptr,
          "Linktype set to multiple.", 0, [&] { EXPECT_EQ(viewer->linkKind(), SV_LINK_TYPE); }},
+        {"a link type the parent cannot take", [&] { click(band("branch")); }, {"Set Link Type", "&Multiple"}, true,
+         nullptr, "Linktype not set: the parent cannot take such a link.", 0,
+         [&] { EXPECT_EQ(linkKind("trunk", "branch"), SV_LINK_CHILDREN) << "trunk is a Simple"; }},
+        {"a link back to simple",
+         [&] {
+             svGlobal::keySequence().changeLink("branch", "twig", SV_LINK_CHILDREN, SV_LINK_TYPE);
+             click(band("twig"));
+         },
+         {"Set Link Type", "&Simple"}, true, nullptr, "Linktype set to simple.", 1,
+         [&] { EXPECT_EQ(linkKind("branch", "twig"), SV_LINK_CHILDREN); }},
+        {"the link type the link has", [&] { click(band("twig")); }, {"Set Link Type", "&Simple"}, true, nullptr,
+         "Linktype set to simple.", 0, [&] { EXPECT_EQ(linkKind("branch", "twig"), SV_LINK_CHILDREN); }},
         {"re-use", [&] { click(band("branch")); }, {"Re-Use Link", "O&n"}, true, nullptr, "Link re-usage set to on.", 1,
          [&] { EXPECT_TRUE(findComponent("branch")->reference); }},
         {"re-use without a link", [&] { click(icon("branch")); }, {"Re-Use Link", "O&n"}, false, nullptr, "", 0,

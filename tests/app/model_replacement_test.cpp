@@ -197,38 +197,76 @@ TEST_F(ModelReplacement, UndoOfAnInsertGivesBackTheWholeModelBeforeIt)
 
 // A file that does not read, opened or inserted, leaves the model as it
 // was, background colour and all, though it began with a colour of its own.
+// A failed Insert leaves no undo step and no change mark: Undo and Redo
+// stay as they were, an edit undone before it still redoes.
 TEST_F(ModelReplacement, AFileThatDoesNotReadLeavesTheBackground)
 {
-    const std::string tree = copyExamples({"tree6.svr"});
-    const std::string broken = scratchFile("broken.svr");
-    std::ofstream(broken) << "Version 0.93\nBackground 200, 10, 10\nModel {\nnonsense\n";
-    for (const char* command : {"Open", "Insert Item"}) {
-        SCOPED_TRACE(command);
-        ASSERT_TRUE(window->openFile(tree.c_str()));
-        ASSERT_TRUE(screenShowsTheOpenModel());
-        const QImage before = onScreen();
-        const std::string text = saved_text(scratchFile("tree before.svr"));
-        boxes->chooseFile(QString::fromStdString(broken)).press("OK");
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        if (std::string(command) == "Open")
-            window->fileOpen();
-        else
-            window->fileInsert();
-        testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(boxes->pending(), 0u);
-        ASSERT_FALSE(boxes->seen.empty());
-        EXPECT_TRUE(boxes->seen.back().text.startsWith("File could not be loaded.")) << "the read failed";
-        EXPECT_EQ(sylvo_test::first_difference(saved_text(scratchFile("tree after.svr")), text), "equal")
-            << "the model kept";
-        // The next rebuild, drawn.
-        svGlobal::modelChanged();
-        svGlobal::doWork();
-        ASSERT_TRUE(screenShowsTheOpenModel());
-        EXPECT_EQ(onScreen().pixelColor(2, 2).name().toStdString(), QColor(0, 0, 0).name().toStdString());
-        EXPECT_TRUE(onScreen() == before);
-    }
+    const std::string tree = copyExamples({"tree6.svr", "simple.svr", "checker.ppm"});
+    const std::string simple = sylvo_test::file_text(scratchFile("simple.svr"));
+    const std::string nonsense = scratchFile("nonsense.svr");
+    std::ofstream(nonsense) << "Version 0.93\nBackground 200, 10, 10\nModel {\nnonsense\n";
+    const std::string truncated = scratchFile("truncated.svr");
+    std::ofstream(truncated) << simple.substr(0, simple.size() / 2);
+    QAction* undo = menu_entry(window, {"&Edit", "&Undo"});
+    QAction* redo = menu_entry(window, {"&Edit", "&Redo"});
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    // An edit undone: one step for Redo, none for Undo, the model changed.
+    auto undone_edit = [&] {
+        window->remember();
+        svGlobal::keySequence().setHidden("trunk", true);
+        window->notify(false);
+        ASSERT_TRUE(wait_for([&] { return window->refreshState() == 0; }));
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        ASSERT_TRUE(wait_for([&] { return window->refreshState() == 0; }));
+    };
+    const std::string files[] = {nonsense, truncated, scratchFile("checker.ppm")};
+    for (const std::string& file : files)
+        for (const char* command : {"&Open", "Insert Item"})
+            for (bool history : {false, true}) {
+                // Open asks first about the unsaved undone edit.
+                if (history && std::string(command) == "&Open")
+                    continue;
+                SCOPED_TRACE(file + " " + command + (history ? " after an undone edit" : ""));
+                ASSERT_TRUE(window->openFile(tree.c_str()));
+                if (history)
+                    undone_edit();
+                if (HasFatalFailure())
+                    return;
+                ASSERT_TRUE(screenShowsTheOpenModel());
+                const QImage before = onScreen();
+                const std::string text = saved_text(scratchFile("tree before.svr"));
+                const int undos = svGlobal::undoCount();
+                const int redos = svGlobal::redoCount();
+                const bool unsaved = window->hasUnsavedWork();
+                const QString caption = window->windowTitle();
+                boxes->chooseFile(QString::fromStdString(file)).press("OK");
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                menu_entry(window, {"&File", command})->trigger();
+                testing::internal::GetCapturedStderr();
+                testing::internal::GetCapturedStdout();
+                EXPECT_EQ(boxes->pending(), 0u);
+                ASSERT_FALSE(boxes->seen.empty());
+                EXPECT_TRUE(boxes->seen.back().text.startsWith("File could not be loaded.")) << "the read failed";
+                EXPECT_EQ(sylvo_test::first_difference(saved_text(scratchFile("tree after.svr")), text), "equal")
+                    << "the model kept";
+                // The refresh tick that would follow an edit has passed.
+                ASSERT_TRUE(wait_for([&] { return window->refreshState() == 0; }));
+                EXPECT_EQ(svGlobal::undoCount(), undos) << "no undo step";
+                EXPECT_EQ(svGlobal::redoCount(), redos);
+                EXPECT_EQ(undo->isEnabled(), undos > 0);
+                EXPECT_EQ(redo->isEnabled(), redos > 0);
+                EXPECT_EQ(window->hasUnsavedWork(), unsaved);
+                EXPECT_EQ(window->windowTitle().toStdString(), caption.toStdString());
+                // The next rebuild, drawn.
+                svGlobal::modelChanged();
+                svGlobal::doWork();
+                ASSERT_TRUE(screenShowsTheOpenModel());
+                EXPECT_EQ(onScreen().pixelColor(2, 2).name().toStdString(), QColor(0, 0, 0).name().toStdString());
+                EXPECT_TRUE(onScreen() == before);
+            }
 }
 
 namespace {

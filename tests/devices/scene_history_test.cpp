@@ -1,6 +1,7 @@
 // Undo history of keys: the ring's limits, redo after undo, per-sequence
-// undo with keys of different depth, and random push/undo/redo runs beside
-// a plain pair of stacks.
+// undo with keys of different depth, and random push/undo/redo runs (steps
+// made after their edit, dropped for a failed one) beside a plain pair of
+// stacks.
 #include "model/scene_history.h"
 
 #include "tests/devices/key_fixture.h"
@@ -234,12 +235,24 @@ TEST_F(SequenceHistoryTest, RandomPushUndoRedoFollowsAReferenceOfTwoStacks)
         ref.current = "S0";
         int next = 1;
         for (int step = 0; step < 60; ++step) {
-            switch (rng() % 3) {
+            switch (rng() % 5) {
             case 0: // an edit: remember, then change every key
                 ASSERT_EQ(SD_keyseq_push_history(seq.get()), 1);
                 ref.push();
                 ref.current = "S" + std::to_string(next++);
                 relabel(seq.get(), ref.current);
+                break;
+            case 3: { // an edit whose step is made once it is done
+                SD_PendingStep* pending = SD_keyseq_begin_step(seq.get());
+                ASSERT_NE(pending, nullptr);
+                ref.push();
+                ref.current = "S" + std::to_string(next++);
+                relabel(seq.get(), ref.current);
+                ASSERT_EQ(SD_keyseq_end_step(seq.get(), pending), 1);
+                break;
+            }
+            case 4: // an edit that failed: its step is dropped, redo kept
+                SD_pendingstep_free(SD_keyseq_begin_step(seq.get()));
                 break;
             case 1:
                 ASSERT_EQ(SD_keyseq_undo(seq.get()), 1);
