@@ -218,7 +218,8 @@ TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
          "Group Component", true, false},
         {"link type multiple",
          [&] {
-             click(band("branch"));
+             // twig's parent is a Horn, which keeps a list of multiple links.
+             click(band("twig"));
              window->editSetLinkTypeMultiple();
          },
          false, false, true, true, false, "Hide Component", "Group Component", false, true},
