@@ -379,7 +379,8 @@ void ApplicationWindow::controlsFollowModel()
     timeline_->resetWidgets();
     animation_control_->resetWidgets();
     // The component and link controls by the hierarchy's selection, which
-    // the replacement emptied or found again.
+    // the replacement emptied or found again; the grid by the new model.
+    hierarchyViewer()->relayout();
     hierarchy_->resetWidgets();
     updateComponentMenuWidgets(nullptr);
     updateLinkMenuWidgets(nullptr, -1);

@@ -111,6 +111,11 @@ public Q_SLOTS:
     void setLinkRecursion(const QString& text);
     void setShowMode(int mode);
     void resetWidgets();
+    // Lays the grid out again after a change of the model, before anything
+    // can hit what the change freed: a paint can come late (the window
+    // composes with the model view's texture), and clicks aim at the model
+    // now shown.
+    void relayout();
 
 Q_SIGNALS:
     void selectedComponent(SD_Struct_ptr component);
@@ -154,9 +159,6 @@ private:
     void drawLinks(QPainter& p, int column, int row, SD_Struct* c);
     // repaint, or update while a paint runs (the first paint's selection).
     void refresh();
-    // Lays the grid out again after a change of the model, before anything
-    // can hit what the change freed.
-    void relayout();
     void modelEdited();
     void hitTest(const QPoint& at);
     void setTarget(int column, int row, float fu, float fv);

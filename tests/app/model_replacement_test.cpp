@@ -123,6 +123,34 @@ TEST_F(ModelReplacement, OpenNewInsertAndUndoRedrawTheViewAtOnce)
     EXPECT_EQ(onScreen(), deletedOnScreen) << "the spine is gone again";
 }
 
+// The hierarchy's grid follows each replacement at once, not at its next
+// paint, which can come late (the window composes with the view's
+// texture): a click aims at the model shown. Here no paint comes at all.
+TEST_F(ModelReplacement, TheHierarchyGridHoldsTheNewModelBeforeAnyPaint)
+{
+    const std::string tree = copyExamples({"tree6.svr", "horn.svr", "simple.svr", "checker.ppm"});
+    ASSERT_TRUE(window->openFile(tree.c_str()));
+    HierarchyViewer* viewer = window->hierarchyViewer();
+    auto on_grid = [&](const char* name) {
+        int c = -1, r = -1;
+        return sylvo_test::hierarchy_cell_of(viewer, name, &c, &r);
+    };
+    viewer->setUpdatesEnabled(false);
+    ASSERT_TRUE(window->openFile(scratchFile("horn.svr").c_str()));
+    EXPECT_TRUE(on_grid("spine")) << "Open";
+    EXPECT_FALSE(on_grid("trunk")) << "Open";
+    window->fileNew();
+    EXPECT_FALSE(on_grid("spine")) << "New";
+    boxes->chooseFile(QString::fromStdString(scratchFile("simple.svr")));
+    window->fileInsert();
+    EXPECT_TRUE(on_grid("kinds")) << "Insert Item";
+    window->editUndo();
+    EXPECT_FALSE(on_grid("kinds")) << "Undo";
+    window->editRedo();
+    EXPECT_TRUE(on_grid("kinds")) << "Redo";
+    viewer->setUpdatesEnabled(true);
+}
+
 namespace {
 
 // An entry of the menu bar by its path, texts as built ("&Edit", "&Undo").
