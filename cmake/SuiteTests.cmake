@@ -10,17 +10,23 @@
 # The suites are listed after each build of the program (as
 # gtest_discover_tests does), into a file that ctest includes.
 #
+# ENVIRONMENT holds NAME=value settings every entry runs with, so that
+# ctest in the build folder runs the tests as `make test` does.
+#
 # LONG names the suites that take long (up to a minute or two): ctest starts
 # them first, so that a fresh build directory, which has no timings of
 # earlier runs yet, does not end with one core on a long suite.
 #
 #   sylvo_add_suite_tests(<target> PREFIX <prefix> [LAUNCHER <program>]
-#                         [PACK_TESTS <n>] [TIMEOUT <seconds>] [LONG <suite>...])
+#                         [PACK_TESTS <n>] [TIMEOUT <seconds>] [LONG <suite>...]
+#                         [ENVIRONMENT <NAME=value>...])
 set(_sylvo_suite_discover_script ${CMAKE_CURRENT_LIST_DIR}/suite_tests_discover.cmake)
 
 function(sylvo_add_suite_tests target)
-  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;PACK_TESTS;TIMEOUT" "LONG" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;LAUNCHER;PACK_TESTS;TIMEOUT" "LONG;ENVIRONMENT" ${ARGN})
   list(JOIN arg_LONG "," long)
+  # A list cannot cross the command line whole: "|" stands for ";".
+  list(JOIN arg_ENVIRONMENT "|" environment)
   if(NOT arg_PACK_TESTS)
     set(arg_PACK_TESTS 1)
   endif()
@@ -37,6 +43,7 @@ function(sylvo_add_suite_tests target)
             -DPACK_TESTS=${arg_PACK_TESTS}
             -DTIMEOUT=${arg_TIMEOUT}
             -DLONG=${long}
+            -DENVIRONMENT=${environment}
             -DWORKING_DIRECTORY=${PROJECT_SOURCE_DIR}
             -P ${_sylvo_suite_discover_script}
     BYPRODUCTS ${out}

@@ -1,7 +1,8 @@
 # Lists the suites of one GoogleTest program and writes the ctest entries
 # for them (see SuiteTests.cmake). Run after each build of the program.
 # In: TEST_PROGRAM, OUTPUT, PREFIX, LAUNCHER (may be empty), PACK_TESTS,
-# TIMEOUT, WORKING_DIRECTORY, LONG (suites started first, comma separated).
+# TIMEOUT, WORKING_DIRECTORY, LONG (suites started first, comma separated),
+# ENVIRONMENT (NAME=value settings, "|" separated; may be empty).
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${TEST_PROGRAM} --gtest_list_tests
@@ -40,6 +41,7 @@ endif()
 string(APPEND command "[==[${TEST_PROGRAM}]==]")
 
 string(REPLACE "," ";" long_suites "${LONG}")
+string(REPLACE "|" ";" environment "${ENVIRONMENT}")
 
 # An entry; first: started before the others (a long suite).
 macro(add_entry name filter count first)
@@ -48,6 +50,9 @@ macro(add_entry name filter count first)
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT}")
   if(${first})
     string(APPEND content " COST 1000")
+  endif()
+  if(environment)
+    string(APPEND content " ENVIRONMENT [==[${environment}]==]")
   endif()
   # A suite passes when its tests pass or skip; a lone test that skips is
   # shown as skipped.

@@ -163,12 +163,8 @@ TEST_F(DefaultLayout, ANewComponentIsSelectedAndInView)
     // Simple components: each lands under the one made before it, and a
     // chain of them stays cheap to build (Horns would multiply along their
     // parents' segments).
-    QAction* simple = nullptr;
-    for (QAction* a : window->editMenu()->actions())
-        if (a->menu() && a->text() == "&New Component")
-            simple = a->menu()->actions().value(0);
+    QAction* simple = sylvo_test::menu_entry(window, {"&Edit", "&New Component", "&Simple"});
     ASSERT_NE(simple, nullptr);
-    ASSERT_EQ(simple->text(), "&Simple");
     // Made from the Edit menu under the selected component, or dropped from
     // the palette onto the selected component's icon.
     auto drop = [&] {
@@ -208,10 +204,7 @@ TEST_F(DefaultLayout, ANewComponentMadeWhileTheHierarchyIsHiddenIsInViewWhenShow
     openComponent("simple.svr", "kinds");
     HierarchyViewer* viewer = window->hierarchyViewer();
     QScrollArea* scroll = window->hierarchyWindow()->scrollArea();
-    QAction* simple = nullptr;
-    for (QAction* a : window->editMenu()->actions())
-        if (a->menu() && a->text() == "&New Component")
-            simple = a->menu()->actions().value(0);
+    QAction* simple = sylvo_test::menu_entry(window, {"&Edit", "&New Component", "&Simple"});
     ASSERT_NE(simple, nullptr);
     QAction* hierarchy = windowEntry(0);
     ASSERT_NE(hierarchy, nullptr);

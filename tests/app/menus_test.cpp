@@ -24,30 +24,6 @@
 
 using namespace sylvo_test;
 
-namespace {
-
-// An entry by its menu path, texts as built ("&Edit", "&Copy Component").
-QAction* entry(ApplicationWindow* window, std::initializer_list<const char*> path)
-{
-    QList<QAction*> actions = window->menuBar()->actions();
-    QAction* found = nullptr;
-    for (const char* text : path) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (a->text() == QLatin1String(text)) {
-                found = a;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            actions = found->menu()->actions();
-    }
-    return found;
-}
-
-} // namespace
-
 class Menus : public HierarchyTest {
 protected:
     // A key as the user types it, to whatever has the focus in the window.
@@ -63,7 +39,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
-    QAction* edit(const char* text) { return entry(window, {"&Edit", text}); }
+    QAction* edit(const char* text) { return menu_entry(window, {"&Edit", text}); }
 };
 
 TEST_F(Menus, ShortcutsReachTheirCommandsFromAnywhereInTheWindow)
@@ -246,7 +222,7 @@ TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
         settle();
         window->editSetLinkTypeSimple();
         row.setup();
-        EXPECT_EQ(entry(window, {"&File", "Save &Item"})->isEnabled(), row.saveItem);
+        EXPECT_EQ(menu_entry(window, {"&File", "Save &Item"})->isEnabled(), row.saveItem);
         for (const char* text : {"&Copy Component", "Copy Component &And Children", "&Delete Component",
                                  "Set Primitive On Component"})
             EXPECT_EQ(edit(text)->isEnabled(), row.editable) << text;
@@ -257,8 +233,8 @@ TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
         EXPECT_EQ(edit("Re-Use Link")->isEnabled(), row.reuse);
         EXPECT_EQ(edit("&Undo")->isEnabled(), row.undo);
         EXPECT_EQ(edit("&Redo")->isEnabled(), row.redo);
-        EXPECT_EQ(entry(window, {"&Edit", "Set Link Type", "&Simple"})->isChecked(), row.simple);
-        EXPECT_EQ(entry(window, {"&Edit", "Set Link Type", "&Multiple"})->isChecked(), row.multiple);
+        EXPECT_EQ(menu_entry(window, {"&Edit", "Set Link Type", "&Simple"})->isChecked(), row.simple);
+        EXPECT_EQ(menu_entry(window, {"&Edit", "Set Link Type", "&Multiple"})->isChecked(), row.multiple);
     }
     window->enableUndo();
 }
@@ -295,7 +271,7 @@ TEST_F(Menus, RightClickPopsTheEditMenuWhoseEntriesActOnTheSelection)
     // Set Primitive > Torus on the new component.
     click(icon(name.c_str()), Qt::RightButton);
     ASSERT_TRUE(menu->isVisible());
-    QAction* torus = entry(window, {"&Edit", "Set Primitive On Component", "Tor&us"});
+    QAction* torus = menu_entry(window, {"&Edit", "Set Primitive On Component", "Tor&us"});
     ASSERT_NE(torus, nullptr);
     torus->trigger();
     menu->hide();
@@ -334,7 +310,7 @@ TEST_F(Menus, WindowEntriesToggleTheirDocksAndKeepTheirMarks)
     };
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(names[i]);
-        QAction* a = entry(window, {"&Window", texts[i]});
+        QAction* a = menu_entry(window, {"&Window", texts[i]});
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(a->isChecked());
         a->trigger();
@@ -351,13 +327,13 @@ TEST_F(Menus, WindowEntriesToggleTheirDocksAndKeepTheirMarks)
     // All six hidden: the window keeps its menu and status rows only.
     const int menu_row = window->menuBar()->height();
     for (const char* text : texts)
-        entry(window, {"&Window", text})->trigger();
+        menu_entry(window, {"&Window", text})->trigger();
     EXPECT_EQ(window->dockedTotal(), 0);
     EXPECT_LT(window->height(), 100);
     EXPECT_GE(window->height(), menu_row);
     EXPECT_TRUE(window->menuBar()->isVisible());
     for (const char* text : texts)
-        entry(window, {"&Window", text})->trigger();
+        menu_entry(window, {"&Window", text})->trigger();
     EXPECT_EQ(window->dockedTotal(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(dock(i)->isVisible()) << names[i];
@@ -367,11 +343,11 @@ TEST_F(Menus, WindowEntriesToggleTheirDocksAndKeepTheirMarks)
     ASSERT_EQ(dock(1)->dockState(), 1);
     window->windowShowHideLW();
     EXPECT_EQ(dock(1)->dockState(), 2);
-    EXPECT_FALSE(entry(window, {"&Window", texts[1]})->isChecked());
+    EXPECT_FALSE(menu_entry(window, {"&Window", texts[1]})->isChecked());
     window->windowShowHideLW();
     EXPECT_EQ(dock(1)->dockState(), 1);
     EXPECT_TRUE(dock(1)->isVisible());
-    EXPECT_TRUE(entry(window, {"&Window", texts[1]})->isChecked());
+    EXPECT_TRUE(menu_entry(window, {"&Window", texts[1]})->isChecked());
     dock(1)->toggleAt(0, 0);
 }
 
@@ -399,7 +375,7 @@ TEST_F(Menus, ExportEntriesOpenTheirFormatsOptionsOrFileDialog)
             SCOPED_TRACE(std::string(menu) + " > " + row.text);
             const bool once = std::string(menu) == "&Export";
             const char* caption = once ? row.options : row.sequenceOptions;
-            QAction* a = entry(window, {"&File", menu, row.text});
+            QAction* a = menu_entry(window, {"&File", menu, row.text});
             ASSERT_NE(a, nullptr);
             if (caption)
                 boxes->handle([&](QWidget* dialog) {
@@ -420,12 +396,12 @@ TEST_F(Menus, ExportEntriesOpenTheirFormatsOptionsOrFileDialog)
 
 TEST_F(Menus, AboutShowsTheSplashAndTexturesReload)
 {
-    entry(window, {"Help", "About"})->trigger();
+    menu_entry(window, {"Help", "About"})->trigger();
     ASSERT_TRUE(window->splash()->isVisible());
     QTest::mouseClick(window->splash(), Qt::LeftButton);
     EXPECT_FALSE(window->splash()->isVisible()) << "a click closes it";
 
-    entry(window, {"&Special", "Reload &Textures"})->trigger();
+    menu_entry(window, {"&Special", "Reload &Textures"})->trigger();
     EXPECT_EQ(window->statusText(), "Textures reloaded.");
 }
 
@@ -573,7 +549,7 @@ TEST_F(Menus, EveryEditCommandsStatusFollowsWhatItDid)
         settle();
         QAction* a = edit(row.entry[0]);
         for (size_t i = 1; a && i < row.entry.size(); ++i)
-            a = entry(window, {"&Edit", row.entry[0], row.entry[i]});
+            a = menu_entry(window, {"&Edit", row.entry[0], row.entry[i]});
         ASSERT_NE(a, nullptr);
         // A submenu's entries are greyed with it.
         const bool enabled = a->isEnabled() && edit(row.entry[0])->isEnabled();
@@ -734,7 +710,7 @@ TEST_F(Menus, AWebEntryWithoutABrowserSaysSoInTheStatusLine)
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
-        QAction* action = entry(window, {"Help", e.text});
+        QAction* action = menu_entry(window, {"Help", e.text});
         ASSERT_NE(action, nullptr);
         boxes->press("OK");
         action->trigger();

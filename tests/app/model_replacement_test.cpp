@@ -24,6 +24,7 @@
 #include <string>
 
 using sylvo_test::MainWindowTest;
+using sylvo_test::menu_entry;
 using sylvo_test::wait_for;
 
 namespace {
@@ -152,24 +153,6 @@ TEST_F(ModelReplacement, TheHierarchyGridHoldsTheNewModelBeforeAnyPaint)
 }
 
 namespace {
-
-// An entry of the menu bar by its path, texts as built ("&Edit", "&Undo").
-QAction* menu_entry(ApplicationWindow* window, std::initializer_list<const char*> path)
-{
-    QList<QAction*> actions = window->menuBar()->actions();
-    QAction* found = nullptr;
-    for (const char* text : path) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (a->text() == QLatin1String(text))
-                found = a;
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            actions = found->menu()->actions();
-    }
-    return found;
-}
 
 // The animation as a save writes it.
 std::string saved_text(const std::string& path)

@@ -12,6 +12,9 @@
 #include "tests/support/modal_boxes.h"
 #include "tests/support/qt_app.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +26,27 @@
 #include <unistd.h>
 
 namespace sylvo_test {
+
+// An entry of the menu bar by its path, texts as built ("&Edit", "&Undo");
+// null when the path leads nowhere.
+inline QAction* menu_entry(ApplicationWindow* window, std::initializer_list<const char*> path)
+{
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == QLatin1String(text)) {
+                found = a;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
 
 class MainWindowTest : public testing::Test {
 protected:
