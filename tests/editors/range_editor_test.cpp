@@ -10,8 +10,8 @@
 #include "model/name_table.h"
 #include "runtime/formula.h"
 #include "tests/editors/editor_window_fixture.h"
+#include "tests/support/combo_choice.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,23 +37,7 @@ protected:
     {
         bindQuietly([&] { editor->bindRange(box(), existence()); });
     }
-    // Picks a chooser entry with the mouse, from the open list. The window
-    // is made active first, as the user's click on the chooser makes it: a
-    // dialog closed just before left the window system's note that the
-    // application went inactive on its way, and that note, come late,
-    // closes an open list.
-    static void choose(SVRangeEditor* on, int index)
-    {
-        QComboBox* chooser = on->chooser();
-        on->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(on->window(), sylvo_test::kWaitMillis));
-        chooser->showPopup();
-        QAbstractItemView* list = chooser->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), sylvo_test::kWaitMillis));
-        const QModelIndex item = list->model()->index(index, 0);
-        list->scrollTo(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    }
+    static void choose(SVRangeEditor* on, int index) { sylvo_test::choose_entry(on->chooser(), index); }
     std::string functionName() const { return editor->function()->functionName(); }
 
     SVRangeEditor* editor = nullptr;

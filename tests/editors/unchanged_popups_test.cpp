@@ -7,12 +7,12 @@
 #include "editors/component_helpers.h"
 #include "editors/range_editor.h"
 #include "facade/sv_global.h"
+#include "tests/support/combo_choice.h"
 #include "tests/support/hierarchy_cells.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/page_popups.h"
 #include "tests/support/qt_widget_app.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
@@ -136,13 +136,7 @@ void leave(QWidget* popup, const char* button)
 void choose_custom(SVRangeEditor* row)
 {
     ASSERT_NE(row, nullptr);
-    QComboBox* chooser = row->chooser();
-    chooser->showPopup();
-    QAbstractItemView* list = chooser->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    const QModelIndex item = list->model()->index(0, 0);
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    sylvo_test::choose_entry(row->chooser(), 0);
 }
 
 } // namespace
