@@ -336,26 +336,32 @@ void ApplicationWindow::editGroupComponent()
     tellOutcome(done, "Component grouped/ungrouped.");
 }
 
-void ApplicationWindow::editDeleteComponent()
+namespace {
+
+// What Delete came to, for the status line.
+const char* removal_status(HierarchyViewer::Removal removal)
 {
     using Removal = HierarchyViewer::Removal;
-    switch (hierarchyViewer()->removeSelectedComponent()) {
+    switch (removal) {
     case Removal::Removed:
-        statusMessage(QStringLiteral("Component deleted."));
-        break;
+        return "Component deleted.";
     case Removal::NoSelection:
-        statusMessage(QStringLiteral("Nothing deleted: no component is selected."));
-        break;
+        return "Nothing deleted: no component is selected.";
     case Removal::Camera:
-        statusMessage(QStringLiteral("Nothing deleted: the camera cannot be deleted."));
-        break;
+        return "Nothing deleted: the camera cannot be deleted.";
     case Removal::Locked:
-        statusMessage(QStringLiteral("Nothing deleted: the component is open in an editor."));
-        break;
+        return "Nothing deleted: the component is open in an editor.";
     case Removal::Shared:
-        statusMessage(QStringLiteral("Nothing deleted: the component is shared by more than one parent."));
-        break;
+        return "Nothing deleted: the component is shared by more than one parent.";
     }
+    return "";
+}
+
+} // namespace
+
+void ApplicationWindow::editDeleteComponent()
+{
+    statusMessage(QString::fromLatin1(removal_status(hierarchyViewer()->removeSelectedComponent())));
 }
 
 void ApplicationWindow::setLinkType(int kind, const char* status)

@@ -16,6 +16,33 @@ const SD_FuncTable* table()
     return model_function_table();
 }
 
+// What a custom text names: a table entry, or else a formula that parses
+// whole (owned by the reader); with neither, where the parse stopped.
+struct CustomText {
+    const SD_FuncEntry* entry = nullptr;
+    SF_func* formula = nullptr;
+    const char* end = nullptr;
+    bool no_memory = false;
+
+    explicit CustomText(const char* text)
+    {
+        if ((entry = SD_functable_find(table(), text)))
+            return;
+        if (!(formula = SF_func_new())) {
+            no_memory = true;
+            return;
+        }
+        if (!SF_func_parse(formula, text, &end)) {
+            SF_func_free(formula);
+            formula = nullptr;
+        }
+    }
+    ~CustomText() { SF_func_free(formula); }
+    CustomText(const CustomText&) = delete;
+    CustomText& operator=(const CustomText&) = delete;
+    bool names() const { return entry || formula; }
+};
+
 } // namespace
 
 RangeFunction::RangeFunction(SF_func** formula, SD_ShapeFn* evaluator, int16_t* mode)
@@ -61,41 +88,29 @@ void RangeFunction::apply(const SD_FuncEntry& entry, const SF_func* formula)
 
 bool RangeFunction::accepts(const std::string& given)
 {
-    const std::string text(given.c_str());
-    if (SD_functable_find(table(), text.c_str()))
-        return true;
-    SF_func* f = SF_func_new();
-    if (!f)
-        return false;
-    const char* end = nullptr;
-    const bool parsed = SF_func_parse(f, text.c_str(), &end) != 0;
-    SF_func_free(f);
-    return parsed;
+    return CustomText(given.c_str()).names();
 }
 
 std::string RangeFunction::setCustomFunction(const std::string& given)
 {
     // The text as a C string sees it: up to an embedded NUL.
     const std::string text(given.c_str());
-    if (const SD_FuncEntry* entry = SD_functable_find(table(), text.c_str())) {
-        apply(*entry);
+    const CustomText custom(text.c_str());
+    if (custom.entry) {
+        apply(*custom.entry);
         return std::string();
     }
-    SF_func* f = SF_func_new();
-    if (!f) {
+    if (custom.no_memory) {
         Report_out("SF_func_new() fails !!!\n");
         return std::string();
     }
-    const char* end = nullptr;
-    if (SF_func_parse(f, text.c_str(), &end)) {
-        apply(kFormulaEntry, f);
-        SF_func_free(f);
+    if (custom.formula) {
+        apply(kFormulaEntry, custom.formula);
         return std::string();
     }
-    SF_func_free(f);
     size_t stop = text.size();
-    if (end && end >= text.c_str() && end <= text.c_str() + text.size())
-        stop = static_cast<size_t>(end - text.c_str());
+    if (custom.end && custom.end >= text.c_str() && custom.end <= text.c_str() + text.size())
+        stop = static_cast<size_t>(custom.end - text.c_str());
     return "Parsing ERROR: " + text.substr(0, stop) + "???" + text.substr(stop) + " ";
 }
 

@@ -699,22 +699,6 @@ void remember_background_change(const SD_Background& before)
     step.after = *model_background();
 }
 
-} // namespace
-
-int svGlobal::undoCount() { return SD_keyseq_undo_count(keySequence().pointer()); }
-
-int svGlobal::redoCount() { return SD_keyseq_redo_count(keySequence().pointer()); }
-
-void svGlobal::clearUndo()
-{
-    if (SD_KeySequence* seq = keySequence().pointer()) {
-        SD_keyseq_clear_history(seq);
-        extras_of(seq) = HistoryExtras{seq, {}, {}};
-    }
-}
-
-namespace {
-
 // A step was pushed onto the history that held `before` steps.
 void note_new_step(SD_KeySequence* seq, int before)
 {
@@ -730,6 +714,18 @@ void note_new_step(SD_KeySequence* seq, int before)
 }
 
 } // namespace
+
+int svGlobal::undoCount() { return SD_keyseq_undo_count(keySequence().pointer()); }
+
+int svGlobal::redoCount() { return SD_keyseq_redo_count(keySequence().pointer()); }
+
+void svGlobal::clearUndo()
+{
+    if (SD_KeySequence* seq = keySequence().pointer()) {
+        SD_keyseq_clear_history(seq);
+        extras_of(seq) = HistoryExtras{seq, {}, {}};
+    }
+}
 
 bool svGlobal::remember()
 {

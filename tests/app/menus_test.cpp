@@ -26,6 +26,15 @@ using namespace sylvo_test;
 
 class Menus : public HierarchyTest {
 protected:
+    // The family opened afresh, Undo allowed, new links simple: where each
+    // row of the tables starts.
+    void startFromTheFamily()
+    {
+        window->enableUndo();
+        ASSERT_TRUE(window->openFile(family.c_str()));
+        settle();
+        window->editSetLinkTypeSimple();
+    }
     // A key as the user types it, to whatever has the focus in the window.
     void type(Qt::Key key)
     {
@@ -217,10 +226,9 @@ TEST_F(Menus, EditEntriesFollowTheSelectionAndTheUndoHistory)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        window->enableUndo();
-        ASSERT_TRUE(window->openFile(family.c_str()));
-        settle();
-        window->editSetLinkTypeSimple();
+        startFromTheFamily();
+        if (HasFatalFailure())
+            return;
         row.setup();
         EXPECT_EQ(menu_entry(window, {"&File", "Save &Item"})->isEnabled(), row.saveItem);
         for (const char* text : {"&Copy Component", "Copy Component &And Children", "&Delete Component",
@@ -538,10 +546,9 @@ TEST_F(Menus, EveryEditCommandsStatusFollowsWhatItDid)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        window->enableUndo();
-        ASSERT_TRUE(window->openFile(family.c_str()));
-        settle();
-        window->editSetLinkTypeSimple();
+        startFromTheFamily();
+        if (HasFatalFailure())
+            return;
         popup = nullptr;
         row.setup();
         if (HasFatalFailure())
